@@ -1,0 +1,26 @@
+#pragma once
+// Colours as the Windows runtime writes them: &HBBGGRR (blue, green, red). A value with
+// the high bit set names a system colour (&H8000000F is the button face).
+#include <QColor>
+#include <cstdint>
+
+namespace vx {
+
+QColor vbColor(std::uint32_t value);
+// The &HBBGGRR value of red, green and blue.
+constexpr std::uint32_t RGB(int r, int g, int b) {
+    return std::uint32_t(r & 0xFF) | (std::uint32_t(g & 0xFF) << 8) | (std::uint32_t(b & 0xFF) << 16);
+}
+std::uint32_t toVbColor(const QColor &c);
+
+namespace colours {
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t Red = 0x0000FF;
+constexpr std::uint32_t Green = 0x00FF00;
+constexpr std::uint32_t Blue = 0xFF0000;
+constexpr std::uint32_t Yellow = 0x00FFFF;
+constexpr std::uint32_t ButtonFace = 0x8000000F;
+}
+
+} // namespace vx

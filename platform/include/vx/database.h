@@ -1,0 +1,125 @@
+#pragma once
+// An ADO-like layer over SQLite (QtSql): Connection, Recordset and Transaction.
+// - A connection opens an existing database file only; a missing file is an error.
+// - Statements take bound parameters only ("?" placeholders).
+// - A recordset is read whole into memory (client-side cursor).
+// - Yes/No values: bool parameters are bound as -1 / 0; read as nonzero = true.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace vx::db {
+
+// A database error; description() is the text shown to users after "Error ".
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &description);
+    const QString &description() const { return m_description; }
+private:
+    QString m_description;
+};
+
+// Parses an ADO-style connection text ("Provider=...;Data Source= <path>;Jet OLEDB:Database
+// Password=...;..."). Keys are matched without regard to case; values are trimmed.
+struct ConnectionText {
+    QString dataSource;
+    QString password;
+    static ConnectionText parse(const QString &text);
+};
+
+class Recordset {
+public:
+    Recordset() = default;
+    Recordset(QStringList columns, std::vector<QVariantList> rows);
+
+    bool isOpen() const { return m_open; }
+    void close();
+
+    int recordCount() const { return int(m_rows.size()); }
+    bool eof() const { return !m_open || m_pos >= int(m_rows.size()); }
+    bool bof() const { return !m_open || m_pos < 0 || m_rows.empty(); }
+    void moveFirst() { m_pos = 0; }
+    void moveNext() { ++m_pos; }
+    int position() const { return m_pos; }
+    void move(int row) { m_pos = row; }
+
+    int fieldCount() const { return int(m_columns.size()); }
+    QString fieldName(int index) const { return m_columns.value(index); }
+    int fieldIndex(const QString &name) const;   // -1 when missing; case-insensitive
+
+    // Current row's value; throws Error when there is no current row or no such field.
+    QVariant value(const QString &name) const;
+    QVariant value(int index) const;
+    bool isNull(const QString &name) const;
+    // Null reads as "" / 0 / false.
+    QString text(const QString &name) const;
+    qint64 integer(const QString &name) const;
+    double number(const QString &name) const;
+    bool yesNo(const QString &name) const;
+
+private:
+    QStringList m_columns;
+    std::vector<QVariantList> m_rows;
+    int m_pos = 0;
+    bool m_open = false;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the file that the connection text names; throws Error when the file is missing
+    // or cannot be opened as a database. The password is accepted and never logged.
+    void open(const QString &connectionText);
+    void openFile(const QString &path);
+    bool isOpen() const;
+    void close();
+    QString filePath() const;
+
+    // Runs a query; the whole result is read into the recordset.
+    Recordset query(const QString &sql, const QVariantList &params = {});
+    // Runs a statement; returns the number of rows affected.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // Id of the row inserted last on this connection.
+    qint64 lastInsertId() const;
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Busy timeout in milliseconds applied on open (two stations share one file).
+    static constexpr int BusyTimeoutMs = 5000;
+
+private:
+    QString m_name;
+    QString m_path;
+    bool m_inTransaction = false;
+    static QVariant bindable(const QVariant &v);
+};
+
+// Rolls back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : m_c(c) { m_c.beginTrans(); }
+    ~Transaction() { if (!m_done) { try { m_c.rollbackTrans(); } catch (...) {} } }
+    void commit() { m_c.commitTrans(); m_done = true; }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+// Runs every statement of an SQL script (statements separated by ";" at line ends;
+// "--" comments ignored) on a new database file, which must not exist yet.
+void createDatabase(const QString &path, const QString &sqlScript);
+
+} // namespace vx::db

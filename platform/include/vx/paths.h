@@ -1,0 +1,30 @@
+#pragma once
+// Windows-style paths on a case-sensitive file system.
+#include <QString>
+
+namespace vx::paths {
+
+// The program folder: $VELTRIX_APP_DIR when set, else the executable's folder.
+QString appDir();
+
+// Turns a path written with "\" or "/" separators into a native path and matches every
+// component, without regard to case, against what exists on disk. Components that match
+// nothing keep their given spelling (so new files and folders take it). A relative path
+// is taken below appDir(). Doubled separators collapse; "." and ".." are kept literally.
+QString resolve(const QString &path);
+
+// resolve(base + "\" + relative), for the common "folder + \Name" pattern.
+QString join(const QString &base, const QString &relative);
+
+bool fileExists(const QString &path);   // a regular file, resolved
+bool dirExists(const QString &path);    // a folder, resolved
+// Creates the folder (and missing parents) when missing. True when it exists afterwards.
+bool makeDir(const QString &path);
+
+// Names of the regular files in a folder, sorted by name (byte order), resolved path.
+QStringList listFiles(const QString &folder);
+
+// True when `candidate` lies inside `folder` after resolving both (no escape through "..").
+bool isInside(const QString &folder, const QString &candidate);
+
+} // namespace vx::paths

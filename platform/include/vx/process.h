@@ -1,0 +1,29 @@
+#pragma once
+// Starting outside programs. A command line is split like a Windows command line
+// (double quotes group, no other escaping).
+#include <QString>
+#include <QStringList>
+
+namespace vx::process {
+
+// Window styles of the Windows shell; on Linux they are only hints.
+enum class WindowStyle { Hide = 0, NormalFocus = 1, MinimizedFocus = 2, MaximizedFocus = 3,
+                         NormalNoFocus = 4, MinimizedNoFocus = 6 };
+
+QStringList splitCommandLine(const QString &commandLine);
+
+struct Result {
+    bool started = false;
+    int exitCode = -1;
+    QString error;   // why it did not start
+};
+
+// Starts the command line and waits for it to end, polling every pollMs while the
+// application's events are served. A relative program name is looked for in the
+// program folder first, then on PATH.
+Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200);
+
+// Opens a folder or file with the desktop's default handler (no wait).
+bool shellOpen(const QString &path);
+
+} // namespace vx::process

@@ -1,0 +1,23 @@
+#pragma once
+// Ending the program at once. Tests install a handler (for example one that throws
+// vx::ProgramEnded) to see "the program would end here".
+#include <functional>
+#include <stdexcept>
+
+namespace vx {
+
+struct ProgramEnded : std::runtime_error {
+    explicit ProgramEnded(int c) : std::runtime_error("program ended"), code(c) {}
+    int code;
+};
+
+class ProgramExit {
+public:
+    using Handler = std::function<void(int code)>;
+    // Ends the program with the code. The default flushes output and calls std::exit.
+    // If a handler returns, endProgram returns too.
+    [[noreturn]] static void endProgram(int code = 0);
+    static void setHandler(Handler h);   // empty restores the default
+};
+
+} // namespace vx
