@@ -1,6 +1,11 @@
 #pragma once
 // The button control the programs use, on a QPushButton: caption, colours, picture,
 // enabled, visible, and the Click, DblClick and DropDownClick events.
+// Click follows QPushButton::clicked (mouse, keyboard, click()). A double-click raises
+// Click for its first click and then DblClick. With the drop-down part on, the rightmost
+// DropDownWidth pixels are the drop-down part: a click there raises DropDownClick only
+// (no Click, no clicked). Until a pressed colour is set, a pressed button is drawn a shade
+// darker than its back colour; hover and focus draw the back colour until set.
 #include <QPushButton>
 #include <cstdint>
 
@@ -25,9 +30,11 @@ public:
     void setAppearance(int style) { m_appearance = style; }
     int appearance() const { return m_appearance; }
     void setPicture(const QString &imageFile);   // missing file: no picture
+    bool hasPicture() const { return !icon().isNull(); }
     // A drop-down part on the right side; a click there raises DropDownClick.
     void setDropDown(bool on);
     bool hasDropDown() const { return m_dropDown; }
+    static constexpr int DropDownWidth = 16;
 
     // Simulated user actions.
     void performClick() { emit Click(); }
@@ -42,9 +49,16 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     void applyStyle();
+    bool inDropDownPart(const QPoint &pos) const;
+    bool m_pressedSet = false;
+    bool m_focusSet = false;
+    bool m_hoverSet = false;
+    bool m_releasingInDropDown = false;
     std::uint32_t m_back = 0x8000000F;
     std::uint32_t m_fore = 0x000000;
     std::uint32_t m_pressed = 0x8000000F;

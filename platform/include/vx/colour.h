@@ -1,6 +1,7 @@
 #pragma once
 // Colours as the Windows runtime writes them: &HBBGGRR (blue, green, red). A value with
-// the high bit set names a system colour (&H8000000F is the button face).
+// the high bit set names a system colour (&H8000000F is the button face); system colours
+// have the standard Windows values, and an unknown index gives black.
 #include <QColor>
 #include <cstdint>
 

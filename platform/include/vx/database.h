@@ -4,6 +4,9 @@
 // - Statements take bound parameters only ("?" placeholders).
 // - A recordset is read whole into memory (client-side cursor).
 // - Yes/No values: bool parameters are bound as -1 / 0; read as nonzero = true.
+// - Other parameters: QDate as "YYYY-MM-DD", QTime as "HH:MM:SS", QDateTime as
+//   "YYYY-MM-DD HH:MM:SS"; an invalid QVariant binds Null, a null QString binds "".
+// - Error descriptions are SQLite's own messages.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -90,6 +93,8 @@ public:
     // Id of the row inserted last on this connection.
     qint64 lastInsertId() const;
 
+    // BEGIN IMMEDIATE (the write lock is taken at once); one level, no nesting.
+    // close() rolls back a transaction still open.
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
@@ -119,7 +124,8 @@ private:
 };
 
 // Runs every statement of an SQL script (statements separated by ";" at line ends;
-// "--" comments ignored) on a new database file, which must not exist yet.
+// "--" comments ignored) on a new database file, which must not exist yet. Throws Error
+// when the file exists or a statement fails; a half-made file is removed.
 void createDatabase(const QString &path, const QString &sqlScript);
 
 } // namespace vx::db

@@ -1,8 +1,13 @@
 #pragma once
 // The grid control the programs use, on a QTableWidget. Row 0 is the header row and is
-// part of rows(); column 0 likewise counts in cols(). Widths and heights are in pixels
-// (0 hides a column or row). Alignment codes: 6 left, 10 centred, 14 right (vertically
-// centred). Colours are &HBBGGRR values.
+// part of rows(); column 0 likewise counts in cols() (Qt's own headers are hidden). A new
+// grid has 1 row and 1 column. Widths and heights are in pixels (0 hides a column or row;
+// a later non-zero size shows it again). Alignment codes: 6 left, 10 centred, 14 right,
+// vertically centred; in general 4 * h + v with h 1 left, 2 centre, 3 right and v 1 top,
+// 2 centre, 3 bottom. Colours are &HBBGGRR values and read back exactly as set (cells
+// never set: white back, black text). Cells outside the grid read as empty and ignore
+// writes. The active cell is also Qt's current cell (drawn in the selection colour); the
+// view scrolls only through setTopRow, never by itself when a cell is clicked.
 #include <QTableWidget>
 #include <cstdint>
 
@@ -50,6 +55,17 @@ public:
 
     void mergeCells(int row1, int col1, int row2, int col2);
 
+    // Look of the grid as a whole.
+    // Selection mode: 0 single cells, 1 whole rows, 2 whole columns.
+    int selectionModeCode() const { return m_selectionMode; }
+    void setSelectionModeCode(int mode);
+    std::uint32_t selectionBackColor() const { return m_selectionBack; }
+    void setSelectionBackColor(std::uint32_t colour);   // selected cells; text stays black
+    std::uint32_t gridColor() const { return m_gridColor; }
+    void setGridColor(std::uint32_t colour);             // the lines between cells
+    void setExtendLastCol(bool on);                      // last column fills the width
+    void setScrollBars(bool on);                         // false: no scroll bars
+
     int activeRow() const { return m_activeRow; }
     int activeCol() const { return m_activeCol; }
     void setActiveCell(int row, int col);
@@ -62,8 +78,20 @@ signals:
     void Click();
     void DblClick();
 
+protected:
+    // A click or double-click below or beside the cells raises Click / DblClick too
+    // (the active cell stays).
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
 private:
-    QTableWidgetItem *itemAt(int row, int col);
+    QTableWidgetItem *itemAt(int row, int col);   // created when missing; null outside
+    void applyStyle();
+    std::uint32_t m_selectionBack = 0x8000000D;
+    std::uint32_t m_gridColor = 0xC0C0C0;
+    int m_selectionMode = 0;
+    bool m_pressOutsideCells = false;
     int m_defaultRowHeight = 20;
     bool m_readOnly = true;
     bool m_autoRedraw = true;

@@ -50,7 +50,10 @@ public:
 
 // Installed by a test: every message is recorded; answers are taken in order from the
 // queue, the message's default answer when the queue is empty. Restores the previous
-// behaviour when destroyed.
+// behaviour when destroyed. A script takes precedence over unattended mode.
+// Recorded: msgBox (title, text, buttons, icon); inputBox (title, prompt, OkCancel);
+// showModal (appTitle(), the dialog's window title, Ok). inputBox answers come from
+// `inputs`, its default text when the queue is empty.
 class MessageScript {
 public:
     MessageScript();
@@ -67,6 +70,9 @@ public:
     std::vector<ShownMessage> shown;
     QStringList texts() const;
     void clear() { shown.clear(); }
+
+private:
+    MessageScript *m_previous = nullptr;   // the script this one stands in front of
 };
 
 } // namespace vx

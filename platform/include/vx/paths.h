@@ -9,8 +9,11 @@ QString appDir();
 
 // Turns a path written with "\" or "/" separators into a native path and matches every
 // component, without regard to case, against what exists on disk. Components that match
-// nothing keep their given spelling (so new files and folders take it). A relative path
-// is taken below appDir(). Doubled separators collapse; "." and ".." are kept literally.
+// nothing keep their given spelling (so new files and folders take it). A path that starts
+// with "/" is absolute; any other, also one that starts with "\" ("\Posdata\Posconfig.ini"),
+// is taken below appDir(). Matching stops at the first component that matches nothing; the
+// rest is kept as given. When several entries differ only in case, the exact spelling wins,
+// else the first in byte order. Doubled separators collapse; "." and ".." are kept literally.
 QString resolve(const QString &path);
 
 // resolve(base + "\" + relative), for the common "folder + \Name" pattern.
@@ -21,10 +24,12 @@ bool dirExists(const QString &path);    // a folder, resolved
 // Creates the folder (and missing parents) when missing. True when it exists afterwards.
 bool makeDir(const QString &path);
 
-// Names of the regular files in a folder, sorted by name (byte order), resolved path.
+// Names of the regular files in a folder (hidden ones, starting with ".", left out), sorted
+// by name (byte order), resolved path.
 QStringList listFiles(const QString &folder);
 
-// True when `candidate` lies inside `folder` after resolving both (no escape through "..").
+// True when `candidate` lies below `folder` after resolving both (no escape through "..");
+// the folder itself is not inside.
 bool isInside(const QString &folder, const QString &candidate);
 
 } // namespace vx::paths

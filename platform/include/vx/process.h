@@ -20,7 +20,10 @@ struct Result {
 
 // Starts the command line and waits for it to end, polling every pollMs while the
 // application's events are served. A relative program name is looked for in the
-// program folder first, then on PATH.
+// program folder first, then on PATH; a name ending in ".exe" is also looked for without
+// it. A name with a folder part is resolved as a path (vx::paths). The program's output
+// goes to ours; its standard input is empty. A program that ends by a signal gives
+// exitCode -1 and an error text.
 Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200);
 
 // Opens a folder or file with the desktop's default handler (no wait).

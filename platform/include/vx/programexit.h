@@ -15,7 +15,7 @@ class ProgramExit {
 public:
     using Handler = std::function<void(int code)>;
     // Ends the program with the code. The default flushes output and calls std::exit.
-    // If a handler returns, endProgram returns too.
+    // If a handler returns, endProgram throws vx::ProgramEnded(code): it never returns.
     [[noreturn]] static void endProgram(int code = 0);
     static void setHandler(Handler h);   // empty restores the default
 };

@@ -4,8 +4,22 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vx::sound {
+
+// The playable part of a RIFF/WAVE image: uncompressed PCM, 8 bit (unsigned) or 16 bit
+// (signed little-endian), mono or stereo, any sample rate.
+struct WavInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    qsizetype dataOffset = 0;   // first sample byte in the image
+    qsizetype dataSize = 0;     // whole frames only, cut to what the image holds
+    qsizetype frames() const { return dataSize / (channels * bitsPerSample / 8); }
+};
+// Reads the header; nothing when the image is not such a WAV (error says why).
+std::optional<WavInfo> parseWav(const QByteArray &image, QString *error = nullptr);
 
 // Reads the whole file; an empty image when it cannot be read.
 QByteArray loadImage(const QString &path);

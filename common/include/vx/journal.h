@@ -1,0 +1,30 @@
+#pragma once
+// Time-stamped journal lines: "DDMmmYYYY HH:MM:SS   ","text" followed by CR LF.
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+namespace vx {
+
+// One journal line, CR LF included.
+QString StampedLine(const QDateTime &when, const QString &text);
+
+// Appends one StampedLine (now) to the file; false when it cannot be written (the folder
+// must exist).
+bool AppendStampedLine(const QString &path, const QString &text);
+
+// The POS journal: program folder + "\posdata\JournalDetail.txt".
+bool AppendJournalDetail(const QString &text);
+
+// The hotel interface's journal: program folder + "\posdata\RoomlinkJournal.txt".
+bool WriteJournal(const QString &text);
+
+// The online quotes program's log: program folder + "\Log.txt".
+bool Log(const QString &text);
+
+// Gives the window the icon program folder + "\vt.ico"; a missing or unreadable file is
+// ignored.
+void LoadIcon(QWidget *window);
+
+} // namespace vx

@@ -1,0 +1,154 @@
+#include <QtTest>
+
+#include "frmdisplay.h"
+#include "mdmain.h"
+#include "module1.h"
+
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/programexit.h>
+#include <vx/testfolder.h>
+
+using namespace kds;
+
+namespace {
+// Makes "the program would end here" visible to the test as a ProgramEnded exception.
+struct ExitSeam {
+    ExitSeam() { vx::ProgramExit::setHandler([](int code) { throw vx::ProgramEnded(code); }); }
+    ~ExitSeam() { vx::ProgramExit::setHandler({}); }
+};
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsWithoutIni();
+    void settingsFromIni();
+    void kdsPathFromPosconfig();
+    void badNumberStopsNamingTheKey();
+    void checkForDatabaseCopiesTemplateOnce();
+    void checkForDatabaseReportsMissingTemplate();
+    void openConnectionFailureEndsProgram();
+    void closeConnectionOnUnopened();
+};
+
+void TestStartup::defaultsWithoutIni()
+{
+    vx::test::ProgramFolder folder;
+    KdsState s;
+    s.KdsPath = s.AppDir;
+    LoadSettings(s);
+    QCOMPARE(s.GridFontSize, std::int16_t(11));
+    QCOMPARE(s.GridRowHeight, std::int16_t(28));
+    QCOMPARE(s.QtyColumnWidth, std::int16_t(50));
+    QCOMPARE(s.DescColumnWidth, std::int16_t(255));
+    QVERIFY(folder.exists("KDSorders"));
+    QVERIFY(folder.exists("KDSResult"));
+}
+
+void TestStartup::settingsFromIni()
+{
+    vx::test::ProgramFolder folder;
+    folder.writeLines("kds.ini", {"[settings]", "GRID_FONTSIZE=14", "rowheight= 30 ", "COLQTY_WIDTH=40",
+                                  "COLDESC_WIDTH=300"});
+    QDir(folder.path()).mkdir("kdsorders"); // exists in another letter case: not created again
+    KdsState s;
+    s.KdsPath = s.AppDir;
+    LoadSettings(s);
+    QCOMPARE(s.GridFontSize, std::int16_t(14));
+    QCOMPARE(s.GridRowHeight, std::int16_t(30));
+    QCOMPARE(s.QtyColumnWidth, std::int16_t(40));
+    QCOMPARE(s.DescColumnWidth, std::int16_t(300));
+    const QStringList entries = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(entries.contains("kdsorders"));
+    QVERIFY(!entries.contains("KDSOrders"));
+}
+
+void TestStartup::kdsPathFromPosconfig()
+{
+    vx::test::ProgramFolder folder;
+    QTemporaryDir shared;
+    folder.writeLines("Posdata/Posconfig.ini", {"[PRINTER_SETUP]", "KDSPATH=" + shared.path()});
+    folder.writeLines("KDS.INI", {"[SETTINGS]", "DISPLAY_TYPE=2"});
+    vx::MessageScript messages;
+    KdsState s;
+    Main(s);
+    QCOMPARE(s.KdsPath, shared.path());
+    QCOMPARE(s.DisplayType, std::int16_t(2));
+    QVERIFY(QDir(shared.path()).exists("KDSorders"));
+    QVERIFY(QDir(shared.path()).exists("KDSResult"));
+    QVERIFY(s.frmSplash);          // display type 2: the splash window alone
+    QVERIFY(!s.frmDisplay);
+    QVERIFY(!s.frmDispatch);
+    QVERIFY(messages.shown.empty());
+}
+
+void TestStartup::badNumberStopsNamingTheKey()
+{
+    vx::test::ProgramFolder folder;
+    folder.writeLines("KDS.INI", {"[SETTINGS]", "ROWHEIGHT=tall"});
+    vx::MessageScript messages;
+    ExitSeam exitSeam;
+    KdsState s;
+    s.KdsPath = s.AppDir;
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, LoadSettings(s));
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.shown[0].text.contains("ROWHEIGHT"));
+}
+
+void TestStartup::checkForDatabaseCopiesTemplateOnce()
+{
+    vx::test::ProgramFolder folder;
+    folder.createDatabase("Master/Database/KDS.MDB", "KDS");
+    vx::MessageScript messages;
+    KdsState s;
+    CheckForDtabase(s);
+    QVERIFY(folder.exists("KDSorders"));
+    QCOMPARE(folder.readBytes("Posdata/KDS.mdb"), folder.readBytes("Master/Database/KDS.MDB"));
+
+    folder.writeBytes("Posdata/KDS.mdb", "keep me");
+    CheckForDtabase(s);
+    QCOMPARE(folder.readBytes("Posdata/KDS.mdb"), QByteArray("keep me"));
+    QVERIFY(messages.shown.empty());
+}
+
+void TestStartup::checkForDatabaseReportsMissingTemplate()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript messages;
+    KdsState s;
+    CheckForDtabase(s);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(messages.shown[0].title, QString("Error"));
+    QVERIFY(messages.shown[0].text.startsWith("An error copying the database. Error \r\n"));
+    QVERIFY(messages.shown[0].text.contains("Source file to copy: "));
+    QVERIFY(messages.shown[0].text.contains("\r\nDestination : "));
+    QVERIFY(!folder.exists("Posdata/KDS.mdb"));
+}
+
+void TestStartup::openConnectionFailureEndsProgram()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript messages;
+    ExitSeam exitSeam;
+    KdsState s;
+    s.KdsPath = s.AppDir;
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, OpenConnection(s));
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(messages.shown[0].title, QString("No Connection to the server"));
+    QVERIFY(messages.shown[0].text.startsWith("An error occurred connecting to the server. \r\nEnsure it is on.\r\n\r\n"));
+    QCOMPARE(messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    QVERIFY(!s.KdsConnection);
+}
+
+void TestStartup::closeConnectionOnUnopened()
+{
+    vx::ConnectionPtr c = std::make_unique<vx::db::Connection>();
+    vx::CloseConnection(c);
+    QVERIFY(!c);
+    vx::CloseConnection(c); // empty: nothing happens
+    QVERIFY(!c);
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

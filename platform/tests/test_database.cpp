@@ -1,0 +1,375 @@
+#include "vx/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QtTest>
+
+using namespace vx;
+
+namespace {
+
+const char *const kScript = R"(-- Test database
+CREATE TABLE Orders (
+  OrderID INTEGER PRIMARY KEY,  -- AutoNumber
+  Item TEXT,
+  Viewed INTEGER DEFAULT 0,     -- Yes/No
+  Qty INTEGER,
+  Price REAL,
+  OrderDate TEXT,
+  Note TEXT
+);
+
+CREATE TABLE Notes (Txt TEXT);
+INSERT INTO Notes VALUES ('a;b -- not a comment');
+INSERT INTO Notes VALUES ('last, without a semicolon')
+)";
+
+const char *const kPassword = "Pw7x9Secret";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const db::Error &e) {
+        return e.description();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Messages Qt logs while a test runs.
+QStringList g_logged;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    g_logged.append(msg);
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("VELTRIX_APP_DIR", m_dir.path().toUtf8());
+    }
+
+    void init()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("PosData"));
+        m_path = m_dir.filePath("PosData/KDS.mdb");
+        QFile::remove(m_path);
+        db::createDatabase(m_path, kScript);
+    }
+
+    void createDatabaseRunsTheScript()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        auto rs = c.query("SELECT Txt FROM Notes ORDER BY rowid");
+        QCOMPARE(rs.recordCount(), 2);
+        QCOMPARE(rs.text("txt"), QString("a;b -- not a comment"));
+        rs.moveNext();
+        QCOMPARE(rs.text("TXT"), QString("last, without a semicolon"));
+        rs.moveNext();
+        QVERIFY(rs.eof());
+    }
+
+    void createDatabaseRefusals()
+    {
+        const QByteArray before = fileBytes(m_path);
+        QVERIFY(errorOf([&] { db::createDatabase(m_path, "CREATE TABLE X (a);"); })
+                    .contains("already exists"));
+        QCOMPARE(fileBytes(m_path), before);
+
+        const QString bad = m_dir.filePath("PosData/Bad.mdb");
+        const QString error = errorOf([&] {
+            db::createDatabase(bad, "CREATE TABLE A (x);\nCREATE TABLE A (y);\n");
+        });
+        QVERIFY2(error.contains("already exists"), qPrintable(error));   // the driver's text
+        QVERIFY(!QFileInfo::exists(bad));
+        QVERIFY(!QFileInfo::exists(bad + "-journal"));
+
+        QVERIFY(errorOf([&] { db::createDatabase(m_dir.filePath("NoFolder/x.mdb"), kScript); })
+                != "<no error>");
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("NoFolder")));
+    }
+
+    void connectionText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("full") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source= D:\\POS\\KDS.mdb ;"
+                                 "Jet OLEDB:Database Password=abc;Persist Security Info=False"
+                              << "D:\\POS\\KDS.mdb" << "abc";
+        QTest::newRow("keys ignore case") << "data source=x.mdb;JET OLEDB:DATABASE PASSWORD= p "
+                                          << "x.mdb" << "p";
+        QTest::newRow("bare path") << " D:\\POS\\Stores\\Main\\Master.mdb "
+                                   << "D:\\POS\\Stores\\Main\\Master.mdb" << "";
+        QTest::newRow("no data source") << "Provider=x;" << "" << "";
+    }
+
+    void connectionText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(QString, password);
+        const auto parsed = db::ConnectionText::parse(text);
+        QCOMPARE(parsed.dataSource, source);
+        QCOMPARE(parsed.password, password);
+    }
+
+    void openThroughConnectionText()
+    {
+        db::Connection c;
+        c.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
+                              "Jet OLEDB:Database Password=%2")
+                   .arg("\\posdata\\kds.MDB", kPassword));   // below the program folder, case ignored
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.filePath(), m_path);
+        QCOMPARE(c.query("PRAGMA busy_timeout").integer("timeout"), db::Connection::BusyTimeoutMs);
+        c.close();
+        QVERIFY(!c.isOpen());
+        QVERIFY(errorOf([&] { c.query("SELECT 1"); }).contains("closed"));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");   // empty: no file at all
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << QByteArray() << "Could not find file";
+        QTest::newRow("text file") << QByteArray("[SETTINGS]\r\nLOCATION=1\r\n"
+                                                 "this is not a database, it is some text that "
+                                                 "is long enough to hold a header\r\n")
+                                   << "file is not a database";
+    }
+
+    void openFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        const QString path = m_dir.filePath("PosData/Other.mdb");
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        g_logged.clear();
+        const auto old = qInstallMessageHandler(recordMessage);
+        db::Connection c;
+        const QString error = errorOf([&] {
+            c.open(QStringLiteral("Data Source=%1;Jet OLEDB:Database Password=%2")
+                       .arg(path, kPassword));
+        });
+        qInstallMessageHandler(old);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(!error.contains(kPassword));
+        QVERIFY(!g_logged.join('\n').contains(kPassword));
+        QVERIFY(!c.isOpen());
+        if (content.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));   // never a new empty database
+        else
+            QCOMPARE(fileBytes(path), content);
+    }
+
+    void boundValuesAreData()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        const QString hostile = "O'Brien \"two\"; DROP TABLE Orders; --";
+        QCOMPARE(c.execute("INSERT INTO Orders (Item, Note) VALUES (?, ?)", {hostile, "?"}), 1);
+        const auto rs = c.query("SELECT Item, Note FROM Orders WHERE Item = ?", {hostile});
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.text("item"), hostile);
+        QCOMPARE(rs.text("note"), QString("?"));
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders").integer("N"), 1);
+    }
+
+    void yesNoValues()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        c.execute("INSERT INTO Orders (Item, Viewed) VALUES (?, ?)", {"seen", true});
+        c.execute("INSERT INTO Orders (Item, Viewed) VALUES (?, ?)", {"new", false});
+        c.execute("INSERT INTO Orders (Item, Viewed) VALUES (?, ?)", {"seen too", true});
+
+        auto raw = c.query("SELECT Viewed FROM Orders ORDER BY OrderID");
+        QCOMPARE(raw.value("viewed"), QVariant(qlonglong(-1)));
+        raw.moveNext();
+        QCOMPARE(raw.value("viewed"), QVariant(qlonglong(0)));
+
+        // Unviewed (0) before viewed (-1) in descending order; true first ascending.
+        auto desc = c.query("SELECT Item, Viewed FROM Orders ORDER BY Viewed DESC, OrderID");
+        QCOMPARE(desc.text("Item"), QString("new"));
+        QVERIFY(!desc.yesNo("Viewed"));
+        desc.moveNext();
+        QCOMPARE(desc.text("Item"), QString("seen"));
+        QVERIFY(desc.yesNo("Viewed"));
+        auto asc = c.query("SELECT Item FROM Orders ORDER BY Viewed, OrderID");
+        QCOMPARE(asc.text("Item"), QString("seen"));
+
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders WHERE Viewed = ?", {true})
+                     .integer("n"), 2);
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders WHERE Viewed = ?", {false})
+                     .integer("n"), 1);
+    }
+
+    void datesAndTimesAsText()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        const QDate date(2024, 3, 5);
+        const QDateTime when(date, QTime(7, 5, 9));
+        c.execute("INSERT INTO Orders (Item, OrderDate, Note) VALUES (?, ?, ?)",
+                  {"date", date, QTime(23, 0, 1)});
+        c.execute("INSERT INTO Orders (Item, OrderDate) VALUES (?, ?)", {"stamp", when});
+        auto rs = c.query("SELECT OrderDate, Note FROM Orders ORDER BY OrderID");
+        QCOMPARE(rs.text("OrderDate"), QString("2024-03-05"));
+        QCOMPARE(rs.text("Note"), QString("23:00:01"));
+        rs.moveNext();
+        QCOMPARE(rs.text("OrderDate"), QString("2024-03-05 07:05:09"));
+        QCOMPARE(c.query("SELECT Item FROM Orders WHERE OrderDate = ?", {date}).text("item"),
+                 QString("date"));
+        QCOMPARE(c.query("SELECT Item FROM Orders WHERE OrderDate >= ?", {when}).recordCount(), 1);
+    }
+
+    void nullReads()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        c.execute("INSERT INTO Orders (Item, Qty, Price, Note) VALUES (?, ?, ?, ?)",
+                  {QVariant(), QVariant(), QVariant(), QString()});
+        const auto rs = c.query("SELECT Item, Qty, Price, Viewed, Note FROM Orders");
+        QVERIFY(rs.isNull("Item"));
+        QCOMPARE(rs.text("Item"), QString(""));
+        QCOMPARE(rs.integer("Qty"), 0);
+        QCOMPARE(rs.number("Price"), 0.0);
+        QVERIFY(!rs.yesNo("Qty"));
+        QVERIFY(!rs.yesNo("Viewed"));   // the column's default
+        QVERIFY(!rs.isNull("Note"));    // a null QString is text, bound as ""
+        QCOMPARE(rs.text("Note"), QString(""));
+    }
+
+    void lastInsertIdAndAffectedRows()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        c.execute("INSERT INTO Orders (Item) VALUES (?)", {"one"});
+        QCOMPARE(c.lastInsertId(), 1);
+        c.execute("INSERT INTO Orders (Item) VALUES (?)", {"two"});
+        QCOMPARE(c.lastInsertId(), 2);
+        QCOMPARE(c.query("SELECT Item FROM Orders WHERE OrderID = ?", {c.lastInsertId()})
+                     .text("Item"), QString("two"));
+        QCOMPARE(c.execute("UPDATE Orders SET Qty = ?", {3}), 2);
+        QCOMPARE(c.execute("DELETE FROM Orders WHERE Item = ?", {"none"}), 0);
+    }
+
+    void recordsetNavigationAndErrors()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        c.execute("INSERT INTO Orders (Item, Note) VALUES (?, ?)", {"first", "note one"});
+        c.execute("INSERT INTO Orders (Item, Note) VALUES (?, ?)", {"second", "note two"});
+        auto rs = c.query("SELECT Item AS name, Note AS NAME FROM Orders ORDER BY OrderID");
+        QCOMPARE(rs.fieldCount(), 2);
+        QCOMPARE(rs.fieldName(0), QString("name"));
+        QCOMPARE(rs.fieldName(1), QString("NAME"));
+        QCOMPARE(rs.fieldIndex("Name"), 0);
+        QCOMPARE(rs.fieldIndex("missing"), -1);
+        QCOMPARE(rs.recordCount(), 2);
+        QVERIFY(!rs.bof() && !rs.eof());
+        QCOMPARE(rs.value(0).toString(), QString("first"));
+        QCOMPARE(rs.value(1).toString(), QString("note one"));
+        rs.moveNext();
+        QCOMPARE(rs.value(1).toString(), QString("note two"));
+        QVERIFY(errorOf([&] { rs.value("missing"); }).contains("cannot be found"));
+        QVERIFY(errorOf([&] { rs.value(2); }).contains("cannot be found"));
+        rs.moveNext();
+        QVERIFY(rs.eof());
+        QVERIFY(errorOf([&] { rs.text("name"); }).contains("current record"));
+        rs.moveFirst();
+        QCOMPARE(rs.text("NAME"), QString("first"));
+        rs.close();
+        QVERIFY(rs.eof() && !rs.isOpen());
+
+        const auto empty = c.query("SELECT Item FROM Orders WHERE OrderID < 0");
+        QVERIFY(empty.eof() && empty.bof());
+        QCOMPARE(empty.recordCount(), 0);
+        QCOMPARE(empty.fieldIndex("item"), 0);
+    }
+
+    void driverErrorsAreDescribed()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        QVERIFY(errorOf([&] { c.query("SELECT * FROM NoSuchTable"); })
+                    .contains("no such table: NoSuchTable"));
+        QVERIFY(errorOf([&] { c.execute("INSERT INTO Orders (Nope) VALUES (?)", {1}); })
+                    .contains("Nope"));
+    }
+
+    void transactions()
+    {
+        db::Connection c, other;
+        c.openFile(m_path);
+        other.openFile(m_path);
+        try {
+            db::Transaction t(c);
+            QVERIFY(c.inTransaction());
+            c.execute("INSERT INTO Orders (Item) VALUES (?)", {"rolled back"});
+            c.execute("INSERT INTO Nowhere (Item) VALUES (?)", {"fails"});
+            t.commit();
+            QFAIL("the second statement should have failed");
+        } catch (const db::Error &) {
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders").integer("n"), 0);
+
+        {
+            db::Transaction t(c);
+            c.execute("INSERT INTO Orders (Item) VALUES (?)", {"kept"});
+            c.execute("INSERT INTO Orders (Item) VALUES (?)", {"kept too"});
+            t.commit();
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(other.query("SELECT COUNT(*) AS n FROM Orders").integer("n"), 2);
+
+        c.beginTrans();
+        QVERIFY(errorOf([&] { c.beginTrans(); }) != "<no error>");
+        c.rollbackTrans();
+        QVERIFY(errorOf([&] { c.commitTrans(); }) != "<no error>");
+    }
+
+    void closeRollsBackOpenTransaction()
+    {
+        {
+            db::Connection c;
+            c.openFile(m_path);
+            c.beginTrans();
+            c.execute("INSERT INTO Orders (Item) VALUES (?)", {"never"});
+        }
+        db::Connection c;
+        c.openFile(m_path);
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders").integer("n"), 0);
+        c.execute("INSERT INTO Orders (Item) VALUES (?)", {"writable"});   // no lock left
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

@@ -1,0 +1,57 @@
+#include <vx/schema.h>
+
+#include <vx/database.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vx::schema {
+
+namespace {
+
+const QString ResourceDir = QStringLiteral(":/vx/schema");
+
+// Resource path of the named script, matched without regard to case; empty when unknown.
+QString resourcePath(const QString &name)
+{
+    const QStringList files = QDir(ResourceDir).entryList({QStringLiteral("*.sql")}, QDir::Files);
+    for (const QString &file : files) {
+        if (QFileInfo(file).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
+            return ResourceDir + QLatin1Char('/') + file;
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList names()
+{
+    QStringList result;
+    const QStringList files = QDir(ResourceDir).entryList({QStringLiteral("*.sql")}, QDir::Files,
+                                                          QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : files)
+        result << QFileInfo(file).completeBaseName();
+    return result;
+}
+
+QString sql(const QString &name)
+{
+    const QString path = resourcePath(name);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void createDatabase(const QString &path, const QString &name)
+{
+    const QString script = sql(name);
+    if (script.isEmpty())
+        throw vx::db::Error(QStringLiteral("No database schema named \"%1\".").arg(name));
+    vx::db::createDatabase(path, script);
+}
+
+} // namespace vx::schema

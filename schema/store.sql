@@ -1,0 +1,6 @@
+-- store.mdb: the list of stores beside the program, read by loyaltypush (the loyalty
+-- upload); opened without password. storename is the store's folder under \Stores\.
+CREATE TABLE tblStores (
+    ID        INTEGER PRIMARY KEY,
+    storename TEXT
+);
