@@ -20,7 +20,7 @@ void TestE2EStartup::createsFoldersAndDatabaseFromTemplate()
     p.start(vx::test::executable("orderwall"), {});
     QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(folder.exists("Posdata/KDS.mdb") && folder.exists("KDSResult")
-                                 && folder.exists("KDSOrders"), 20000);
+                                 && folder.exists("KDSorders"), 20000);
     QCOMPARE(p.state(), QProcess::Running); // the order screen stays open
     p.kill();
     p.waitForFinished();

@@ -1,0 +1,227 @@
+// The order screen's controls and the wiring of their events.
+#include "frmdisplay.h"
+
+#include "formcolours.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <vx/colour.h>
+#include <vx/twips.h>
+
+namespace kds {
+
+namespace {
+
+// Raises a callback on a left click of a plain widget (frames and labels have no click).
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject *parent, std::function<void()> onClick)
+        : QObject(parent), m_onClick(std::move(onClick)) {}
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+            m_onClick();
+        return false;
+    }
+private:
+    std::function<void()> m_onClick;
+};
+
+void onClick(QWidget *w, std::function<void()> f)
+{
+    w->installEventFilter(new ClickFilter(w, std::move(f)));
+}
+
+QLabel *label(QWidget *parent, int left, int top, const QString &objectName)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->move(vx::twips(left), vx::twips(top));
+    return l;
+}
+
+} // namespace
+
+frmDisplay::frmDisplay(KdsState &s, QWidget *parent) : QWidget(parent, Qt::Window), state(s)
+{
+    setObjectName(QStringLiteral("frmDisplay"));
+    buildControls();
+    connectEvents();
+}
+
+frmDisplay::~frmDisplay() = default;
+
+void frmDisplay::buildControls()
+{
+    const QFont narrow14(QStringLiteral("Arial Narrow"), 14.25);
+    const QFont narrow11(QStringLiteral("Arial Narrow"), 11.25);
+    const QFont narrow9(QStringLiteral("Arial Narrow"), 9.75);
+    const std::uint32_t darkGrey = vx::RGB(64, 64, 64);
+
+    Frame0 = new QWidget(this);
+    Frame0->setObjectName(QStringLiteral("Frame0"));
+    Frame0->setGeometry(vx::twipsRect(0, 0, 20220, 10305));
+    setBackColour(Frame0, vx::RGB(128, 128, 128));
+
+    for (int n = 1; n <= PanelCount; ++n) {
+        OrderPanel &p = panel[n];
+        const QString sn = QString::number(n);
+        p.Frame = new QFrame(Frame0);
+        p.Frame->setObjectName(QStringLiteral("Frame") + sn);
+        p.Frame->setFrameShape(QFrame::NoFrame);
+        p.Frame->setGeometry(vx::twipsRect(0, 0, 3840, 5070));
+        setBackColour(p.Frame, vx::colours::White);
+        p.Frame->hide();
+
+        p.lblTableNo = label(p.Frame, 45, 45, QStringLiteral("lblTableNo") + sn);
+        p.lblTableNo->setFont(narrow14);
+        setTextColour(p.lblTableNo, vx::RGB(0, 0, 255));
+        p.lblID = label(p.Frame, 1350, 45, QStringLiteral("lblID") + sn);
+        p.lblView = label(p.Frame, 1935, 45, QStringLiteral("lblView") + sn);
+        p.lblView->hide();
+        p.lblCust = label(p.Frame, 1350, 405, QStringLiteral("lblCust") + sn);
+        p.lblCust->setFont(narrow11);
+        p.lblCust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        p.lblCust->setGeometry(vx::twipsRect(1350, 405, 2445, 300));
+        setTextColour(p.lblCust, darkGrey);
+
+        for (int k = 0; k < 4; ++k) {
+            auto *g = new vx::Grid(p.Frame);
+            g->setObjectName(QStringLiteral("Grid%1_%2").arg(n).arg(k));
+            g->setCols(5);
+            g->setRows(1);
+            g->setGeometry(vx::twipsRect(0, 720, 3795, 3795));
+            if (k > 0)
+                g->move(g->x() + k * (g->width() + vx::twips(50)), g->y());
+            p.Grid[k] = g;
+        }
+
+        p.cmdTick = new vx::Button(p.Frame);
+        p.cmdTick->setObjectName(QStringLiteral("cmdTick") + sn);
+        p.cmdTick->setGeometry(vx::twipsRect(90, 4545, 1680, 510));
+        p.cmdTick->setCaption(QString(QChar(0x2714)));
+        p.cmdTick->hide();
+
+        p.lblCashier = label(p.Frame, 1980, 4545, QStringLiteral("lblCashier") + sn);
+        p.lblCashier->setFont(narrow9);
+        setTextColour(p.lblCashier, darkGrey);
+        p.lblTime = label(p.Frame, 3150, 4800, QStringLiteral("lblTime") + sn);
+        p.lblTime->setFont(narrow9);
+        p.lblTime->setGeometry(vx::twipsRect(3150, 4800, 555, 375));
+        setTextColour(p.lblTime, darkGrey);
+        p.lblDel = label(p.Frame, 2655, 90, QStringLiteral("lblDel") + sn);
+        p.lblDel->hide();
+    }
+
+    frmWarn1 = new QFrame(panel[1].Frame);
+    frmWarn1->setObjectName(QStringLiteral("frmWarn1"));
+    frmWarn1->setGeometry(vx::twipsRect(11475, 4500, 3795, 570));
+    setBackColour(frmWarn1, vx::RGB(255, 0, 0));
+    cmdUp1 = new vx::Button(QString(QChar(0x25B2)), frmWarn1);
+    cmdUp1->setObjectName(QStringLiteral("cmdUp1"));
+    cmdUp1->setGeometry(vx::twipsRect(1035, 30, 795, 510));
+    cmdDown1 = new vx::Button(QString(QChar(0x25BC)), frmWarn1);
+    cmdDown1->setObjectName(QStringLiteral("cmdDown1"));
+    cmdDown1->setGeometry(vx::twipsRect(1860, 30, 795, 510));
+
+    Frame100 = new QWidget(this);
+    Frame100->setObjectName(QStringLiteral("Frame100"));
+    Frame100->hide();
+    Grid0 = new vx::Grid(Frame100);
+    Grid0->setObjectName(QStringLiteral("Grid0"));
+    Grid0->setCols(5);
+    Grid0->setRows(1);
+    cmdUP0 = new vx::Button(QStringLiteral("Up"), Frame100);
+    cmdDOWN0 = new vx::Button(QStringLiteral("Down"), Frame100);
+    cmdUP0->hide();
+    cmdDOWN0->hide();
+
+    GridMenu = new vx::Grid(this);
+    GridMenu->setObjectName(QStringLiteral("GridMenu"));
+    GridMenu->hide();
+
+    Picture2 = new QWidget(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    const std::uint32_t slate = vx::RGB(69, 90, 100);
+    setBackColour(Picture2, slate);
+    struct Spec { vx::Button **button; const char *name; const char *caption; int left, width; };
+    const Spec specs[] = {
+        {&cmdMenu, "cmdMenu", "Menu", 180, 2835},
+        {&cmdDone, "cmdDone", "Mark as Complete", 3060, 1125},
+        {&cmdRefresh, "cmdRefresh", "Refresh", 4230, 1125},
+        {&cmdClear, "cmdClear", "Clear Screen", 5400, 1125},
+        {&cmdFilter, "cmdFilter", "Filter", 6570, 2340},
+        {&cmdPrint, "cmdPrint", "Print", 8955, 1125},
+        {&cmdPageUp, "cmdPageUp", "", 10935, 1125},
+        {&cmdPageDown, "cmdPageDown", "", 12105, 1125},
+        {&cmdNew, "cmdNew", "New Orders", 13860, 1125},
+    };
+    for (const Spec &sp : specs) {
+        auto *b = new vx::Button(QString::fromLatin1(sp.caption), Picture2);
+        b->setObjectName(QString::fromLatin1(sp.name));
+        b->setGeometry(vx::twipsRect(sp.left, 135, sp.width, 825));
+        b->setBackColor(slate);
+        b->setForeColor(vx::colours::White);
+        *sp.button = b;
+    }
+    cmdPageUp->setCaption(QString(QChar(0x25B2)));
+    cmdPageDown->setCaption(QString(QChar(0x25BC)));
+    cmdFilter->setDropDown(true);
+    cmdNew->setBackColor(vx::RGB(255, 0, 0));
+    cmdNew->hide();
+    cmdNew->setEnabled(false);
+
+    lblArea = new QLabel(Picture2);
+    lblArea->setObjectName(QStringLiteral("lblArea"));
+    lblArea->setFont(QFont(QStringLiteral("Arial"), 15.75));
+    lblArea->move(vx::twips(15120), vx::twips(315));
+    setTextColour(lblArea, vx::RGB(0, 255, 0));
+
+    Timer1.setInterval(300);
+    Timer2.setInterval(500);
+    Timer4.setInterval(100);
+}
+
+void frmDisplay::connectEvents()
+{
+    for (int n = 1; n <= PanelCount; ++n) {
+        OrderPanel &p = panel[n];
+        const QString first = QStringLiteral("%1_0").arg(n);
+        const auto selectFirst = [this, n, first] { SetFrameCol(std::int16_t(n), first); };
+        onClick(p.Frame, selectFirst);
+        for (QLabel *l : {p.lblCashier, p.lblCust, p.lblTableNo, p.lblTime})
+            onClick(l, selectFirst);
+        if (n <= 8)
+            onClick(p.lblID, selectFirst);
+        const int grids = n <= 8 ? 4 : 1;
+        for (int k = 0; k < grids; ++k) {
+            const QString name = QStringLiteral("%1_%2").arg(n).arg(k);
+            connect(p.Grid[k], &vx::Grid::Click, this, [this, n, name] { SetFrameCol(std::int16_t(n), name); });
+            if (n <= 8)
+                connect(p.Grid[k], &vx::Grid::DblClick, this, [this] { MarkItem(QString()); });
+        }
+        connect(p.cmdTick, &vx::Button::DblClick, this, [this, n] { MarkJobDone(QString::number(n)); });
+    }
+    connect(cmdUp1, &vx::Button::Click, this, [this] { ScrollUp(Grid(1, 3)); });
+    connect(cmdDown1, &vx::Button::Click, this, [this] { ScrollDown(Grid(1, 3)); });
+    connect(cmdDone, &vx::Button::Click, this, &frmDisplay::cmdDone_Click);
+    connect(cmdRefresh, &vx::Button::Click, this, &frmDisplay::cmdRefresh_Click);
+    connect(cmdClear, &vx::Button::Click, this, &frmDisplay::cmdClear_Click);
+    connect(cmdPageUp, &vx::Button::Click, this, &frmDisplay::cmdPageUp_Click);
+    connect(cmdPageDown, &vx::Button::Click, this, &frmDisplay::cmdPageDown_Click);
+    connect(cmdNew, &vx::Button::Click, this, &frmDisplay::cmdNew_Click);
+    connect(&Timer1, &QTimer::timeout, this, &frmDisplay::Timer1_Timer);
+    connect(&Timer2, &QTimer::timeout, this, &frmDisplay::Timer2_Timer);
+}
+
+void frmDisplay::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+    Form_Resize();
+}
+
+} // namespace kds

@@ -1,0 +1,215 @@
+#pragma once
+// The 10-panel order screen.
+#include "kdsstate.h"
+
+#include <QByteArray>
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vx/button.h>
+#include <vx/grid.h>
+
+namespace kds {
+
+// The controls of one order panel.
+struct OrderPanel {
+    QFrame *Frame = nullptr;
+    QLabel *lblTableNo = nullptr;
+    QLabel *lblID = nullptr;
+    QLabel *lblView = nullptr;
+    QLabel *lblCust = nullptr;
+    QLabel *lblCashier = nullptr;
+    QLabel *lblTime = nullptr;
+    QLabel *lblDel = nullptr;
+    std::array<vx::Grid *, 4> Grid{};   // Grid<n>_0 .. Grid<n>_3
+    vx::Button *cmdTick = nullptr;
+};
+
+class frmDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmDisplay(KdsState &s, QWidget *parent = nullptr);
+    ~frmDisplay() override;
+
+    KdsState &state;
+
+    static constexpr int PanelCount = 10;
+    static constexpr int MaxPages = 200;
+
+    // ---- controls -------------------------------------------------------------------
+    QWidget *Frame0 = nullptr;                  // container of the ten panels
+    std::array<OrderPanel, PanelCount + 1> panel{};   // index 1..10
+    QFrame *frmWarn1 = nullptr;                 // red bar of panel 1 with cmdUp1 / cmdDown1
+    vx::Button *cmdUp1 = nullptr;
+    vx::Button *cmdDown1 = nullptr;
+
+    QWidget *Frame100 = nullptr;                // hidden container of the order list
+    vx::Grid *Grid0 = nullptr;                  // the order list (never seen)
+    vx::Button *cmdUP0 = nullptr;
+    vx::Button *cmdDOWN0 = nullptr;
+
+    vx::Grid *GridMenu = nullptr;               // pop-up list (menu / delivery companies)
+
+    QWidget *Picture2 = nullptr;                // button bar
+    vx::Button *cmdMenu = nullptr;
+    vx::Button *cmdDone = nullptr;
+    vx::Button *cmdRefresh = nullptr;
+    vx::Button *cmdClear = nullptr;
+    vx::Button *cmdFilter = nullptr;
+    vx::Button *cmdPrint = nullptr;
+    vx::Button *cmdPageUp = nullptr;
+    vx::Button *cmdPageDown = nullptr;
+    vx::Button *cmdNew = nullptr;
+    QLabel *lblArea = nullptr;
+
+    QTimer Timer1;   // picking poll, 300 ms
+    QTimer Timer2;   // dispatch poll, 500 ms
+    QTimer Timer4;   // 100 ms, no work
+
+    QFrame *Frame(int n) const { return panel[n].Frame; }
+    vx::Grid *Grid(int n, int k) const { return panel[n].Grid[k]; }
+
+    // ---- screen state ---------------------------------------------------------------
+    QString orderQuery;
+    std::int16_t filterMode = 0;          // 0 none, 2 delivery-company filter
+    QString filterCompany;
+    std::int16_t pageNumber = 1;
+    std::array<std::int16_t, MaxPages + 1> pageHistory{};   // index 1..200
+    std::int16_t nextStartRow = 1;
+    std::int16_t backStartRow = 1;
+    QByteArray alertSound;
+
+    // panel filling
+    std::int16_t currentPanel = 1;
+    std::uint8_t slotsOfOrder = 0;
+    std::uint8_t usedSlots = 0;
+    std::uint8_t screenRow = 1;
+    std::uint8_t slotsPerRow = 5;
+    std::int16_t panelCount = PanelCount;
+    vx::Grid *currentPanelGrid = nullptr;
+    std::int16_t listRow = 0;
+
+    // import and signals
+    QString fileName;
+    std::int32_t currentOrderId = 0;
+    QStringList lineFields;
+    QString completedOrderId;
+
+    // selection and marking
+    QString currentGridName;              // "n_k" of the grid last clicked
+    vx::Grid *currentLineGrid = nullptr;
+    int currentRow = 0;
+    std::int32_t selectedOrderId = 0;     // order id the selection was made on
+    bool overrideFlag = false;
+
+    // ---- load, list, paging ---------------------------------------------------------
+    void Form_Load();
+    void ExtractOrderFromDB(bool flag = false);
+    void LoadOrders();
+    void InitialDisplayofOrders();
+    void ReadAndDisplayOrders(std::int16_t startRow);
+    void RefreshWindow();
+    void LoadNewOrders();
+    void ClearScreen();
+    void cmdPageUp_Click();
+    void cmdPageDown_Click();
+    void cmdRefresh_Click();
+    void cmdNew_Click();
+    void cmdClear_Click();
+
+    // ---- panels ---------------------------------------------------------------------
+    void FormatGrids();
+    void ResetAllFrames();
+    void SetTransparentCol();
+    void SetFramebackCol();
+    void LoadItems(std::int32_t orderId);
+    void SetupMultipleCols();
+    bool PositionTheGrid(QFrame *frame);
+    void Form_Resize();
+
+    // ---- import (picking station) ---------------------------------------------------
+    void Timer1_Timer();
+    void checkFornewOrders();
+    bool LoadTheOrderIntoTheDB(const QString &name);
+
+    // ---- signals (dispatch station) -------------------------------------------------
+    void Timer2_Timer();
+    void CheckForResults();
+    void LoadPickingScreenOrders();
+    void RemovetheFileFromtheOrder();
+    void ExtractTheOrderNumber();
+    void RemoveOrderFromList();
+
+    // ---- selection and marking ------------------------------------------------------
+    void SetFrameCol(std::int16_t panelNo, const QString &gridName);
+    void MarkFrameViewed(std::int32_t orderId);
+    void markMainGrid(std::int32_t orderId);
+    void MarkItem(const QString &comment);
+    void checkIfAllPicked(std::int32_t orderId);
+    void ScrollUp(vx::Grid *grid);
+    void ScrollDown(vx::Grid *grid);
+
+    // ---- completion -----------------------------------------------------------------
+    void MarkJobDone(const QString &panelText);
+    void SetOrderAsPicked(std::int32_t orderId, std::int16_t panelNo);
+    bool isPicked(std::int32_t orderId);
+    void DisplayMessage(const QString &text);
+    void cmdDone_Click();
+
+    // ---- alert sound ----------------------------------------------------------------
+    static QByteArray StoreSound(const QString &path);
+    void SoundAlarm();
+
+    // ---- members added by the panels and list code ----------------------------------
+    // (end panels)
+    // ---- members added by the import, sound and signals code ------------------------
+    // The order file being imported, parsed whole before anything is written.
+    struct ImportedFile;
+    // Inserts the tblOrder row (after the refund append for a refund file) and sets
+    // currentOrderId. Runs inside the import's transaction; throws vx::db::Error.
+    void AddTheOrderHeader(const ImportedFile &file);
+    // Appends the refund copy of the file's lines to the order numbered orderNo, if any.
+    void AddRefundItemToOrder(const QString &orderNo, const ImportedFile &file);
+
+    enum class ImportOutcome {
+        Imported,         // written in one transaction and deleted
+        Rejected,         // unreadable, no header or a row refused: reported, moved to Failed
+        Deferred,         // unreadable or no header but just written: tried again later
+        DatabaseFailed,   // rolled back; the file stays and is tried again on a later tick
+    };
+    ImportOutcome importOrderFile(const QString &name);
+    // Moves a file that is not imported to Failed and says so in one message.
+    void rejectOrderFile(const QString &name, const QString &reason);
+    QString failedFolder() const;                 // KDSOrders\Failed
+    // A rejected file changed less than this long ago may still be being written.
+    static constexpr int FailedFileSettleMs = 2000;
+    // Handled files that could not be taken out of KDSOrders; never imported again, and
+    // the delete (imported) or the move to Failed (rejected) is tried again on each tick.
+    QStringList undeletedImports;
+    QStringList unmovedRejects;
+    bool databaseFailureShown = false;            // one message per run of failures
+    QStringList completedOrderIds;                // every id read from OrderCompleted
+    // (end import)
+    // ---- members added by the selection, marking and completion code ---------------
+    // The order id a panel label holds; 0 when it holds no number.
+    static std::int32_t captionOrderId(const QString &caption);
+    // The order the user selected, when panel panelNo is shown and still holds it; else 0.
+    // What "Mark as Complete", the tick and the docket act on.
+    std::int32_t selectedOrderOn(std::int16_t panelNo) const;
+    // Stores the order and all its lines picked (one transaction), hides the panel and
+    // signals PickedOrder. False, after the "ERROR 2" message, when nothing was stored.
+    bool pickOrder(std::int32_t orderId, std::int16_t panelNo);
+    // (end marking)
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+};
+
+} // namespace kds

@@ -1,0 +1,164 @@
+// Picking and completing orders from the order screen, with their prompts.
+#include "frmdisplay.h"
+
+#include "formcolours.h"
+#include "frmconfirm.h"
+#include "frmmessage.h"
+#include "module1.h"
+
+#include <vx/clock.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/textfile.h>
+
+namespace kds {
+
+namespace {
+
+QString timeOfDay() { return vx::Clock::time().toString(QStringLiteral("HH:mm:ss")); }
+
+} // namespace
+
+std::int32_t frmDisplay::selectedOrderOn(std::int16_t panelNo) const
+{
+    if (panelNo < 1 || panelNo > PanelCount || selectedOrderId == 0)
+        return 0;
+    const OrderPanel &p = panel[panelNo];
+    if (p.Frame->isHidden() || captionOrderId(p.lblID->text()) != selectedOrderId)
+        return 0;
+    return selectedOrderId;
+}
+
+void frmDisplay::cmdDone_Click()
+{
+    if (state.SelectedPanel == 0)
+        return;
+    MarkJobDone(QString::number(state.SelectedPanel));
+}
+
+void frmDisplay::MarkJobDone(const QString &panelText)
+{
+    bool ok = false;
+    const int p = panelText.trimmed().toInt(&ok);
+    if (!ok || p < 1 || p > PanelCount)
+        return;
+    // Read before any prompt: a poll may rebuild the panels while one is open.
+    const std::int32_t orderId = selectedOrderOn(std::int16_t(p));
+    if (orderId == 0)
+        return;
+
+    if (state.StationLocation == 1) {
+        frmConfirm confirm(state, this);
+        vx::MessageService::showModal(&confirm);
+        if (state.ConfirmReply != 1)
+            SetOrderAsPicked(orderId, std::int16_t(p));
+    } else {
+        const auto fail = [this](const QString &description) {
+            overrideFlag = false;
+            vx::MessageService::msgBox(
+                QStringLiteral("There was an error updating the order ITEMS. Mark each item individually\r\n\r\n")
+                    + description,
+                vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("ERROR 3"));
+            vx::CloseConnection(state.KdsConnection);
+        };
+        try {
+            if (isPicked(orderId)) {
+                OpenConnection(state);
+                vx::db::Transaction completion(*state.KdsConnection);
+                state.KdsConnection->execute(
+                    QStringLiteral("UPDATE tblOrder SET TimeComplete = ?, Completed = ? WHERE id = ?"),
+                    {timeOfDay(), true, orderId});
+                state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"),
+                                             {true, orderId});
+                completion.commit();
+                if (overrideFlag) {
+                    // Appended, so that a second override before the picking station's
+                    // next poll loses nothing.
+                    const QString signal =
+                        vx::paths::join(state.KdsPath, QStringLiteral("\\KDSOrders\\OrderCompleted"));
+                    if (!vx::text::appendLine(signal, QString::number(orderId))) {
+                        fail(QStringLiteral("Cannot write the file ") + signal);
+                        return;
+                    }
+                }
+            }
+        } catch (const vx::db::Error &e) {
+            fail(e.description());
+            return;
+        }
+        overrideFlag = false;
+    }
+    vx::CloseConnection(state.KdsConnection);
+    RefreshWindow();
+}
+
+void frmDisplay::SetOrderAsPicked(std::int32_t orderId, std::int16_t panelNo)
+{
+    pickOrder(orderId, panelNo);
+}
+
+bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
+{
+    OpenConnection(state);
+    try {
+        vx::db::Transaction picking(*state.KdsConnection);
+        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"),
+                                     {true, timeOfDay(), orderId});
+        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ? WHERE OrderID = ?"),
+                                     {true, orderId});
+        picking.commit();
+    } catch (const vx::db::Error &e) {
+        vx::MessageService::msgBox(
+            QStringLiteral("There was an error updating the order id. Mark each item individually\r\n\r\n")
+                + e.description(),
+            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("ERROR 2"));
+        vx::CloseConnection(state.KdsConnection);
+        return false;
+    }
+    vx::CloseConnection(state.KdsConnection);
+    // Hide the panel only while it still shows this order.
+    if (panelNo >= 1 && panelNo <= PanelCount && captionOrderId(panel[panelNo].lblID->text()) == orderId)
+        panel[panelNo].Frame->hide();
+    vx::text::createEmpty(vx::paths::join(state.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+    return true;
+}
+
+bool frmDisplay::isPicked(std::int32_t orderId)
+{
+    OpenConnection(state);
+    bool picked = false;
+    try {
+        const vx::db::Recordset rs = state.KdsConnection->query(
+            QStringLiteral("SELECT id, Picked FROM tblOrder WHERE id = ?"), {orderId});
+        picked = rs.yesNo(QStringLiteral("PICKED"));
+    } catch (const vx::db::Error &) {
+        vx::CloseConnection(state.KdsConnection);
+        throw;
+    }
+    // No connection is held while the prompt is open.
+    vx::CloseConnection(state.KdsConnection);
+    if (picked)
+        return true;
+
+    DisplayMessage(QStringLiteral("This order has not been picked completely yet"));
+    if (state.MessageReply != QLatin1String("OVER")) {
+        overrideFlag = false;
+        return false;
+    }
+    overrideFlag = true;
+    if (!pickOrder(orderId, state.SelectedPanel)) {
+        overrideFlag = false;
+        return false;
+    }
+    return true;
+}
+
+void frmDisplay::DisplayMessage(const QString &text)
+{
+    frmMessage message(state, this);
+    message.Label1->setText(text);
+    setBackColour(message.Label1, vx::colours::White);
+    vx::MessageService::showModal(&message);
+}
+
+} // namespace kds

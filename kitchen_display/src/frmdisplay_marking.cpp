@@ -1,0 +1,152 @@
+// Panel selection, the viewed state and line marking of the order screen.
+#include "frmdisplay.h"
+
+#include "formcolours.h"
+#include "module1.h"
+
+#include <vx/clock.h>
+#include <vx/messages.h>
+#include <vx/numbers.h>
+#include <vx/paths.h>
+#include <vx/textfile.h>
+
+namespace kds {
+
+namespace {
+
+const QString Picked = QStringLiteral("X");
+
+QString timeOfDay() { return vx::Clock::time().toString(QStringLiteral("HH:mm:ss")); }
+
+} // namespace
+
+std::int32_t frmDisplay::captionOrderId(const QString &caption)
+{
+    bool ok = false;
+    const int id = caption.trimmed().toInt(&ok);
+    return ok && id > 0 ? id : 0;
+}
+
+void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
+{
+    if (panelNo < 1 || panelNo > PanelCount)
+        return;
+    GridMenu->hide();
+    for (int n = 1; n <= PanelCount; ++n) {
+        setBackColour(panel[n].Frame, panel[n].lblView->text() == QLatin1String("0") ? vx::colours::Blue
+                                                                                    : vx::colours::White);
+        panel[n].cmdTick->hide();
+    }
+    OrderPanel &p = panel[panelNo];
+    setBackColour(p.Frame, vx::colours::Yellow);
+    p.cmdTick->setAppearance(4);
+    p.cmdTick->setBackColor(vx::colours::Yellow);
+    p.cmdTick->setPressedColor(vx::colours::Yellow);
+    p.cmdTick->setFocusColor(vx::colours::Yellow);
+    p.cmdTick->setHoverColor(vx::colours::Yellow);
+    p.cmdTick->show();
+
+    currentGridName = gridName;
+    currentPanel = panelNo;
+    state.SelectedPanel = panelNo;
+    selectedOrderId = captionOrderId(p.lblID->text());
+
+    if (p.lblView->text() == QLatin1String("0") && selectedOrderId != 0) {
+        MarkFrameViewed(selectedOrderId);
+        p.lblView->setText(QStringLiteral("-1"));
+        markMainGrid(selectedOrderId);
+    }
+    vx::text::createEmpty(vx::paths::join(state.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+}
+
+void frmDisplay::MarkFrameViewed(std::int32_t orderId)
+{
+    OpenConnection(state);
+    try {
+        state.KdsConnection->execute(
+            QStringLiteral("UPDATE tblOrder SET Viewed = ?, ViewedTime = ? WHERE id = ? AND Viewed = ?"),
+            {true, timeOfDay(), orderId, false});
+    } catch (const vx::db::Error &) {
+        // The order stays unviewed in the database; its panel shows it new again on reload.
+    }
+    vx::CloseConnection(state.KdsConnection);
+}
+
+void frmDisplay::markMainGrid(std::int32_t orderId)
+{
+    bool anyNew = false;
+    for (int r = 1; r < Grid0->rows(); ++r) {
+        if (vx::LeadingNumber(Grid0->cellText(r, 0)) == double(orderId))
+            Grid0->setCellText(r, 4, QStringLiteral("1"));
+        if (Grid0->cellText(r, 4) == QLatin1String("0"))
+            anyNew = true;
+    }
+    cmdNew->setVisible(anyNew);
+}
+
+void frmDisplay::MarkItem(const QString &comment)
+{
+    // The grid last clicked, "n_k".
+    const QStringList parts = currentGridName.split(QLatin1Char('_'));
+    if (parts.size() != 2)
+        return;
+    const int n = parts[0].toInt();
+    const int k = parts[1].toInt();
+    if (n < 1 || n > PanelCount || k < 0 || k > 3)
+        return;
+    vx::Grid *grid = panel[n].Grid[k];
+    const int row = grid->activeRow();
+    currentLineGrid = grid;
+    currentRow = row;
+    if (grid->cellText(row, 4) != QLatin1String("1"))
+        return;   // header or modifier line
+    // The line belongs to the order of its own panel.
+    const std::int32_t orderId = captionOrderId(panel[n].lblID->text());
+    bool lineOk = false;
+    const qlonglong lineId = grid->cellText(row, 0).trimmed().toLongLong(&lineOk);
+    if (orderId == 0 || !lineOk)
+        return;
+
+    grid->setCellText(row, 3, grid->cellText(row, 3).isEmpty() ? Picked : QString());
+    bool picked = grid->cellText(row, 3) == Picked;
+    const std::uint32_t back = picked ? vx::colours::Green : vx::colours::White;
+    grid->setCellBackColor(row, 1, back);
+    grid->setCellBackColor(row, 2, back);
+    if (!comment.isEmpty())
+        picked = false;
+
+    OpenConnection(state);
+    try {
+        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ?, Comment = ? WHERE id = ?"),
+                                     {picked, comment, lineId});
+        checkIfAllPicked(orderId);
+    } catch (const vx::db::Error &e) {
+        vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
+    }
+    vx::CloseConnection(state.KdsConnection);
+}
+
+void frmDisplay::checkIfAllPicked(std::int32_t orderId)
+{
+    // Runs on the connection the caller holds open. Only main lines can be marked, so only
+    // they count.
+    vx::db::Recordset rs = state.KdsConnection->query(
+        QStringLiteral("SELECT COUNT(*) AS Unpicked FROM tblOrderItems WHERE OrderID = ? AND ItemType = ? AND Picked = ?"),
+        {orderId, 0, false});
+    if (rs.integer(QStringLiteral("Unpicked")) == 0)
+        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ? WHERE id = ?"), {true, orderId});
+}
+
+void frmDisplay::ScrollUp(vx::Grid *grid)
+{
+    if (grid)
+        grid->setTopRow(grid->topRow() - 1);
+}
+
+void frmDisplay::ScrollDown(vx::Grid *grid)
+{
+    if (grid)
+        grid->setTopRow(grid->topRow() + 1);
+}
+
+} // namespace kds

@@ -1,0 +1,225 @@
+// The order panels: formatting, filling one panel with one order, spreading a long order
+// over the panel's grids and placing the panel on the screen.
+#include "formcolours.h"
+#include "frmdisplay.h"
+#include "panellayout.h"
+
+#include <vx/colour.h>
+#include <vx/twips.h>
+
+namespace kds {
+
+namespace {
+
+namespace layout = panellayout;
+
+constexpr std::uint32_t PickedLineColour = vx::RGB(128, 255, 128);
+constexpr std::uint32_t UnviewedFrameColour = vx::RGB(0, 0, 255);
+constexpr int ColLineId = 0, ColQty = 1, ColDescription = 2, ColMark = 3, ColKind = 4;
+
+// One order with its lines, in the order of the order file. The line id comes as "lineID",
+// which differs only in case from the line number "LineID": it is read by position.
+const QString DetailQuery = QStringLiteral(
+    "SELECT tblOrder.id, tblOrder.TableNo, tblOrder.OrderNo, tblOrder.Cashier, tblOrder.CustName, "
+    "tblOrder.TimeOrder,tblOrder.viewed, "
+    "tblOrderItems.ID as lineID ,tblOrderItems.OrderID, tblOrderItems.Description, tblOrderItems.Qty, "
+    "tblOrderItems.ItemType, tblOrderItems.LineID, tblOrderItems.Picked,tblOrderItems.comment "
+    "FROM tblOrder LEFT JOIN tblOrderItems ON tblOrder.id = tblOrderItems.OrderID "
+    "WHERE (((tblOrder.id)=?)) ORDER BY tblOrderItems.ID ASC");
+constexpr int LineIdField = 7;
+
+} // namespace
+
+void frmDisplay::FormatGrids()
+{
+    Grid0->setAutoRedraw(false);
+    Grid0->setCellText(0, 1, QStringLiteral("ORDERS"));
+    Grid0->setCellText(0, 2, QString());
+    Grid0->mergeCells(0, 1, 0, 3);
+    Grid0->setAutoRedraw(true);
+    for (int c = 1; c <= 3; ++c)
+        Grid0->setColumnAlignment(c, 10);
+    Grid0->setColumnWidthUnits(0, 0);
+    Grid0->setColumnWidthUnits(1, 0);
+
+    for (int n = 1; n <= PanelCount; ++n) {
+        setBackColour(Frame(n), vx::colours::White);
+        for (vx::Grid *g : panel[n].Grid) {
+            g->setColumnWidthUnits(ColLineId, 0);
+            g->setColumnWidthUnits(ColQty, state.QtyColumnWidth);
+            g->setColumnWidthUnits(ColDescription, state.DescColumnWidth);
+            g->setColumnWidthUnits(ColMark, 0);
+            g->setColumnWidthUnits(ColKind, 0);
+            g->setDefaultRowHeight(state.GridRowHeight);
+            g->setRowHeightUnits(0, 0);
+            g->setDefaultFont(QStringLiteral("Arial Narrow"), state.GridFontSize);
+            g->setColumnAlignment(ColQty, 10);
+            // Lines beyond a grid's height are reached through cmdUp1 / cmdDown1 only.
+            g->setScrollBars(false);
+        }
+    }
+}
+
+void frmDisplay::ResetAllFrames()
+{
+    for (int n = 1; n <= panelCount; ++n) {
+        QFrame *frame = Frame(n);
+        setBackColour(frame, vx::colours::White);
+        frame->resize(vx::twips(layout::PanelWidth), frame->height());
+        frame->hide();
+        panel[n].cmdTick->hide();
+    }
+}
+
+void frmDisplay::SetTransparentCol()
+{
+    for (int n = 1; n <= PanelCount; ++n) {
+        const OrderPanel &p = panel[n];
+        for (QLabel *l : {p.lblTableNo, p.lblID, p.lblTime, p.lblCashier, p.lblCust, p.lblDel})
+            l->setAutoFillBackground(false);
+    }
+}
+
+void frmDisplay::SetFramebackCol()
+{
+    for (int n = 1; n <= PanelCount; ++n)
+        setBackColour(Frame(n), vx::colours::White);
+}
+
+void frmDisplay::LoadItems(std::int32_t orderId)
+{
+    state.KdsRecordset = state.KdsConnection->query(DetailQuery, {orderId});
+    vx::db::Recordset &rs = state.KdsRecordset;
+    const int lineCount = rs.recordCount();
+    OrderPanel &p = panel[currentPanel];
+
+    currentPanelGrid = p.Grid[0];
+    vx::Grid *g = currentPanelGrid;
+    g->setAutoRedraw(false);
+    g->setRows(1);
+    g->setRows(lineCount + 1);
+    g->setReadOnly(false);
+
+    rs.moveFirst();
+    if (!rs.eof()) {
+        const QString orderNo = rs.text(QStringLiteral("OrderNo"));
+        p.lblTableNo->setText(orderNo.isEmpty() ? rs.text(QStringLiteral("TableNo")) : orderNo);
+        p.lblCashier->setText(rs.text(QStringLiteral("Cashier")));
+        p.lblTime->setText(layout::TimeCaption(rs.value(QStringLiteral("TimeOrder"))));
+        p.lblCust->setText(rs.text(QStringLiteral("CustName")));
+        p.lblID->setText(QString::number(rs.integer(QStringLiteral("id"))));
+        p.lblView->setText(rs.yesNo(QStringLiteral("viewed")) ? QStringLiteral("-1") : QStringLiteral("0"));
+    } else {
+        // The order went away after the list was read: an empty panel.
+        for (QLabel *l : {p.lblTableNo, p.lblCashier, p.lblTime, p.lblCust})
+            l->clear();
+        p.lblID->setText(QString::number(orderId));
+        p.lblView->setText(QStringLiteral("-1"));
+    }
+    p.lblTableNo->adjustSize();
+    p.lblID->adjustSize();
+    p.lblCashier->adjustSize();
+
+    listRow = 1;
+    for (; !rs.eof(); rs.moveNext(), ++listRow) {
+        const QVariant lineId = rs.value(LineIdField);
+        g->setCellText(listRow, ColLineId, lineId.isNull() ? QString() : QString::number(lineId.toLongLong()));
+        g->setCellText(listRow, ColQty, layout::QuantityText(rs.value(QStringLiteral("Qty"))));
+        const QString description = rs.text(QStringLiteral("Description"));
+        if (layout::IsMainLine(rs.value(QStringLiteral("ItemType")))) {
+            g->setCellText(listRow, ColDescription, description);
+            g->setCellText(listRow, ColKind, QStringLiteral("1"));
+        } else {
+            g->setCellText(listRow, ColDescription, QStringLiteral("  ") + description);
+            g->setCellForeColor(listRow, ColDescription, vx::colours::Red);
+            g->setCellText(listRow, ColKind, QStringLiteral("2"));
+        }
+        const bool picked = rs.yesNo(QStringLiteral("Picked"));
+        g->setCellText(listRow, ColMark, picked ? QStringLiteral("X") : QString());
+        const std::uint32_t back = picked ? PickedLineColour : vx::colours::White;
+        g->setCellBackColor(listRow, ColQty, back);
+        g->setCellBackColor(listRow, ColDescription, back);
+        setBackColour(p.Frame, rs.yesNo(QStringLiteral("viewed")) ? vx::colours::White : UnviewedFrameColour);
+        if (!rs.text(QStringLiteral("comment")).isEmpty()) {
+            g->setCellText(listRow, ColMark, QStringLiteral("!"));
+            g->setCellFontBold(listRow, ColMark, true);
+            g->setCellForeColor(listRow, ColMark, vx::colours::Red);
+        }
+    }
+    g->setReadOnly(true);
+    g->setTopRow(1);
+    g->setAutoRedraw(true);
+    rs.close();
+    state.KdsRecordset = vx::db::Recordset();
+
+    if (lineCount <= layout::SpreadRow - 1) {
+        slotsOfOrder = 1;
+    } else {
+        slotsOfOrder = 0;
+        SetupMultipleCols();
+    }
+}
+
+void frmDisplay::SetupMultipleCols()
+{
+    OrderPanel &p = panel[currentPanel];
+    vx::Grid *first = p.Grid[0];
+    std::vector<layout::GridLine> lines;
+    lines.reserve(std::size_t(first->rows()));
+    for (int r = 1; r < first->rows(); ++r)
+        lines.push_back({first->cellText(r, ColDescription), first->cellText(r, ColKind)});
+    const layout::ColumnSplit split = layout::SplitIntoColumns(lines);
+
+    for (int k = 1; k <= split.extraGrids; ++k) {
+        vx::Grid *dest = p.Grid[std::size_t(k)];
+        dest->setAutoRedraw(false);
+        dest->setRows(1);
+        dest->setRows(split.rows[std::size_t(k)]);
+        int row = 1;
+        for (int from : split.lines[std::size_t(k)]) {
+            for (int c = ColLineId; c <= ColKind; ++c)
+                dest->setCellText(row, c, first->cellText(from, c));
+            dest->setCellBackColor(row, ColQty, first->cellBackColor(from, ColQty));
+            dest->setCellBackColor(row, ColDescription, first->cellBackColor(from, ColDescription));
+            if (first->cellText(from, ColKind) == QLatin1String("2"))
+                dest->setCellForeColor(row, ColDescription, vx::colours::Red);
+            ++row;
+        }
+        dest->setReadOnly(true);
+        dest->setTopRow(1);
+        dest->setAutoRedraw(true);
+    }
+    if (split.hiddenFrom > 0) {
+        for (int r = split.hiddenFrom; r < first->rows(); ++r)
+            first->setRowHeightUnits(r, 0);
+    }
+
+    for (int k = 1; k < 4; ++k) {
+        const vx::Grid *before = p.Grid[std::size_t(k - 1)];
+        p.Grid[std::size_t(k)]->setGeometry(before->x() + before->width() + vx::twips(layout::GridGap),
+                                            before->y(), before->width(), before->height());
+    }
+    if (split.extraGrids > 0)
+        p.Frame->resize(vx::twips(layout::FrameWidth(split.extraGrids)), p.Frame->height());
+    slotsOfOrder = std::uint8_t(layout::SlotsOf(split.extraGrids));
+}
+
+bool frmDisplay::PositionTheGrid(QFrame *frame)
+{
+    layout::SlotCursor cursor{usedSlots, screenRow};
+    const layout::SlotPlacement placement = layout::PlaceInSlots(cursor, slotsOfOrder);
+    usedSlots = std::uint8_t(cursor.usedSlots);
+    screenRow = std::uint8_t(cursor.screenRow);
+    if (!placement.fits)
+        return false;
+    frame->move(vx::twips(placement.left), vx::twips(placement.top));
+    frame->show();
+    return true;
+}
+
+void frmDisplay::Form_Resize()
+{
+    lblArea->move(width() - lblArea->width() - vx::twips(300), lblArea->y());
+}
+
+} // namespace kds

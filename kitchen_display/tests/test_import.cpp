@@ -1,0 +1,647 @@
+// The picking station's import of order files, tick by tick, on a real folder and database.
+#include <QtTest>
+
+#include "screen_fixture.h"
+
+#include <QFile>
+#include <vx/messages.h>
+#include <vx/programexit.h>
+#include <vx/screenshot.h>
+#include <vx/twips.h>
+#include <vx/sound.h>
+
+using kdstest::Screen;
+
+namespace {
+
+QString orderLine(const QString &description, const QString &qty, const QString &type, const QString &itemId,
+                  const QString &orderNo = "77", const QString &customer = "")
+{
+    return QStringList{description, qty, "", type, "12", "C07", customer, "1045", "", "", "", orderNo, "", "", "", itemId}
+        .join(',');
+}
+
+const QStringList ExampleOrder{orderLine("Burger", "2", "0", "501"), orderLine("Chips", "", "0", "502"),
+                               orderLine("No salt", "1", "1", "")};
+
+kdstest::Line item(const QString &description)
+{
+    return kdstest::Line{description, 0, false, QString()};
+}
+
+// Counts the alert sounds played.
+struct SoundCounter {
+    QList<QByteArray> played;
+    SoundCounter()
+    {
+        vx::sound::setPlayHook([this](const QByteArray &image) {
+            played << image;
+            return true;
+        });
+    }
+    ~SoundCounter() { vx::sound::setPlayHook({}); }
+};
+
+struct ExitSeam {
+    ExitSeam() { vx::ProgramExit::setHandler([](int code) { throw vx::ProgramEnded(code); }); }
+    ~ExitSeam() { vx::ProgramExit::setHandler({}); }
+};
+
+// A picking station with its helpers for order files.
+struct PickingStation : Screen {
+    PickingStation() : Screen(Screen::Picking) { form->alertSound = "RIFF-alert"; }
+
+    // KDSOrders as the station spells it, relative to the program folder.
+    const QString orders = QDir(folder.path()).relativeFilePath(state.ordersFolder());
+
+    void drop(const QString &name, const QStringList &lines, bool old = false) const
+    {
+        folder.writeLines(orders + "/" + name, lines);
+        if (old)
+            backdate(orders + "/" + name);
+    }
+    void dropBytes(const QString &name, const QByteArray &bytes) const
+    {
+        folder.writeBytes(orders + "/" + name, bytes);
+        backdate(orders + "/" + name);
+    }
+    // Makes a file look written long ago (not one the POS is still writing).
+    void backdate(const QString &relative) const
+    {
+        QFile f(folder.file(relative));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QStringList pending() const { return QDir(folder.file(orders)).entryList(QDir::Files, QDir::Name); }
+    QStringList failed() const { return QDir(folder.file(orders + "/Failed")).entryList(QDir::Files, QDir::Name); }
+    int count(const QString &sql, const QVariantList &params = {})
+    {
+        return db.query(sql, params).value(0).toInt();
+    }
+    QList<int> orderIds()
+    {
+        QList<int> ids;
+        vx::db::Recordset rs = db.query("SELECT ID FROM tblOrder ORDER BY ID");
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            ids << int(rs.integer("ID"));
+        return ids;
+    }
+    bool orderNewRaised() const { return signalExists("KDSResult/OrderNew"); }
+    void tick() { form->checkFornewOrders(); }
+};
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyFolderDoesNothing();
+    void exampleOrderIsStoredAsWritten();
+    void twoFilesOneTickOneSignalOneSound();
+    void timerTickRunsTheImport();
+    void quotesAndBlanksAreStoredAsWritten();
+    void fieldErrorsAreReportedAndTheRowsSaved();
+    void refunds_data();
+    void refunds();
+    void orderCompletedBesideOrderFiles();
+    void orderCompletedAloneRaisesNothing();
+    void orderCompletedInOtherCaseIsAnOrderFile();
+    void badFiles_data();
+    void badFiles();
+    void failedNameClashGetsUniqueName();
+    void fileStillBeingWrittenWaits();
+    void refusedRowRollsBackTheWholeFile();
+    void lockedDatabaseKeepsTheFile();
+    void missingDatabaseEndsProgramAndKeepsTheFile();
+    void soundImage_data();
+    void soundImage();
+    void missingSoundFileImportsSilently();
+    void screenAfterImport();
+};
+
+void TestImport::emptyFolderDoesNothing()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.folder.writeLines("KDSResult/OrderNew", {}); // another station's signal: not the picking tick's business
+    QDir().mkpath(p.folder.file(p.orders + "/Failed"));  // a folder is not an order file
+    p.form->Timer1.start();
+    p.tick();
+    QVERIFY(p.form->Timer1.isActive());
+    QVERIFY(sound.played.isEmpty());
+    QVERIFY(p.form->cmdNew->isHidden());
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder"), 0);
+    QVERIFY(p.signalExists("KDSResult/OrderNew"));
+}
+
+void TestImport::exampleOrderIsStoredAsWritten()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("77.txt", ExampleOrder);
+    p.tick();
+
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList());
+    const QList<int> ids = p.orderIds();
+    QCOMPARE(ids.size(), 1);
+    const int id = ids[0];
+    QCOMPARE(p.order(id, "TableNo").toString(), QString("12"));
+    QCOMPARE(p.order(id, "Cashier").toString(), QString("C07"));
+    QCOMPARE(p.order(id, "CustName").toString(), QString(""));
+    QVERIFY(!p.order(id, "CustName").isNull());
+    QCOMPARE(p.order(id, "TransNo").toString(), QString("1045"));
+    QCOMPARE(p.order(id, "OrderNo").toString(), QString("77"));
+    QCOMPARE(p.order(id, "TimeOrder").toString(), kdstest::FixedTime);
+    QCOMPARE(p.order(id, "sDate").toString(), QString("2024-05-17"));
+    QCOMPARE(p.order(id, "Viewed").toInt(), 0);
+    QCOMPARE(p.order(id, "Picked").toInt(), 0);
+    QCOMPARE(p.order(id, "Completed").toInt(), 0);
+    QVERIFY(p.order(id, "DeliveryCo").isNull());
+    QVERIFY(p.order(id, "ViewedTime").isNull());
+
+    QCOMPARE(p.lines(id, "Description"), (QVariantList{"Burger", "Chips", "No salt"}));
+    QCOMPARE(p.lines(id, "LineID"), (QVariantList{1, 2, 3}));
+    QCOMPARE(p.lines(id, "Qty"), (QVariantList{2.0, 1.0, 1.0}));
+    QCOMPARE(p.lines(id, "ItemType"), (QVariantList{0, 0, 1}));
+    QCOMPARE(p.lines(id, "itemid"), (QVariantList{501, 502, 0}));
+    QCOMPARE(p.lines(id, "Picked"), (QVariantList{0, 0, 0}));
+    QCOMPARE(p.lines(id, "Complete"), (QVariantList{0, 0, 0}));
+
+    QCOMPARE(p.form->currentOrderId, id);
+    QCOMPARE(p.form->Grid0->rows(), 2);
+    QCOMPARE(p.form->Grid0->cellText(1, 0), QString::number(id));
+    QCOMPARE(p.form->Grid0->cellText(1, 2), QString("77"));
+}
+
+void TestImport::twoFilesOneTickOneSignalOneSound()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("b.txt", {orderLine("Pie", "1", "0", "1", "B")});
+    p.drop("a.txt", {orderLine("Tea", "1", "0", "2", "A"), orderLine("Milk", "1", "1", "3", "A")});
+    p.tick();
+
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList());
+    const QList<int> ids = p.orderIds();
+    QCOMPARE(ids.size(), 2);
+    // Imported in name order.
+    QCOMPARE(p.order(ids[0], "OrderNo").toString(), QString("A"));
+    QCOMPARE(p.order(ids[1], "OrderNo").toString(), QString("B"));
+    QCOMPARE(p.lines(ids[0], "Description"), (QVariantList{"Tea", "Milk"}));
+    QCOMPARE(p.lines(ids[1], "Description"), (QVariantList{"Pie"}));
+
+    QVERIFY(p.orderNewRaised());
+    QCOMPARE(p.folder.readBytes("KDSResult/OrderNew"), QByteArray());
+    QCOMPARE(sound.played, (QList<QByteArray>{"RIFF-alert"}));
+    QVERIFY(!p.form->cmdNew->isHidden());
+    QVERIFY(p.form->Timer1.isActive());
+    QCOMPARE(p.form->Grid0->rows(), 3);
+}
+
+void TestImport::timerTickRunsTheImport()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("1.txt", ExampleOrder);
+    p.form->Timer1.setInterval(10);
+    p.form->Timer1.start();
+    QTRY_VERIFY(p.orderNewRaised());
+    QTRY_COMPARE(sound.played.size(), 1);
+    QCOMPARE(p.orderIds().size(), 1);
+    QVERIFY(p.form->Timer1.isActive());
+    p.form->Timer1.stop();
+}
+
+void TestImport::quotesAndBlanksAreStoredAsWritten()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("q.txt", {QStringList{"Dave's \"Big\" Burger", "1", "", "0", " T'1 ", "O'Neil", "Mrs O'Brien; DROP TABLE tblOrder",
+                                 "10'45", "", "", "", "7'7", "", "", "", "9"}
+                         .join(','),
+                     QString::fromUtf8("Crème brûlée €4,1,,0,,,,,,,,,,,,10")});   // written as Windows-1252
+    p.tick();
+    QVERIFY(messages.shown.empty());
+    const int id = p.orderIds().value(0);
+    QCOMPARE(p.order(id, "TableNo").toString(), QString(" T'1 "));
+    QCOMPARE(p.order(id, "Cashier").toString(), QString("O'Neil"));
+    QCOMPARE(p.order(id, "CustName").toString(), QString("Mrs O'Brien; DROP TABLE tblOrder"));
+    QCOMPARE(p.order(id, "TransNo").toString(), QString("10'45"));
+    QCOMPARE(p.order(id, "OrderNo").toString(), QString("7'7"));
+    QCOMPARE(p.lines(id, "Description"), (QVariantList{"Dave's \"Big\" Burger", QString::fromUtf8("Crème brûlée €4")}));
+}
+
+void TestImport::fieldErrorsAreReportedAndTheRowsSaved()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    // Line 2 has 15 fields, line 3 is empty, line 4 has a text item id.
+    p.drop("e.txt", {orderLine("Burger", "2", "0", "501"), "Pie,3,,0,12,C07,,1045,,,,77,,,", "",
+                     orderLine("Tea", "1", "0", "tea")});
+    p.tick();
+
+    const QStringList texts = messages.texts();
+    QCOMPARE(texts.size(), 2 + 5 + 1);
+    for (const QString &t : texts)
+        QVERIFY2(t.startsWith("Error order file \"e.txt\", line "), qPrintable(t));
+    QVERIFY(texts[0].contains("line 2 has no field 15 (item id)"));
+    QVERIFY(texts[1].contains("line 2: no item id is stored"));
+    QVERIFY(texts[2].contains("line 3 is empty"));
+    QVERIFY(texts[7].contains("line 4: the item id \"tea\" is not a whole number"));
+    for (const vx::ShownMessage &m : messages.shown)
+        QCOMPARE(m.buttons, vx::MsgButtons::Ok);
+
+    // Every line still gives its row; the whole order is there.
+    const int id = p.orderIds().value(0);
+    QCOMPARE(p.lines(id, "LineID"), (QVariantList{1, 2, 3, 4}));
+    const QVariantList itemIds = p.lines(id, "itemid");
+    QCOMPARE(itemIds[0], QVariant(501));
+    QVERIFY(itemIds[1].isNull());
+    QVERIFY(itemIds[2].isNull());
+    QVERIFY(itemIds[3].isNull());
+    QVERIFY(p.lines(id, "Description")[2].isNull());
+    QVERIFY(p.lines(id, "Qty")[2].isNull());
+    QCOMPARE(p.lines(id, "ItemType")[2], QVariant(0));
+    QCOMPARE(p.lines(id, "Qty")[1], QVariant(3.0));
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(sound.played.size(), 1);
+}
+
+void TestImport::refunds_data()
+{
+    QTest::addColumn<QString>("existingOrderNo");   // an order already stored
+    QTest::addColumn<bool>("existingCompleted");
+    QTest::addColumn<QString>("refundOrderNo");      // field 11 of the refund file
+    QTest::addColumn<bool>("appended");
+
+    QTest::newRow("matches an open order") << "77" << false << "77" << true;
+    QTest::newRow("matches a completed order") << "77" << true << "77" << true;
+    QTest::newRow("matches no order") << "77" << false << "78" << false;
+    QTest::newRow("quote in the order number") << "A'7" << false << "A'7" << true;
+    QTest::newRow("no order number refunds nothing") << "" << false << "" << false;
+}
+
+void TestImport::refunds()
+{
+    QFETCH(QString, existingOrderNo);
+    QFETCH(bool, existingCompleted);
+    QFETCH(QString, refundOrderNo);
+    QFETCH(bool, appended);
+
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const int original = p.addOrder(existingOrderNo, {item("Burger"), item("Chips")});
+    if (existingCompleted)
+        p.db.execute("UPDATE tblOrder SET Completed = ?, Picked = ? WHERE ID = ?", {true, true, original});
+
+    p.drop("r.txt", {orderLine("refund", "", "0", "", refundOrderNo), orderLine("Burger", "-1", "0", "501", refundOrderNo),
+                     orderLine("No salt", "", "", "", refundOrderNo)});
+    p.tick();
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList());
+
+    // The refund is a new order with the refund's header and its lines numbered from 1.
+    const QList<int> ids = p.orderIds();
+    QCOMPARE(ids.size(), 2);
+    const int refund = ids[1];
+    QCOMPARE(p.order(refund, "OrderNo").toString(), refundOrderNo);
+    QCOMPARE(p.lines(refund, "Description"), (QVariantList{"refund", "Burger", "No salt"}));
+    QCOMPARE(p.lines(refund, "LineID"), (QVariantList{1, 2, 3}));
+    const QVariantList qty = p.lines(refund, "Qty");
+    QVERIFY(qty[0].isNull());               // the marker line has no quantity
+    QCOMPARE(qty[1], QVariant(-1.0));
+    QCOMPARE(qty[2], QVariant(1.0));
+    QCOMPARE(p.lines(refund, "ItemType"), (QVariantList{0, 0, 0}));
+    QCOMPARE(p.lines(refund, "itemid"), (QVariantList{0, 501, 0}));
+
+    // The refunded order gets the same lines numbered from 0, texts as written.
+    const QVariantList originalLines = p.lines(original, "Description");
+    if (!appended) {
+        QCOMPARE(originalLines, (QVariantList{"Burger", "Chips"}));
+        return;
+    }
+    QCOMPARE(originalLines, (QVariantList{"Burger", "Chips", "refund", "Burger", "No salt"}));
+    QCOMPARE(p.lines(original, "LineID").mid(2), (QVariantList{0, 1, 2}));
+    const QVariantList copyQty = p.lines(original, "Qty").mid(2);
+    QVERIFY(copyQty[0].isNull());
+    QCOMPARE(copyQty[1], QVariant(-1.0));
+    QVERIFY(copyQty[2].isNull());           // empty text: no default of 1
+    const QVariantList copyType = p.lines(original, "ItemType").mid(2);
+    QCOMPARE(copyType[0], QVariant(0));
+    QVERIFY(copyType[2].isNull());          // empty text: no default of 0
+    const QVariantList copyIds = p.lines(original, "itemid").mid(2);
+    QVERIFY(copyIds[0].isNull());
+    QCOMPARE(copyIds[1], QVariant(501));
+    QVERIFY(copyIds[2].isNull());
+}
+
+void TestImport::orderCompletedBesideOrderFiles()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const int done = p.addOrder("5", {item("Soup")});
+    p.loadList();
+    p.show(3, done);
+    // The dispatch station completed it by override.
+    p.db.execute("UPDATE tblOrder SET Completed = ?, Picked = ? WHERE ID = ?", {true, true, done});
+    p.folder.writeLines(p.orders + "/OrderCompleted", {QString::number(done)});
+    p.drop("A.txt", {orderLine("Tea", "1", "0", "1", "A")});   // listed before OrderCompleted
+    p.drop("z.txt", {orderLine("Pie", "1", "0", "2", "Z")});   // listed after it
+    p.tick();
+
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo IN ('A', 'Z')"), 2);
+    QCOMPARE(p.form->completedOrderIds, QStringList{QString::number(done)});
+    QVERIFY(p.form->panel[3].Frame->isHidden());
+    QVERIFY(p.orderNewRaised());
+    QCOMPARE(sound.played.size(), 1);
+    QVERIFY(!p.form->cmdNew->isHidden());
+    // The rebuilt list holds the two new orders only.
+    QCOMPARE(p.form->Grid0->rows(), 3);
+    QVERIFY(p.form->Timer1.isActive());
+}
+
+void TestImport::orderCompletedAloneRaisesNothing()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.folder.writeLines(p.orders + "/OrderCompleted", {"12"});
+    p.tick();
+    QCOMPARE(p.pending(), QStringList());
+    QVERIFY(!p.orderNewRaised());
+    QVERIFY(sound.played.isEmpty());
+    QVERIFY(p.form->cmdNew->isHidden());
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder"), 0);
+    QVERIFY(p.form->Timer1.isActive());
+}
+
+void TestImport::orderCompletedInOtherCaseIsAnOrderFile()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("ordercompleted", {"12"}, true);
+    p.tick();
+    // Taken as an order file: one line of one field has no order header.
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.shown[0].text.contains("\"ordercompleted\" was not imported"));
+    QCOMPARE(p.failed(), QStringList{"ordercompleted"});
+    QCOMPARE(p.pending(), QStringList());
+    QVERIFY(!p.orderNewRaised());
+    QVERIFY(sound.played.isEmpty());
+}
+
+void TestImport::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty file") << QByteArray() << "the file is empty";
+    QTest::newRow("short first line") << QByteArray("Burger,2,,0,12\r\nChips,1,,0,12,C07,,1045,,,,77,,,,1\r\n")
+                                      << "its first line has 5 fields, the order header needs at least 12";
+    QTest::newRow("empty first line") << QByteArray("\r\nChips,1,,0,12,C07,,1045,,,,77,,,,1\r\n")
+                                      << "its first line has 0 fields, the order header needs at least 12";
+    QTest::newRow("binary") << QByteArray("\x89PNG\x1a\x00\x01\x02", 8)
+                            << "its first line has 1 fields, the order header needs at least 12";
+}
+
+void TestImport::badFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.dropBytes("bad.txt", bytes);
+    p.drop("good.txt", ExampleOrder);   // listed after the bad file: imported in the same tick
+    p.tick();
+
+    QCOMPARE(int(messages.shown.size()), 1);
+    const vx::ShownMessage &m = messages.shown[0];
+    QCOMPARE(m.title, QString("Order File Error"));
+    QCOMPARE(m.icon, vx::MsgIcon::Exclamation);
+    QVERIFY2(m.text.startsWith("The order file \"bad.txt\" was not imported: " + reason + ".\r\n"), qPrintable(m.text));
+    QVERIFY(m.text.contains("It has been moved to the folder "));
+    QVERIFY(m.text.contains("Failed"));
+
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.failed(), QStringList{"bad.txt"});
+    QCOMPARE(p.folder.readBytes(p.orders + "/Failed/bad.txt"), bytes);   // kept as it came
+    QCOMPARE(p.orderIds().size(), 1);
+    QVERIFY(p.orderNewRaised());
+    QCOMPARE(sound.played.size(), 1);
+
+    // Reported once: the next tick has nothing more to say.
+    messages.clear();
+    p.tick();
+    QVERIFY(messages.shown.empty());
+}
+
+void TestImport::failedNameClashGetsUniqueName()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.folder.writeBytes(p.orders + "/Failed/bad.txt", "earlier");
+    p.folder.writeBytes(p.orders + "/Failed/BAD (2).txt", "earlier too");
+    p.dropBytes("bad.txt", "x");
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(p.failed(), (QStringList{"BAD (2).txt", "bad (3).txt", "bad.txt"}));
+    QCOMPARE(p.folder.readBytes(p.orders + "/Failed/bad.txt"), QByteArray("earlier"));
+    QCOMPARE(p.folder.readBytes(p.orders + "/Failed/bad (3).txt"), QByteArray("x"));
+}
+
+void TestImport::fileStillBeingWrittenWaits()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("slow.txt", {"Burger,2,,0"});   // just written, header not complete yet
+    p.drop("next.txt", ExampleOrder);
+    p.tick();
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList{"slow.txt"});
+    QCOMPARE(p.orderIds().size(), 1);
+
+    // The writer finishes it: imported on a later tick.
+    p.drop("slow.txt", {orderLine("Burger", "2", "0", "1", "S")});
+    p.tick();
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.orderIds().size(), 2);
+
+    // One that stays incomplete is moved away once it is old.
+    p.drop("stuck.txt", {"Burger,2,,0"});
+    p.tick();
+    QCOMPARE(p.pending(), QStringList{"stuck.txt"});
+    p.backdate(p.orders + "/stuck.txt");
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(p.failed(), QStringList{"stuck.txt"});
+}
+
+void TestImport::refusedRowRollsBackTheWholeFile()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.db.execute("CREATE TRIGGER refuse BEFORE INSERT ON tblOrderItems WHEN NEW.Description = 'Poison' "
+                 "BEGIN SELECT RAISE(ABORT, 'no poison'); END");
+    p.drop("a.txt", {orderLine("Burger", "1", "0", "1", "A"), orderLine("Poison", "1", "0", "2", "A"),
+                     orderLine("Chips", "1", "0", "3", "A")});
+    p.drop("b.txt", {orderLine("Tea", "1", "0", "4", "B")});
+    p.tick();
+
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.startsWith("The order file \"a.txt\" was not imported: the kitchen database refused it ("),
+             qPrintable(messages.shown[0].text));
+    QVERIFY(messages.shown[0].text.contains("no poison"));
+    QCOMPARE(p.failed(), QStringList{"a.txt"});
+    QCOMPARE(p.pending(), QStringList());
+    // Nothing of a.txt is stored; b.txt is.
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = 'A'"), 0);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems WHERE Description IN ('Burger', 'Chips')"), 0);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = 'B'"), 1);
+    QCOMPARE(sound.played.size(), 1);
+}
+
+void TestImport::lockedDatabaseKeepsTheFile()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    vx::db::Connection other;   // another station in the middle of a write
+    other.openFile(p.dbPath);
+    other.beginTrans();
+    p.drop("a.txt", {orderLine("Tea", "1", "0", "1", "A")});
+    p.drop("b.txt", {orderLine("Pie", "1", "0", "2", "B")});
+    p.tick();
+
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.startsWith("The order file \"a.txt\" could not be saved in the kitchen database: "),
+             qPrintable(messages.shown[0].text));
+    QVERIFY(messages.shown[0].text.contains("It stays in KDSOrders"));
+    QCOMPARE(p.pending(), (QStringList{"a.txt", "b.txt"}));
+    QVERIFY(!p.orderNewRaised());
+    QVERIFY(sound.played.isEmpty());
+    QVERIFY(p.form->Timer1.isActive());
+
+    // Still locked: no second message.
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 1);
+
+    other.rollbackTrans();
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.orderIds().size(), 2);
+    QVERIFY(p.orderNewRaised());
+    QCOMPARE(sound.played.size(), 1);
+}
+
+void TestImport::missingDatabaseEndsProgramAndKeepsTheFile()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    ExitSeam exitSeam;
+    p.db.close();
+    QVERIFY(QFile::remove(p.dbPath));
+    p.drop("a.txt", ExampleOrder);
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, p.tick());
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(messages.shown[0].title, QString("No Connection to the server"));
+    QCOMPARE(p.pending(), QStringList{"a.txt"});
+    QVERIFY(p.failed().isEmpty());
+    QVERIFY(p.form->Timer1.isActive());
+    QVERIFY(sound.played.isEmpty());
+}
+
+void TestImport::soundImage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("image");
+    QTest::newRow("as it is") << QByteArray("RIFF\x10\0\0\0WAVE", 12) << QByteArray("RIFF\x10\0\0\0WAVE", 12);
+    QTest::newRow("blanks trimmed") << QByteArray("  RIFF  x \0 ", 12) << QByteArray("RIFF  x \0", 9);
+    QTest::newRow("only blanks") << QByteArray("    ") << QByteArray();
+    QTest::newRow("other white space kept") << QByteArray("\r\nRIFF\t") << QByteArray("\r\nRIFF\t");
+}
+
+void TestImport::soundImage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, image);
+    vx::test::ProgramFolder folder;
+    folder.writeBytes("SoundFile.wav", file);
+    QCOMPARE(kds::frmDisplay::StoreSound(folder.file("SoundFile.wav")), image);
+    QCOMPARE(kds::frmDisplay::StoreSound("\\soundfile.WAV"), image);   // any letter case, below the program folder
+}
+
+void TestImport::missingSoundFileImportsSilently()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.form->alertSound = kds::frmDisplay::StoreSound(p.folder.file("SoundFile.wav"));
+    QVERIFY(p.form->alertSound.isEmpty());
+    p.drop("a.txt", ExampleOrder);
+    p.tick();
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(p.orderIds().size(), 1);
+    QCOMPARE(sound.played, QList<QByteArray>{QByteArray()});   // handed over regardless; nothing audible
+}
+
+void TestImport::screenAfterImport()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.form->Form_Load();
+    p.form->Timer1.stop();
+    const auto file = [](const QString &table, const QString &cashier, const QString &customer, const QString &orderNo,
+                         const QList<QStringList> &items) {
+        QStringList lines;
+        for (const QStringList &i : items)
+            lines << QStringList{i[0], i[1], "", i[2], table, cashier, customer, "20" + orderNo, "", "", "", orderNo,
+                                 "", "", "", i[3]}
+                         .join(',');
+        return lines;
+    };
+    p.drop("1051.txt", file("12", "Maria", "", "1051",
+                            {{"Cheeseburger", "2", "0", "101"}, {"No pickles", "1", "1", ""}, {"Fries large", "2", "0", "102"},
+                             {"Cola 500ml", "2", "0", "103"}}));
+    p.drop("1052.txt", file("4", "Tom", "J. Smith", "1052",
+                            {{"Margherita 30cm", "1", "0", "201"}, {"Extra cheese", "1", "1", ""},
+                             {"Garlic bread", "1", "0", "202"}}));
+    p.drop("1053.txt", file("7", "Anna", "Mrs O'Brien", "1053",
+                            {{"Fish & chips", "3", "0", "301"}, {"Tartare sauce", "3", "1", ""}, {"Lemonade", "2", "0", "302"}}));
+    p.tick();
+    p.form->resize(vx::twips(20220), vx::twips(10305 + 1095));
+
+    QVERIFY(messages.shown.empty());
+    const QList<int> ids = p.orderIds();
+    QCOMPARE(ids.size(), 3);
+    for (int id : ids)
+        QVERIFY(p.shown(id));
+    QVERIFY(!p.form->cmdNew->isHidden());
+    vx::saveScreenshot(p.form.get(), "orderwall", "frmDisplay_new_orders");
+}
+
+QTEST_MAIN(TestImport)
+#include "test_import.moc"
