@@ -1,6 +1,6 @@
 #include "frmconfirm.h"
 
-#include "formcolours.h"
+#include <vx/colour.h>
 
 #include <QFont>
 #include <vx/twips.h>
@@ -13,14 +13,14 @@ frmConfirm::frmConfirm(KdsState &s, QWidget *parent) : QDialog(parent), state(s)
     setWindowTitle(QStringLiteral("Confirm"));
     setModal(true);
     setFixedSize(vx::twips(7800), vx::twips(3540));
-    setBackColour(this, vx::RGB(128, 64, 64));
+    vx::setBackColour(this, vx::RGB(128, 64, 64));
 
     Label1 = new QLabel(QStringLiteral("Confirm"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(QFont(QStringLiteral("Arial"), 24, QFont::Bold));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setGeometry(vx::twipsRect(240, 240, 7320, 975));
-    setTextColour(Label1, vx::colours::White);
+    vx::setTextColour(Label1, vx::colours::White);
 
     const QFont buttonFont(QStringLiteral("Arial"), 18, QFont::Bold);
     cmdYes = new vx::Button(QStringLiteral("YES"), this);

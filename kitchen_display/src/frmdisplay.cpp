@@ -1,7 +1,7 @@
 // The order screen's controls and the wiring of their events.
 #include "frmdisplay.h"
 
-#include "formcolours.h"
+#include <vx/colour.h>
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -64,7 +64,7 @@ void frmDisplay::buildControls()
     Frame0 = new QWidget(this);
     Frame0->setObjectName(QStringLiteral("Frame0"));
     Frame0->setGeometry(vx::twipsRect(0, 0, 20220, 10305));
-    setBackColour(Frame0, vx::RGB(128, 128, 128));
+    vx::setBackColour(Frame0, vx::RGB(128, 128, 128));
 
     for (int n = 1; n <= PanelCount; ++n) {
         OrderPanel &p = panel[n];
@@ -73,12 +73,12 @@ void frmDisplay::buildControls()
         p.Frame->setObjectName(QStringLiteral("Frame") + sn);
         p.Frame->setFrameShape(QFrame::NoFrame);
         p.Frame->setGeometry(vx::twipsRect(0, 0, 3840, 5070));
-        setBackColour(p.Frame, vx::colours::White);
+        vx::setBackColour(p.Frame, vx::colours::White);
         p.Frame->hide();
 
         p.lblTableNo = label(p.Frame, 45, 45, QStringLiteral("lblTableNo") + sn);
         p.lblTableNo->setFont(narrow14);
-        setTextColour(p.lblTableNo, vx::RGB(0, 0, 255));
+        vx::setTextColour(p.lblTableNo, vx::RGB(0, 0, 255));
         p.lblID = label(p.Frame, 1350, 45, QStringLiteral("lblID") + sn);
         p.lblView = label(p.Frame, 1935, 45, QStringLiteral("lblView") + sn);
         p.lblView->hide();
@@ -86,7 +86,7 @@ void frmDisplay::buildControls()
         p.lblCust->setFont(narrow11);
         p.lblCust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         p.lblCust->setGeometry(vx::twipsRect(1350, 405, 2445, 300));
-        setTextColour(p.lblCust, darkGrey);
+        vx::setTextColour(p.lblCust, darkGrey);
 
         for (int k = 0; k < 4; ++k) {
             auto *g = new vx::Grid(p.Frame);
@@ -107,11 +107,11 @@ void frmDisplay::buildControls()
 
         p.lblCashier = label(p.Frame, 1980, 4545, QStringLiteral("lblCashier") + sn);
         p.lblCashier->setFont(narrow9);
-        setTextColour(p.lblCashier, darkGrey);
+        vx::setTextColour(p.lblCashier, darkGrey);
         p.lblTime = label(p.Frame, 3150, 4800, QStringLiteral("lblTime") + sn);
         p.lblTime->setFont(narrow9);
         p.lblTime->setGeometry(vx::twipsRect(3150, 4800, 555, 375));
-        setTextColour(p.lblTime, darkGrey);
+        vx::setTextColour(p.lblTime, darkGrey);
         p.lblDel = label(p.Frame, 2655, 90, QStringLiteral("lblDel") + sn);
         p.lblDel->hide();
     }
@@ -119,7 +119,7 @@ void frmDisplay::buildControls()
     frmWarn1 = new QFrame(panel[1].Frame);
     frmWarn1->setObjectName(QStringLiteral("frmWarn1"));
     frmWarn1->setGeometry(vx::twipsRect(11475, 4500, 3795, 570));
-    setBackColour(frmWarn1, vx::RGB(255, 0, 0));
+    vx::setBackColour(frmWarn1, vx::RGB(255, 0, 0));
     cmdUp1 = new vx::Button(QString(QChar(0x25B2)), frmWarn1);
     cmdUp1->setObjectName(QStringLiteral("cmdUp1"));
     cmdUp1->setGeometry(vx::twipsRect(1035, 30, 795, 510));
@@ -146,9 +146,9 @@ void frmDisplay::buildControls()
     Picture2 = new QWidget(this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     const std::uint32_t slate = vx::RGB(69, 90, 100);
-    setBackColour(Picture2, slate);
-    struct Spec { vx::Button **button; const char *name; const char *caption; int left, width; };
-    const Spec specs[] = {
+    vx::setBackColour(Picture2, slate);
+    struct ButtonDef { vx::Button **button; const char *name; const char *caption; int left, width; };
+    const ButtonDef buttons[] = {
         {&cmdMenu, "cmdMenu", "Menu", 180, 2835},
         {&cmdDone, "cmdDone", "Mark as Complete", 3060, 1125},
         {&cmdRefresh, "cmdRefresh", "Refresh", 4230, 1125},
@@ -159,7 +159,7 @@ void frmDisplay::buildControls()
         {&cmdPageDown, "cmdPageDown", "", 12105, 1125},
         {&cmdNew, "cmdNew", "New Orders", 13860, 1125},
     };
-    for (const Spec &sp : specs) {
+    for (const ButtonDef &sp : buttons) {
         auto *b = new vx::Button(QString::fromLatin1(sp.caption), Picture2);
         b->setObjectName(QString::fromLatin1(sp.name));
         b->setGeometry(vx::twipsRect(sp.left, 135, sp.width, 825));
@@ -178,7 +178,7 @@ void frmDisplay::buildControls()
     lblArea->setObjectName(QStringLiteral("lblArea"));
     lblArea->setFont(QFont(QStringLiteral("Arial"), 15.75));
     lblArea->move(vx::twips(15120), vx::twips(315));
-    setTextColour(lblArea, vx::RGB(0, 255, 0));
+    vx::setTextColour(lblArea, vx::RGB(0, 255, 0));
 
     Timer1.setInterval(300);
     Timer2.setInterval(500);

@@ -164,6 +164,7 @@ public:
     void SoundAlarm();
 
     // ---- members added by the panels and list code ----------------------------------
+    void resetScreenState();   // the screen state a load and "New Orders" start from
     // (end panels)
     // ---- members added by the import, sound and signals code ------------------------
     // The order file being imported, parsed whole before anything is written.

@@ -1,7 +1,7 @@
 // Picking and completing orders from the order screen, with their prompts.
 #include "frmdisplay.h"
 
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "frmconfirm.h"
 #include "frmmessage.h"
 #include "module1.h"
@@ -157,7 +157,7 @@ void frmDisplay::DisplayMessage(const QString &text)
 {
     frmMessage message(state, this);
     message.Label1->setText(text);
-    setBackColour(message.Label1, vx::colours::White);
+    vx::setBackColour(message.Label1, vx::colours::White);
     vx::MessageService::showModal(&message);
 }
 

@@ -1,5 +1,5 @@
 // The order screen's load, its order list, paging and rebuilds.
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "frmdisplay.h"
 #include "mdmain.h"
 #include "module1.h"
@@ -48,7 +48,7 @@ void frmDisplay::Form_Load()
 {
     // 1. Look.
     setWindowTitle(QString());
-    setBackColour(this, vx::RGB(128, 128, 128));
+    vx::setBackColour(this, vx::RGB(128, 128, 128));
     SetFramebackCol();
     SetTransparentCol();
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
@@ -60,13 +60,7 @@ void frmDisplay::Form_Load()
     FormatGrids();
 
     // 5. Screen state.
-    slotsPerRow = layout::SlotsPerRow;
-    slotsOfOrder = 0;
-    usedSlots = 0;
-    screenRow = 1;
-    backStartRow = 1;
-    pageNumber = 1;
-    panelCount = PanelCount;
+    resetScreenState();
 
     // 6. The exchange folders are reached through state.ordersFolder() / resultFolder().
 
@@ -98,6 +92,17 @@ void frmDisplay::Form_Load()
         state.frmSplash->deleteLater();
         state.frmSplash = nullptr;
     }
+}
+
+void frmDisplay::resetScreenState()
+{
+    slotsPerRow = layout::SlotsPerRow;
+    slotsOfOrder = 0;
+    usedSlots = 0;
+    screenRow = 1;
+    backStartRow = 1;
+    pageNumber = 1;
+    panelCount = PanelCount;
 }
 
 void frmDisplay::ExtractOrderFromDB(bool)
@@ -231,13 +236,7 @@ void frmDisplay::LoadNewOrders()
 {
     ResetAllFrames();
     currentPanel = 1;
-    slotsPerRow = layout::SlotsPerRow;
-    slotsOfOrder = 0;
-    usedSlots = 0;
-    screenRow = 1;
-    backStartRow = 1;
-    pageNumber = 1;
-    panelCount = PanelCount;
+    resetScreenState();
     HiddenWhileRefilling hidden(Frame0);
     ExtractOrderFromDB(false);
     InitialDisplayofOrders();

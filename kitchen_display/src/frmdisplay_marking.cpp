@@ -1,7 +1,7 @@
 // Panel selection, the viewed state and line marking of the order screen.
 #include "frmdisplay.h"
 
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "module1.h"
 
 #include <vx/clock.h>
@@ -33,12 +33,12 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
         return;
     GridMenu->hide();
     for (int n = 1; n <= PanelCount; ++n) {
-        setBackColour(panel[n].Frame, panel[n].lblView->text() == QLatin1String("0") ? vx::colours::Blue
+        vx::setBackColour(panel[n].Frame, panel[n].lblView->text() == QLatin1String("0") ? vx::colours::Blue
                                                                                     : vx::colours::White);
         panel[n].cmdTick->hide();
     }
     OrderPanel &p = panel[panelNo];
-    setBackColour(p.Frame, vx::colours::Yellow);
+    vx::setBackColour(p.Frame, vx::colours::Yellow);
     p.cmdTick->setAppearance(4);
     p.cmdTick->setBackColor(vx::colours::Yellow);
     p.cmdTick->setPressedColor(vx::colours::Yellow);

@@ -1,6 +1,6 @@
 // The order panels: formatting, filling one panel with one order, spreading a long order
 // over the panel's grids and placing the panel on the screen.
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "frmdisplay.h"
 #include "panellayout.h"
 
@@ -43,7 +43,7 @@ void frmDisplay::FormatGrids()
     Grid0->setColumnWidthUnits(1, 0);
 
     for (int n = 1; n <= PanelCount; ++n) {
-        setBackColour(Frame(n), vx::colours::White);
+        vx::setBackColour(Frame(n), vx::colours::White);
         for (vx::Grid *g : panel[n].Grid) {
             g->setColumnWidthUnits(ColLineId, 0);
             g->setColumnWidthUnits(ColQty, state.QtyColumnWidth);
@@ -64,7 +64,7 @@ void frmDisplay::ResetAllFrames()
 {
     for (int n = 1; n <= panelCount; ++n) {
         QFrame *frame = Frame(n);
-        setBackColour(frame, vx::colours::White);
+        vx::setBackColour(frame, vx::colours::White);
         frame->resize(vx::twips(layout::PanelWidth), frame->height());
         frame->hide();
         panel[n].cmdTick->hide();
@@ -83,7 +83,7 @@ void frmDisplay::SetTransparentCol()
 void frmDisplay::SetFramebackCol()
 {
     for (int n = 1; n <= PanelCount; ++n)
-        setBackColour(Frame(n), vx::colours::White);
+        vx::setBackColour(Frame(n), vx::colours::White);
 }
 
 void frmDisplay::LoadItems(std::int32_t orderId)
@@ -139,7 +139,7 @@ void frmDisplay::LoadItems(std::int32_t orderId)
         const std::uint32_t back = picked ? PickedLineColour : vx::colours::White;
         g->setCellBackColor(listRow, ColQty, back);
         g->setCellBackColor(listRow, ColDescription, back);
-        setBackColour(p.Frame, rs.yesNo(QStringLiteral("viewed")) ? vx::colours::White : UnviewedFrameColour);
+        vx::setBackColour(p.Frame, rs.yesNo(QStringLiteral("viewed")) ? vx::colours::White : UnviewedFrameColour);
         if (!rs.text(QStringLiteral("comment")).isEmpty()) {
             g->setCellText(listRow, ColMark, QStringLiteral("!"));
             g->setCellFontBold(listRow, ColMark, true);

@@ -1,6 +1,6 @@
 #include "frmmessage.h"
 
-#include "formcolours.h"
+#include <vx/colour.h>
 
 #include <QFont>
 #include <QScreen>
@@ -14,7 +14,7 @@ frmMessage::frmMessage(KdsState &s, QWidget *parent) : QDialog(parent), state(s)
     setWindowTitle(QString());
     setModal(true);
     setFixedSize(vx::twips(9120), vx::twips(4695));
-    setBackColour(this, 0xE0E0E0);
+    vx::setBackColour(this, 0xE0E0E0);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,7 +1,7 @@
 // Picking and completing orders with the tick and "Mark as Complete", and the two prompts.
 #include <QtTest>
 
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "frmconfirm.h"
 #include "frmmessage.h"
 #include "screen_fixture.h"
@@ -366,7 +366,7 @@ void TestCompletion::confirmWindow()
     QCOMPARE(s.ConfirmReply, std::uint8_t(1));   // until answered: "NO"
     QCOMPARE(w.windowTitle(), QString("Confirm"));
     QCOMPARE(w.size(), QSize(vx::twips(7800), vx::twips(3540)));
-    QCOMPARE(kds::backColour(&w), vx::RGB(128, 64, 64));
+    QCOMPARE(vx::backColour(&w), vx::RGB(128, 64, 64));
     QCOMPARE(w.Label1->objectName(), QString("Label1"));
     QCOMPARE(w.Label1->text(), QString("Confirm"));
     QCOMPARE(w.Label1->font().family(), QString("Arial"));
@@ -397,9 +397,9 @@ void TestCompletion::messageWindow()
         [&] {
             QCOMPARE(w->windowTitle(), QString());
             QCOMPARE(w->size(), QSize(vx::twips(9120), vx::twips(4695)));
-            QCOMPARE(kds::backColour(w), std::uint32_t(0xE0E0E0));
+            QCOMPARE(vx::backColour(w), std::uint32_t(0xE0E0E0));
             QCOMPARE(w->Label1->text(), QString("This order has not been picked completely yet"));
-            QCOMPARE(kds::backColour(w->Label1), vx::colours::White);
+            QCOMPARE(vx::backColour(w->Label1), vx::colours::White);
             QCOMPARE(w->Label1->font().family(), QString("Arial"));
             QCOMPARE(w->MyButton1->caption(), QString("Ok"));
             QCOMPARE(w->MyButton2->caption(), QString("Override"));

@@ -1,7 +1,7 @@
 // Panel selection, the viewed state, line marking and the all-picked rule of the order screen.
 #include <QtTest>
 
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "screen_fixture.h"
 
 #include <vx/messages.h>
@@ -58,9 +58,9 @@ void TestMarking::selectingAPanel()
 
     f.Grid(3, 0)->clickCell(2, 2);
 
-    QCOMPARE(kds::backColour(f.Frame(3)), vx::colours::Yellow);
-    QCOMPARE(kds::backColour(f.Frame(1)), vx::colours::Blue);
-    QCOMPARE(kds::backColour(f.Frame(2)), vx::colours::White);
+    QCOMPARE(vx::backColour(f.Frame(3)), vx::colours::Yellow);
+    QCOMPARE(vx::backColour(f.Frame(1)), vx::colours::Blue);
+    QCOMPARE(vx::backColour(f.Frame(2)), vx::colours::White);
     QVERIFY(!f.panel[3].cmdTick->isHidden());
     QCOMPARE(f.panel[3].cmdTick->appearance(), 4);
     QCOMPARE(f.panel[3].cmdTick->backColor(), vx::colours::Yellow);

@@ -4,7 +4,7 @@
 
 #include "frmdisplay.h"
 #include "frmsplash.h"
-#include "formcolours.h"
+#include <vx/colour.h>
 #include "mdmain.h"
 
 #include <memory>
@@ -210,7 +210,7 @@ void TestOrderScreen::loadByStationRole()
     QCOMPARE(f.lblArea->text(), area);
     QCOMPARE(f.lblArea->x() + f.lblArea->width(), f.width() - vx::twips(300));
     QCOMPARE(f.windowTitle(), QString());
-    QCOMPARE(backColour(&f), Grey);
+    QCOMPARE(vx::backColour(&f), Grey);
     QCOMPARE(f.Picture2->geometry(), QRect(0, 800 - vx::twips(1095), 1400, vx::twips(1095)));
     QVERIFY(f.cmdNew->isHidden());
     QVERIFY(!f.cmdNew->isEnabled());
@@ -321,7 +321,7 @@ void TestOrderScreen::rebuildFromPage3ShowsPage1()
 
     // A selection made before the rebuild: highlighted panel 4 with its tick.
     st.state.SelectedPanel = 4;
-    setBackColour(f.Frame(4), vx::colours::Yellow);
+    vx::setBackColour(f.Frame(4), vx::colours::Yellow);
     f.panel[4].cmdTick->show();
     const int newId = int(st.add(Order{}));
 
@@ -334,7 +334,7 @@ void TestOrderScreen::rebuildFromPage3ShowsPage1()
     QCOMPARE(st.listIds().last(), newId);
     QVERIFY(!f.Frame0->isHidden());
     QCOMPARE(st.state.SelectedPanel, std::int16_t(4));
-    QCOMPARE(backColour(f.Frame(4)), vx::colours::Blue);   // not viewed: blue, no highlight
+    QCOMPARE(vx::backColour(f.Frame(4)), vx::colours::Blue);   // not viewed: blue, no highlight
     for (int n = 1; n <= 10; ++n)
         QVERIFY(f.panel[n].cmdTick->isHidden());
 
@@ -478,7 +478,7 @@ void TestOrderScreen::panelHeader()
     QCOMPARE(p.lblTime->text(), QString("09:07"));
     QCOMPARE(p.lblID->text(), QString::number(id));
     QCOMPARE(p.lblView->text(), viewCaption);
-    QCOMPARE(backColour(p.Frame), std::uint32_t(frameColour));
+    QCOMPARE(vx::backColour(p.Frame), std::uint32_t(frameColour));
     QCOMPARE(p.lblTableNo->width(), p.lblTableNo->sizeHint().width());   // sized to its text
 }
 

@@ -1,5 +1,8 @@
 #include "vx/colour.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <array>
 
 namespace vx {
@@ -58,6 +61,26 @@ QColor vbColor(std::uint32_t value)
 std::uint32_t toVbColor(const QColor &c)
 {
     return RGB(c.red(), c.green(), c.blue());
+}
+
+void setBackColour(QWidget *w, std::uint32_t colour)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, vbColor(colour));
+    w->setPalette(p);
+}
+
+std::uint32_t backColour(const QWidget *w)
+{
+    return toVbColor(w->palette().color(QPalette::Window));
+}
+
+void setTextColour(QWidget *w, std::uint32_t colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, vbColor(colour));
+    w->setPalette(p);
 }
 
 } // namespace vx

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <cstdint>
 
+class QWidget;
+
 namespace vx {
 
 QColor vbColor(std::uint32_t value);
@@ -13,6 +15,11 @@ constexpr std::uint32_t RGB(int r, int g, int b) {
     return std::uint32_t(r & 0xFF) | (std::uint32_t(g & 0xFF) << 8) | (std::uint32_t(b & 0xFF) << 16);
 }
 std::uint32_t toVbColor(const QColor &c);
+
+// Back and text colours of plain widgets (frames, labels, windows) as &HBBGGRR values.
+void setBackColour(QWidget *w, std::uint32_t colour);
+std::uint32_t backColour(const QWidget *w);
+void setTextColour(QWidget *w, std::uint32_t colour);
 
 namespace colours {
 constexpr std::uint32_t White = 0xFFFFFF;
