@@ -173,6 +173,12 @@ void frmDisplay::buildControls()
     cmdNew->setBackColor(vx::RGB(255, 0, 0));
     cmdNew->hide();
     cmdNew->setEnabled(false);
+    // "Close" keeps to the bar's right end, just before the area caption (resizeEvent).
+    MyButton2 = new vx::Button(QStringLiteral("Close"), Picture2);
+    MyButton2->setObjectName(QStringLiteral("MyButton2"));
+    MyButton2->setGeometry(vx::twipsRect(15120, 135, 1125, 825));
+    MyButton2->setBackColor(slate);
+    MyButton2->setForeColor(vx::colours::White);
 
     lblArea = new QLabel(Picture2);
     lblArea->setObjectName(QStringLiteral("lblArea"));
@@ -213,6 +219,13 @@ void frmDisplay::connectEvents()
     connect(cmdPageUp, &vx::Button::Click, this, &frmDisplay::cmdPageUp_Click);
     connect(cmdPageDown, &vx::Button::Click, this, &frmDisplay::cmdPageDown_Click);
     connect(cmdNew, &vx::Button::Click, this, &frmDisplay::cmdNew_Click);
+    connect(cmdMenu, &vx::Button::Click, this, &frmDisplay::cmdMenu_Click);
+    connect(cmdFilter, &vx::Button::Click, this, &frmDisplay::cmdFilter_Click);
+    connect(cmdFilter, &vx::Button::DropDownClick, this, &frmDisplay::cmdFilter_DropDownClick);
+    connect(GridMenu, &vx::Grid::Click, this, &frmDisplay::GridMenu_Click);
+    onClick(Picture2, [this] { Picture2_Click(); });
+    connect(cmdPrint, &vx::Button::Click, this, &frmDisplay::cmdPrint_Click);
+    connect(MyButton2, &vx::Button::Click, this, &frmDisplay::MyButton2_Click);
     connect(&Timer1, &QTimer::timeout, this, &frmDisplay::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &frmDisplay::Timer2_Timer);
 }
@@ -222,6 +235,9 @@ void frmDisplay::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
     Form_Resize();
+    const int gap = vx::twips(180);
+    MyButton2->move(qMax(cmdNew->geometry().right() + 1 + gap, lblArea->x() - gap - MyButton2->width()),
+                    MyButton2->y());
 }
 
 } // namespace kds

@@ -204,6 +204,23 @@ public:
     // signals PickedOrder. False, after the "ERROR 2" message, when nothing was stored.
     bool pickOrder(std::int32_t orderId, std::int16_t panelNo);
     // (end marking)
+    // ---- members added by the menu, print and recall code --------------------------
+    vx::Button *MyButton2 = nullptr;      // "Close" on the button bar
+    std::int16_t popupMode = 0;           // popupmenu::Closed / MenuOpen / FilterOpen
+    void cmdMenu_Click();
+    void cmdFilter_Click();
+    void cmdFilter_DropDownClick();
+    void ShowMenu();
+    // False, after a message, when the companies could not be read (nothing is shown).
+    bool ShowFilter();
+    bool LoadDelCo();
+    void GridMenu_Click();
+    void MyButton2_Click();
+    void CloseForm();
+    void Picture2_Click();
+    void DisplayCloseOrders();
+    void cmdPrint_Click();
+    // (end menu)
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

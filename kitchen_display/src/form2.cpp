@@ -1,0 +1,232 @@
+// The eight-panel screen's controls and the wiring of their events.
+#include "form2.h"
+
+#include "popupmenu.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <functional>
+#include <vx/colour.h>
+#include <vx/twips.h>
+
+namespace kds {
+
+namespace {
+
+// Raises a callback on a left click of a plain widget (frames and labels have no click).
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject *parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+            m_onClick();
+        return false;
+    }
+private:
+    std::function<void()> m_onClick;
+};
+
+void onClick(QWidget *w, std::function<void()> f)
+{
+    w->installEventFilter(new ClickFilter(w, std::move(f)));
+}
+
+QLabel *label(QWidget *parent, const QString &objectName, int left, int top)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->move(vx::twips(left), vx::twips(top));
+    return l;
+}
+
+constexpr std::uint32_t Grey = 0x808080;
+constexpr std::uint32_t BarColour = 0x645A45;
+constexpr std::uint32_t SelectedCells = 0xC0C0C0;
+
+} // namespace
+
+Form2::Form2(KdsState &s, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state(s)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("FORM"));
+    resize(vx::twips(15120), vx::twips(10545));
+    buildControls();
+    connectEvents();
+}
+
+Form2::~Form2()
+{
+    closeLargeScreen();
+}
+
+void Form2::buildControls()
+{
+    const QFont narrow14(QStringLiteral("Arial Narrow"), 14.25);
+
+    // The order list.
+    Frame10 = new QWidget(this);
+    Frame10->setObjectName(QStringLiteral("Frame10"));
+    Frame10->setGeometry(vx::twipsRect(45, 45, 3435, 9825));
+    Grid0 = new vx::Grid(Frame10);
+    Grid0->setObjectName(QStringLiteral("Grid0"));
+    Grid0->setGeometry(vx::twipsRect(0, 0, 3435, 9015));
+    Grid0->setCols(4);
+    Grid0->setRows(1);
+    Grid0->setDefaultFont(QStringLiteral("Arial Narrow"), 12);
+    Grid0->setDefaultRowHeight(45);
+    Grid0->setSelectionModeCode(1);
+    Grid0->setScrollBars(false);
+    Grid0->setColumnWidthUnits(ColTableNo, 110);
+    Grid0->setExtendLastCol(true);
+    cmdUP0 = new vx::Button(QString(QChar(0x25B2)), Frame10);
+    cmdUP0->setObjectName(QStringLiteral("cmdUP0"));
+    cmdUP0->setGeometry(vx::twipsRect(630, 9135, 900, 645));
+    cmdUP0->hide();
+    cmdDOWN0 = new vx::Button(QString(QChar(0x25BC)), Frame10);
+    cmdDOWN0->setObjectName(QStringLiteral("cmdDOWN0"));
+    cmdDOWN0->setGeometry(vx::twipsRect(1710, 9135, 900, 645));
+    cmdDOWN0->hide();
+
+    // The eight panels, two rows of four.
+    Frame0 = new QWidget(this);
+    Frame0->setObjectName(QStringLiteral("Frame0"));
+    Frame0->setGeometry(vx::twipsRect(3555, 45, 16260, 9855));
+    vx::setBackColour(Frame0, Grey);
+    constexpr int Lefts[4] = {0, 3870, 7740, 11610};
+    for (int n = 1; n <= PanelCount; ++n) {
+        Form2Panel &p = panel[n];
+        const QString sn = QString::number(n);
+        const bool topRow = n <= 4;
+        p.Frame = new QFrame(Frame0);
+        p.Frame->setObjectName(QStringLiteral("Frame") + sn);
+        p.Frame->setFrameShape(QFrame::NoFrame);
+        p.Frame->setGeometry(vx::twipsRect(Lefts[(n - 1) % 4], topRow ? 0 : 4995, 3795, 4890));
+        p.Frame->hide();
+
+        p.lblTableNo = label(p.Frame, QStringLiteral("lblTableNo") + sn, 45, 45);
+        p.lblTableNo->setFont(narrow14);
+        vx::setTextColour(p.lblTableNo, vx::colours::Blue);
+        p.lblTableNo->setText(QStringLiteral(" Table No"));
+        p.lblTableNo->adjustSize();
+        p.lblTime = label(p.Frame, QStringLiteral("lblTime") + sn, 3150, 45);
+        p.lblTime->setGeometry(vx::twipsRect(3150, 45, 555, 375));
+        p.lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        p.lblTime->setText(QStringLiteral(" 12.59"));
+        p.lblCashier = label(p.Frame, QStringLiteral("lblCashier") + sn, 45, 405);
+        p.lblCashier->setText(QStringLiteral(" Cashier"));
+        p.lblCashier->adjustSize();
+        p.lblCust = label(p.Frame, QStringLiteral("lblCust") + sn, 3660, 405);
+        p.lblCust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        p.lblCust->setText(QStringLiteral(" "));
+        p.lblCust->adjustSize();
+        p.lblID = label(p.Frame, QStringLiteral("lblID") + sn, 1350, 45);
+        p.lblID->hide();
+
+        p.Grid = new vx::Grid(p.Frame);
+        p.Grid->setObjectName(QStringLiteral("Grid") + sn);
+        p.Grid->setGeometry(vx::twipsRect(0, topRow ? 810 : 765, 3795, 4155));
+        p.Grid->setCols(5);
+        p.Grid->setRows(1);
+        p.Grid->setScrollBars(false);
+        p.Grid->setSelectionBackColor(SelectedCells);
+
+        p.frmWarn = new QFrame(p.Frame);
+        p.frmWarn->setObjectName(QStringLiteral("frmWarn") + sn);
+        p.frmWarn->setFrameShape(QFrame::NoFrame);
+        p.frmWarn->setGeometry(vx::twipsRect(0, topRow ? 4185 : 4140, 3930, 780));
+        vx::setBackColour(p.frmWarn, vx::colours::Red);
+        p.frmWarn->hide();
+        p.cmdBig = new vx::Button(QStringLiteral("\u25BC  \u25BC  \u25BC"), p.frmWarn);
+        p.cmdBig->setObjectName(QStringLiteral("cmdBig") + sn);
+        p.cmdBig->setGeometry(vx::twipsRect(45, 45, 3705, 645));
+        p.cmdBig->setBackColor(vx::colours::Red);
+        p.cmdBig->setForeColor(vx::colours::White);
+    }
+
+    // The pop-up list above the button bar.
+    GridMenu = new vx::Grid(this);
+    GridMenu->setObjectName(QStringLiteral("GridMenu"));
+    GridMenu->setGeometry(vx::twipsRect(405, 7785, 3405, 2415));
+    popupmenu::FormatPopupGrid(GridMenu);
+    GridMenu->setRows(1);
+    GridMenu->hide();
+
+    // The button bar.
+    Picture2 = new QWidget(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    vx::setBackColour(Picture2, BarColour);
+    struct ButtonDef { vx::Button **button; const char *name; const char *caption; int left, width; };
+    const ButtonDef buttons[] = {
+        {&cmdMenu, "cmdMenu", "Menu", 180, 2835},
+        {&cmdDone, "cmdDone", "Mark as Complete", 3060, 1125},
+        {&cmdNewOrder, "cmdNewOrder", "Refresh", 4230, 1125},
+        {&cmdClear, "cmdClear", "Clear Screen", 5400, 1125},
+        {&cmdFilter, "cmdFilter", "Filter", 6570, 2340},
+    };
+    for (const ButtonDef &d : buttons) {
+        auto *b = new vx::Button(QString::fromLatin1(d.caption), Picture2);
+        b->setObjectName(QString::fromLatin1(d.name));
+        b->setGeometry(vx::twipsRect(d.left, 135, d.width, 825));
+        b->setBackColor(BarColour);
+        b->setForeColor(vx::colours::White);
+        *d.button = b;
+    }
+    cmdFilter->setDropDown(true);
+    MyButton2 = new vx::Button(QStringLiteral("Close"), Picture2);
+    MyButton2->setObjectName(QStringLiteral("MyButton2"));
+    MyButton2->setGeometry(vx::twipsRect(11115, 90, 1125, 825));
+    MyButton2->hide();
+
+    lblArea = new QLabel(Picture2);
+    lblArea->setObjectName(QStringLiteral("lblArea"));
+    lblArea->setFont(QFont(QStringLiteral("Arial"), 15.75));
+    lblArea->move(vx::twips(15120), vx::twips(315));
+    vx::setTextColour(lblArea, vx::colours::Green);
+
+    Timer1.setInterval(300);
+}
+
+void Form2::connectEvents()
+{
+    for (int n = 1; n <= PanelCount; ++n) {
+        const Form2Panel &p = panel[n];
+        const auto select = [this, n] { SetFrameCol(std::int16_t(n)); };
+        for (QWidget *w : std::initializer_list<QWidget *>{p.Frame, p.lblTableNo, p.lblTime, p.lblCashier, p.lblCust, p.lblID})
+            onClick(w, select);
+        connect(p.Grid, &vx::Grid::Click, this, select);
+        connect(p.Grid, &vx::Grid::DblClick, this, [this] { MarkItem(QString()); });
+        connect(p.cmdBig, &vx::Button::Click, this, [this, n] { cmdBig_Click(std::int16_t(n)); });
+    }
+    connect(Grid0, &vx::Grid::Click, this, &Form2::Grid0_Click);
+    connect(cmdUP0, &vx::Button::Click, this, &Form2::cmdUP0_Click);
+    connect(cmdDOWN0, &vx::Button::Click, this, &Form2::cmdDOWN0_Click);
+    connect(cmdDone, &vx::Button::Click, this, &Form2::cmdDone_Click);
+    connect(cmdNewOrder, &vx::Button::Click, this, &Form2::cmdNewOrder_Click);
+    connect(cmdClear, &vx::Button::Click, this, &Form2::cmdClear_Click);
+    connect(cmdMenu, &vx::Button::Click, this, &Form2::cmdMenu_Click);
+    connect(cmdFilter, &vx::Button::Click, this, &Form2::cmdFilter_Click);
+    connect(cmdFilter, &vx::Button::DropDownClick, this, &Form2::cmdFilter_Click);
+    connect(GridMenu, &vx::Grid::Click, this, &Form2::GridMenu_Click);
+    connect(MyButton2, &vx::Button::Click, this, &Form2::MyButton2_Click);
+    onClick(Picture2, [this] { Picture2_Click(); });
+    connect(&Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+}
+
+void Form2::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+    Frame10->resize(Frame10->width(), height() - vx::twips(200));
+    Form_Resize();
+}
+
+void Form2::Form_Resize()
+{
+    lblArea->move(width() - lblArea->width() - vx::twips(300), lblArea->y());
+}
+
+} // namespace kds

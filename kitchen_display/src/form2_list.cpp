@@ -1,0 +1,345 @@
+// The eight-panel screen's load, its order list and the filling of its panels.
+#include "form2.h"
+
+#include "frmdisplay.h"
+#include "mdmain.h"
+#include "module1.h"
+#include "panellayout.h"
+
+#include <vx/clock.h>
+#include <vx/colour.h>
+#include <vx/ini.h>
+#include <vx/messages.h>
+#include <vx/twips.h>
+
+namespace kds {
+
+namespace {
+
+namespace layout = panellayout;
+
+constexpr std::uint32_t Grey = 0x808080;
+constexpr std::uint32_t UnviewedRow = 0xC0C0FF;   // light red
+constexpr std::uint32_t PickedRow = 0xFFFF80;     // light cyan
+constexpr std::uint32_t PickedLine = 0x80FF80;    // light green
+constexpr int CustRight = 3750;                   // right edge of the customer caption
+
+// Closes the kitchen connection at the end of a database operation, on every way out.
+class ClosesConnection {
+public:
+    explicit ClosesConnection(KdsState &s) : m_s(s) {}
+    ~ClosesConnection() { vx::CloseConnection(m_s.KdsConnection); }
+    ClosesConnection(const ClosesConnection &) = delete;
+    ClosesConnection &operator=(const ClosesConnection &) = delete;
+private:
+    KdsState &m_s;
+};
+
+// The order and its lines. The line id comes as "lineID".
+const QString DetailQuery = QStringLiteral(
+    "SELECT tblOrder.id, tblOrder.TableNo, tblOrder.Cashier, tblOrder.CustName, tblOrder.TimeOrder, "
+    "tblOrderItems.ID as lineID ,tblOrderItems.OrderID, tblOrderItems.Description, tblOrderItems.Qty, "
+    "tblOrderItems.ItemType, tblOrderItems.Picked,tblOrderItems.comment "
+    "FROM tblOrder LEFT JOIN tblOrderItems ON tblOrder.id = tblOrderItems.OrderID "
+    "WHERE (((tblOrder.id)=?)) ORDER BY tblOrderItems.ID");
+
+// A label that sizes itself to its text and keeps its right edge.
+void setRightAligned(QLabel *l, const QString &text, int rightTwips)
+{
+    l->setText(text);
+    l->adjustSize();
+    l->move(vx::twips(rightTwips) - l->width(), l->y());
+}
+
+// After a grid was refilled the active cell stays where it was, when that cell is left.
+void keepActiveCell(vx::Grid *g)
+{
+    if (g->activeRow() < g->rows() && g->activeCol() < g->cols())
+        g->setActiveCell(g->activeRow(), g->activeCol());
+}
+
+void setSized(QLabel *l, const QString &text)
+{
+    l->setText(text);
+    l->adjustSize();
+}
+
+} // namespace
+
+void Form2::Form_Load()
+{
+    // 1. Look.
+    setWindowTitle(QString());
+    vx::setBackColour(this, Grey);
+    SetFramebackCol();
+    SetTransparentCol();
+    Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+
+    // 2..4. Database, role, order list, grids.
+    CheckForDtabase(state);
+    state.StationLocation = ReadNumberSetting(state, QStringLiteral("LOCATION"), 1);
+    LoadOrders();
+    FormatGrids();
+
+    // 5. Role: the import tick runs on a picking station only.
+    if (state.StationLocation == 1) {
+        Timer1.start();
+        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("PICKING_AREA"),
+                                     QStringLiteral("PICKING")));
+    } else {
+        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("DISPATCH_AREA"),
+                                     QStringLiteral("DISPATCH")));
+        Timer1.stop();
+    }
+    lblArea->adjustSize();
+    Form_Resize();
+
+    // 6. The list reaches down to the window's foot.
+    Frame10->resize(Frame10->width(), height() - vx::twips(200));
+}
+
+void Form2::SetFramebackCol()
+{
+    for (int n = 1; n <= PanelCount; ++n)
+        vx::setBackColour(Frame(n), vx::colours::White);
+}
+
+void Form2::SetTransparentCol()
+{
+    for (int n = 1; n <= PanelCount; ++n) {
+        const Form2Panel &p = panel[n];
+        for (QLabel *l : {p.lblTableNo, p.lblID, p.lblTime, p.lblCashier, p.lblCust})
+            l->setAutoFillBackground(false);
+    }
+}
+
+void Form2::FormatGrids()
+{
+    Grid0->setAutoRedraw(false);
+    Grid0->setCellText(0, ColTime, QStringLiteral("ORDERS"));
+    Grid0->setCellText(0, ColTableNo, QString());
+    Grid0->mergeCells(0, ColTime, 0, ColCompany);
+    Grid0->setAutoRedraw(true);
+    for (int c = ColTime; c <= ColCompany; ++c)
+        Grid0->setColumnAlignment(c, 10);
+    Grid0->setColumnWidthUnits(ColOrderId, 0);
+    Grid0->setColumnWidthUnits(ColTime, 0);
+
+    for (int n = 1; n <= PanelCount; ++n) {
+        vx::Grid *g = Grid(n);
+        g->setColumnWidthUnits(ColLineId, 0);
+        g->setColumnWidthUnits(ColQty, state.QtyColumnWidth);
+        g->setColumnWidthUnits(ColDescription, state.DescColumnWidth);
+        g->setColumnWidthUnits(ColMark, 0);
+        g->setColumnWidthUnits(ColKind, 0);
+        g->setDefaultRowHeight(state.GridRowHeight);
+        g->setRowHeightUnits(0, 0);
+        g->setDefaultFont(QStringLiteral("Arial Narrow"), state.GridFontSize);
+        g->setColumnAlignment(ColQty, 10);
+    }
+    SetFramebackCol();
+}
+
+void Form2::LoadOrders()
+{
+    const bool picking = state.StationLocation == 1;
+    const form2::Query q = form2::OrderListQuery(picking, listMode, menuText);
+    sqlText = q.sql;
+    listMode = form2::ListModeNone;
+    menuText.clear();
+
+    vx::db::Recordset rs;
+    {
+        OpenConnection(state);
+        ClosesConnection closes(state);
+        try {
+            rs = state.KdsConnection->query(q.sql, q.params);
+        } catch (const vx::db::Error &e) {
+            Grid0->setRows(1);
+            vx::MessageService::msgBox(QStringLiteral("Error reading the orders. ") + e.description(),
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        }
+    }
+
+    Grid0->setAutoRedraw(false);
+    Grid0->setRows(1);
+    Grid0->setRows(rs.recordCount() + 1);
+    rowCounter = 1;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++rowCounter) {
+        const int r = rowCounter;
+        Grid0->setCellText(r, ColOrderId, QString::number(rs.integer(QStringLiteral("id"))));
+        Grid0->setCellText(r, ColTableNo, rs.text(QStringLiteral("TABLENO")));
+        Grid0->setCellText(r, ColCompany, rs.text(QStringLiteral("DELIVERYCO")));
+        if (picking) {
+            Grid0->setCellText(r, ColTime, rs.text(QStringLiteral("TimeOrder")));
+            const std::uint32_t back = rs.yesNo(QStringLiteral("Viewed")) ? vx::colours::White : UnviewedRow;
+            for (int c = ColTime; c <= ColCompany; ++c)
+                Grid0->setCellBackColor(r, c, back);
+        }
+        if (rs.yesNo(QStringLiteral("PICKED"))) {
+            for (int c = ColTime; c <= ColCompany; ++c)
+                Grid0->setCellBackColor(r, c, PickedRow);
+        }
+    }
+    keepActiveCell(Grid0);
+    Grid0->setAutoRedraw(true);
+
+    const bool scroll = Grid0->rows() > form2::ListPageRows;
+    cmdUP0->setVisible(scroll);
+    cmdDOWN0->setVisible(scroll);
+}
+
+void Form2::Grid0_Click()
+{
+    GridMenu->hide();
+    currentPanel = 0;
+    const int row = Grid0->activeRow();
+    if (row >= 1 && row < Grid0->rows()) {
+        const std::int32_t orderId = frmDisplay::captionOrderId(Grid0->cellText(row, ColOrderId));
+        const QString tableNo = Grid0->cellText(row, ColTableNo);
+        if (orderId != 0) {
+            if (!IsVisible(tableNo))
+                LoadItems(orderId, false);
+            MarkAsPicked(orderId);
+        }
+    }
+    LoadOrders();
+    closeLargeScreen();
+}
+
+bool Form2::IsVisible(const QString &tableNo)
+{
+    // Only a shown panel holds an order; a hidden one keeps its captions after "Refresh".
+    for (int n = 1; n <= PanelCount; ++n) {
+        if (!Frame(n)->isHidden() && panel[n].lblTableNo->text() == tableNo) {
+            SetFrameCol(std::int16_t(n));
+            return true;
+        }
+    }
+    if (!Frame(PanelCount)->isHidden())
+        ClearScreen();
+    return false;
+}
+
+vx::db::Recordset Form2::orderLines(std::int32_t orderId)
+{
+    return state.KdsConnection->query(DetailQuery, {orderId});
+}
+
+void Form2::LoadItems(std::int32_t orderId, bool keepPanel)
+{
+    OpenConnection(state);
+    ClosesConnection closes(state);
+    try {
+        vx::db::Recordset rs = orderLines(orderId);
+        if (!keepPanel)
+            CheckWhichGridToLoadInto(rs.recordCount());
+        if (currentPanel < 1 || currentPanel > PanelCount)
+            return;
+        fillPanel(currentPanel, rs);
+    } catch (const vx::db::Error &e) {
+        vx::MessageService::msgBox(QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + e.description(),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    }
+}
+
+void Form2::CheckWhichGridToLoadInto(int lineCount)
+{
+    for (int n = 1; n <= PanelCount; ++n) {
+        if (Frame(n)->isHidden()) {
+            currentPanel = std::int16_t(n);
+            Frame(n)->show();
+            panel[n].frmWarn->setVisible(lineCount > form2::WarnAbove);
+            return;
+        }
+    }
+    if (currentPanel == 0)
+        currentPanel = 1;
+}
+
+void Form2::SetGridSel(std::int16_t panelNo)
+{
+    GridMenu->hide();
+    currentPanelGrid = Grid(panelNo);
+    currentPanelRow = currentPanelGrid->activeRow();
+}
+
+void Form2::fillPanel(std::int16_t panelNo, vx::db::Recordset &rs)
+{
+    SetGridSel(panelNo);
+    Form2Panel &p = panel[panelNo];
+    vx::Grid *g = p.Grid;
+    g->setAutoRedraw(false);
+    g->setRows(1);
+    g->setRows(rs.recordCount() + 1);
+    g->setReadOnly(false);
+
+    rs.moveFirst();
+    if (!rs.eof()) {
+        setSized(p.lblTableNo, rs.text(QStringLiteral("TableNo")));
+        setSized(p.lblCashier, rs.text(QStringLiteral("Cashier")));
+        p.lblTime->setText(layout::TimeCaption(rs.value(QStringLiteral("TimeOrder"))));
+        setRightAligned(p.lblCust, rs.text(QStringLiteral("CustName")), CustRight);
+        p.lblID->setText(QString::number(rs.integer(QStringLiteral("id"))));
+    } else {
+        // The order is gone from the database.
+        for (QLabel *l : {p.lblTableNo, p.lblCashier, p.lblTime, p.lblCust, p.lblID})
+            l->clear();
+    }
+
+    rowCounter = 1;
+    for (; !rs.eof(); rs.moveNext(), ++rowCounter) {
+        const int r = rowCounter;
+        const QVariant lineId = rs.value(QStringLiteral("lineID"));
+        g->setCellText(r, ColLineId, lineId.isNull() ? QString() : QString::number(lineId.toLongLong()));
+        g->setCellText(r, ColQty, layout::QuantityText(rs.value(QStringLiteral("Qty"))));
+        const QString description = rs.text(QStringLiteral("Description"));
+        if (layout::IsMainLine(rs.value(QStringLiteral("ItemType")))) {
+            g->setCellText(r, ColDescription, description);
+            g->setCellText(r, ColKind, QStringLiteral("1"));
+        } else {
+            g->setCellText(r, ColDescription, QStringLiteral("  ") + description);
+            g->setCellForeColor(r, ColDescription, vx::colours::Red);
+            g->setCellText(r, ColKind, QStringLiteral("2"));
+        }
+        const bool picked = rs.yesNo(QStringLiteral("Picked"));
+        g->setCellText(r, ColMark, picked ? QStringLiteral("X") : QString());
+        const std::uint32_t back = picked ? PickedLine : vx::colours::White;
+        g->setCellBackColor(r, ColQty, back);
+        g->setCellBackColor(r, ColDescription, back);
+        if (!rs.text(QStringLiteral("comment")).isEmpty()) {
+            g->setCellText(r, ColMark, QStringLiteral("!"));
+            g->setCellFontBold(r, ColMark, true);
+            g->setCellForeColor(r, ColMark, vx::colours::Red);
+        }
+    }
+    g->setReadOnly(true);
+    g->setTopRow(1);
+    keepActiveCell(g);
+    g->setAutoRedraw(true);
+}
+
+void Form2::MarkAsPicked(std::int32_t orderId)
+{
+    OpenConnection(state);
+    ClosesConnection closes(state);
+    try {
+        state.KdsConnection->execute(
+            QStringLiteral("UPDATE tblOrder SET Viewed = ?, ViewedTime = ? WHERE id = ? AND Viewed <> ?"),
+            {true, vx::Clock::time().toString(QStringLiteral("HH:mm:ss")), orderId, true});
+    } catch (const vx::db::Error &) {
+        // The order stays unviewed; the list shows it so.
+    }
+}
+
+void Form2::cmdUP0_Click()
+{
+    Grid0->setTopRow(Grid0->topRow() - form2::ListPageRows);
+}
+
+void Form2::cmdDOWN0_Click()
+{
+    Grid0->setTopRow(Grid0->topRow() + form2::ListPageRows);
+}
+
+} // namespace kds

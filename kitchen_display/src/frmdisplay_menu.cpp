@@ -1,0 +1,125 @@
+// The pop-up list of the button bar ("Menu" and "Filter"), "Close" and the recall window.
+#include "frmdisplay.h"
+#include "frmoldorders.h"
+#include "module1.h"
+#include "popupmenu.h"
+
+#include <vx/messages.h>
+
+namespace kds {
+
+namespace menu = popupmenu;
+
+void frmDisplay::cmdMenu_Click()
+{
+    GridMenu->hide();
+    popupMode = menu::ModeAfterPress(popupMode, menu::MenuOpen);
+    if (popupMode == menu::MenuOpen)
+        ShowMenu();
+}
+
+void frmDisplay::cmdFilter_Click()
+{
+    GridMenu->hide();
+    popupMode = menu::ModeAfterPress(popupMode, menu::FilterOpen);
+    if (popupMode == menu::FilterOpen && !ShowFilter())
+        popupMode = menu::Closed;
+}
+
+void frmDisplay::cmdFilter_DropDownClick() { cmdFilter_Click(); }
+
+void frmDisplay::ShowMenu()
+{
+    menu::FormatPopupGrid(GridMenu);
+    menu::FillPopup(GridMenu, menu::MenuTexts());
+    menu::ShowPopupOver(GridMenu, cmdMenu, Picture2);
+}
+
+bool frmDisplay::ShowFilter()
+{
+    if (!LoadDelCo())
+        return false;
+    filterMode = 2;
+    menu::ShowPopupOver(GridMenu, cmdFilter, Picture2);
+    return true;
+}
+
+bool frmDisplay::LoadDelCo()
+{
+    OpenConnection(state);
+    QStringList companies;
+    try {
+        companies = menu::DeliveryCompanies(*state.KdsConnection);
+    } catch (const vx::db::Error &e) {
+        vx::CloseConnection(state.KdsConnection);
+        vx::MessageService::msgBox(QStringLiteral("Error reading the delivery companies. ") + e.description(),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        return false;
+    }
+    vx::CloseConnection(state.KdsConnection);
+    menu::FormatPopupGrid(GridMenu);
+    menu::FillPopup(GridMenu, companies);
+    return true;
+}
+
+void frmDisplay::GridMenu_Click()
+{
+    const int row = GridMenu->activeRow();
+    if (row < 1)
+        return;   // beside the rows: nothing chosen
+    const QString text = GridMenu->cellText(row, 1);
+    GridMenu->hide();
+    const std::int16_t shown = popupMode;
+    popupMode = menu::Closed;
+
+    if (shown == menu::FilterOpen) {
+        // The order list is reloaded once with this company (empty: any company).
+        filterMode = 2;
+        filterCompany = text;
+        ExtractOrderFromDB(false);
+        return;
+    }
+    if (shown != menu::MenuOpen)
+        return;
+    switch (row) {
+    case menu::CloseApp:
+        CloseForm();
+        break;
+    case menu::NoStock:
+    case menu::LowStock:
+    case menu::InsufficientStock:
+        MarkItem(text.trimmed());
+        break;
+    case menu::RecallOrder:
+        DisplayCloseOrders();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmDisplay::MyButton2_Click() { CloseForm(); }
+
+void frmDisplay::CloseForm()
+{
+    // Unload: no more polls; the program ends when its last window has closed.
+    Timer1.stop();
+    Timer2.stop();
+    Timer4.stop();
+    GridMenu->hide();
+    close();
+    deleteLater();
+}
+
+void frmDisplay::Picture2_Click() { GridMenu->hide(); }
+
+void frmDisplay::DisplayCloseOrders()
+{
+    auto *recall = new frmOldOrders(state, this);
+    state.frmOldOrders = recall;
+    vx::MessageService::showModal(recall);
+    if (state.OrderRecalled)
+        RefreshWindow();
+}
+
+} // namespace kds

@@ -1,0 +1,205 @@
+// Raw print jobs: queue names, jobs written to a folder, jobs handed to lp, calls out of order.
+#include <QtTest>
+
+#include <QTemporaryDir>
+#include <vx/rawprinter.h>
+
+namespace {
+
+// Sets an environment variable (or removes it, for a null value) for the object's lifetime.
+class EnvVar {
+public:
+    EnvVar(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
+                                                        m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvVar()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+// One whole job; true when endDoc delivered it.
+bool printJob(const QString &printer, const QList<QByteArray> &pieces, const QString &document = QStringLiteral("Docket"))
+{
+    vx::RawPrinter p;
+    if (!p.open(printer) || p.startDoc(document, QStringLiteral("RAW")) == 0 || !p.startPage())
+        return false;
+    for (const QByteArray &piece : pieces)
+        if (p.write(piece) != piece.size())
+            return false;
+    const bool pageEnded = p.endPage();
+    const bool delivered = p.endDoc();
+    return p.close() && pageEnded && delivered;
+}
+
+// A folder with an executable "lp" that records its arguments (one a line) and its input,
+// and exits with $FAKE_LP_EXIT.
+class FakeLp {
+public:
+    FakeLp()
+    {
+        const QString script = dir.filePath(QStringLiteral("lp"));
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n"
+                "printf '%s\\n' \"$@\" > \"$FAKE_LP_OUT.args\"\n"
+                "cat > \"$FAKE_LP_OUT.data\"\n"
+                "exit ${FAKE_LP_EXIT:-0}\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir dir;
+    QString out() const { return dir.filePath(QStringLiteral("job")); }
+};
+
+} // namespace
+
+class TestRawPrinter : public QObject {
+    Q_OBJECT
+private slots:
+    void queueName_data();
+    void queueName();
+    void jobsGoToNumberedFiles();
+    void callsOutOfOrder();
+    void jobGoesToLp();
+    void lpRefusesOrIsMissing_data();
+    void lpRefusesOrIsMissing();
+};
+
+void TestRawPrinter::queueName_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("queue");
+    QTest::newRow("docket printer") << "Generic / Text Only (Copy 2)" << "Generic___Text_Only__Copy_2_";
+    QTest::newRow("kept as it is") << "Kitchen_1-hot" << "Kitchen_1-hot";
+    QTest::newRow("dots, slashes, accents") << "..\\caf\u00e9.prn" << "___caf__prn";
+    QTest::newRow("character beyond 16 bits is one") << QString::fromUtf8("A\xF0\x9F\x8D\x94" "B") << "A_B";
+}
+
+void TestRawPrinter::queueName()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, queue);
+    QCOMPARE(vx::RawPrinter::queueName(printer), queue);
+}
+
+void TestRawPrinter::jobsGoToNumberedFiles()
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("printed/jobs"));   // made on first use
+    EnvVar dir(vx::RawPrinter::PrinterDirVariable, folder.toLocal8Bit());
+    const QString printer = QStringLiteral("Generic / Text Only (Copy 2)");
+    const QString first = folder + QStringLiteral("/Generic___Text_Only__Copy_2_-1.prn");
+    const QString second = folder + QStringLiteral("/Generic___Text_Only__Copy_2_-2.prn");
+    const QString third = folder + QStringLiteral("/Generic___Text_Only__Copy_2_-3.prn");
+
+    const QByteArray binary("\x1B\x40\x00\xFF\r\n", 6);
+    QVERIFY(printJob(printer, {binary, QByteArray("two")}));
+    QCOMPARE(readFile(first), binary + "two");
+    QVERIFY(printJob(printer, {QByteArray("next")}));
+    QCOMPARE(readFile(second), QByteArray("next"));
+    QCOMPARE(readFile(first), binary + "two");   // never overwritten
+
+    // A freed number is used again; numbers in use are skipped.
+    QVERIFY(QFile::remove(first));
+    QVERIFY(printJob(printer, {QByteArray("again")}));
+    QCOMPARE(readFile(first), QByteArray("again"));
+    QVERIFY(printJob(printer, {}));
+    QCOMPARE(readFile(third), QByteArray());     // an empty job is a file too
+}
+
+void TestRawPrinter::callsOutOfOrder()
+{
+    QTemporaryDir tmp;
+    EnvVar dir(vx::RawPrinter::PrinterDirVariable, tmp.path().toLocal8Bit());
+
+    vx::RawPrinter p;
+    QVERIFY(!p.open(QString()));
+    QCOMPARE(p.startDoc(QStringLiteral("d"), QStringLiteral("RAW")), 0);   // not open
+    QCOMPARE(p.write("x"), qint64(0));
+    QVERIFY(!p.endDoc());
+    QVERIFY(!p.close());
+
+    QVERIFY(p.open(QStringLiteral("P")));
+    QVERIFY(!p.open(QStringLiteral("Q")));
+    QCOMPARE(p.printerName(), QStringLiteral("P"));
+    QCOMPARE(p.startDoc(QStringLiteral("d"), QStringLiteral("TEXT")), 0);
+    QVERIFY(!p.startPage());
+    QCOMPARE(p.write("lost"), qint64(0));
+    const int job = p.startDoc(QStringLiteral("d"), QStringLiteral("raw"));
+    QVERIFY(job > 0);
+    QCOMPARE(p.startDoc(QStringLiteral("d"), QStringLiteral("RAW")), 0);   // one at a time
+    QVERIFY(!p.endPage());
+    QCOMPARE(p.write("kept"), qint64(4));
+    QVERIFY(p.endDoc());
+    QCOMPARE(readFile(tmp.filePath(QStringLiteral("P-1.prn"))), QByteArray("kept"));
+    QVERIFY(p.startDoc(QStringLiteral("d"), QStringLiteral("RAW")) > job);
+
+    // Closing with a document not ended drops it.
+    QCOMPARE(p.write("dropped"), qint64(7));
+    QVERIFY(p.close());
+    QVERIFY(!p.isOpen());
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"P-1.prn"});
+}
+
+void TestRawPrinter::jobGoesToLp()
+{
+    FakeLp lp;
+    EnvVar noDir(vx::RawPrinter::PrinterDirVariable, QByteArray());
+    EnvVar path("PATH", lp.dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    EnvVar out("FAKE_LP_OUT", lp.out().toLocal8Bit());
+    EnvVar exitCode("FAKE_LP_EXIT", "0");
+
+    const QByteArray data("\x1B\x40\x1D\x56\x42\x00 text\r\n", 12);
+    QVERIFY(printJob(QStringLiteral("Generic / Text Only (Copy 2)"), {data}, QStringLiteral("Docket 'one'; $(x)")));
+    QCOMPARE(readFile(lp.out() + ".data"), data);
+    QCOMPARE(readFile(lp.out() + ".args"),
+             QByteArray("-d\nGeneric___Text_Only__Copy_2_\n-o\nraw\n-t\nDocket 'one'; $(x)\n"));
+}
+
+void TestRawPrinter::lpRefusesOrIsMissing_data()
+{
+    QTest::addColumn<bool>("lpThere");
+    QTest::newRow("queue missing: lp fails") << true;
+    QTest::newRow("no lp") << false;
+}
+
+void TestRawPrinter::lpRefusesOrIsMissing()
+{
+    QFETCH(bool, lpThere);
+    FakeLp lp;
+    QTemporaryDir empty;
+    EnvVar noDir(vx::RawPrinter::PrinterDirVariable, QByteArray());
+    EnvVar path("PATH", (lpThere ? lp.dir.path() : empty.path()).toLocal8Bit() + (lpThere ? ":" + qgetenv("PATH") : QByteArray()));
+    EnvVar out("FAKE_LP_OUT", lp.out().toLocal8Bit());
+    EnvVar exitCode("FAKE_LP_EXIT", "1");
+
+    vx::RawPrinter p;
+    QVERIFY(p.open(QStringLiteral("No such printer")));
+    QVERIFY(p.startDoc(QStringLiteral("Docket"), QStringLiteral("RAW")) > 0);
+    QCOMPARE(p.write("data"), qint64(4));
+    QVERIFY(!p.endDoc());    // nothing delivered, nothing raised
+    QVERIFY(p.close());
+    QCOMPARE(QFile::exists(lp.out() + ".data"), lpThere);
+}
+
+QTEST_GUILESS_MAIN(TestRawPrinter)
+#include "test_rawprinter.moc"
