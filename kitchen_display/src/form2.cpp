@@ -1,12 +1,11 @@
 // The eight-panel screen's controls and the wiring of their events.
 #include "form2.h"
 
+#include "orderscreen.h"
 #include "popupmenu.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QResizeEvent>
-#include <functional>
+#include <vx/clickfilter.h>
 #include <vx/colour.h>
 #include <vx/twips.h>
 
@@ -14,36 +13,7 @@ namespace kds {
 
 namespace {
 
-// Raises a callback on a left click of a plain widget (frames and labels have no click).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject *parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
-            m_onClick();
-        return false;
-    }
-private:
-    std::function<void()> m_onClick;
-};
-
-void onClick(QWidget *w, std::function<void()> f)
-{
-    w->installEventFilter(new ClickFilter(w, std::move(f)));
-}
-
-QLabel *label(QWidget *parent, const QString &objectName, int left, int top)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(objectName);
-    l->move(vx::twips(left), vx::twips(top));
-    return l;
-}
-
 constexpr std::uint32_t Grey = 0x808080;
-constexpr std::uint32_t BarColour = 0x645A45;
 constexpr std::uint32_t SelectedCells = 0xC0C0C0;
 
 } // namespace
@@ -107,23 +77,23 @@ void Form2::buildControls()
         p.Frame->setGeometry(vx::twipsRect(Lefts[(n - 1) % 4], topRow ? 0 : 4995, 3795, 4890));
         p.Frame->hide();
 
-        p.lblTableNo = label(p.Frame, QStringLiteral("lblTableNo") + sn, 45, 45);
+        p.lblTableNo = orderscreen::Label(p.Frame, QStringLiteral("lblTableNo") + sn, 45, 45);
         p.lblTableNo->setFont(narrow14);
         vx::setTextColour(p.lblTableNo, vx::colours::Blue);
         p.lblTableNo->setText(QStringLiteral(" Table No"));
         p.lblTableNo->adjustSize();
-        p.lblTime = label(p.Frame, QStringLiteral("lblTime") + sn, 3150, 45);
+        p.lblTime = orderscreen::Label(p.Frame, QStringLiteral("lblTime") + sn, 3150, 45);
         p.lblTime->setGeometry(vx::twipsRect(3150, 45, 555, 375));
         p.lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         p.lblTime->setText(QStringLiteral(" 12.59"));
-        p.lblCashier = label(p.Frame, QStringLiteral("lblCashier") + sn, 45, 405);
+        p.lblCashier = orderscreen::Label(p.Frame, QStringLiteral("lblCashier") + sn, 45, 405);
         p.lblCashier->setText(QStringLiteral(" Cashier"));
         p.lblCashier->adjustSize();
-        p.lblCust = label(p.Frame, QStringLiteral("lblCust") + sn, 3660, 405);
+        p.lblCust = orderscreen::Label(p.Frame, QStringLiteral("lblCust") + sn, 3660, 405);
         p.lblCust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         p.lblCust->setText(QStringLiteral(" "));
         p.lblCust->adjustSize();
-        p.lblID = label(p.Frame, QStringLiteral("lblID") + sn, 1350, 45);
+        p.lblID = orderscreen::Label(p.Frame, QStringLiteral("lblID") + sn, 1350, 45);
         p.lblID->hide();
 
         p.Grid = new vx::Grid(p.Frame);
@@ -156,36 +126,15 @@ void Form2::buildControls()
     GridMenu->hide();
 
     // The button bar.
-    Picture2 = new QWidget(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    vx::setBackColour(Picture2, BarColour);
-    struct ButtonDef { vx::Button **button; const char *name; const char *caption; int left, width; };
-    const ButtonDef buttons[] = {
-        {&cmdMenu, "cmdMenu", "Menu", 180, 2835},
-        {&cmdDone, "cmdDone", "Mark as Complete", 3060, 1125},
-        {&cmdNewOrder, "cmdNewOrder", "Refresh", 4230, 1125},
-        {&cmdClear, "cmdClear", "Clear Screen", 5400, 1125},
-        {&cmdFilter, "cmdFilter", "Filter", 6570, 2340},
-    };
-    for (const ButtonDef &d : buttons) {
-        auto *b = new vx::Button(QString::fromLatin1(d.caption), Picture2);
-        b->setObjectName(QString::fromLatin1(d.name));
-        b->setGeometry(vx::twipsRect(d.left, 135, d.width, 825));
-        b->setBackColor(BarColour);
-        b->setForeColor(vx::colours::White);
-        *d.button = b;
-    }
-    cmdFilter->setDropDown(true);
+    Picture2 = orderscreen::ButtonBar(this);
+    std::tie(cmdMenu, cmdDone, cmdNewOrder, cmdClear, cmdFilter) =
+        orderscreen::SharedBarButtons(Picture2, QStringLiteral("cmdNewOrder"));
     MyButton2 = new vx::Button(QStringLiteral("Close"), Picture2);
     MyButton2->setObjectName(QStringLiteral("MyButton2"));
     MyButton2->setGeometry(vx::twipsRect(11115, 90, 1125, 825));
     MyButton2->hide();
 
-    lblArea = new QLabel(Picture2);
-    lblArea->setObjectName(QStringLiteral("lblArea"));
-    lblArea->setFont(QFont(QStringLiteral("Arial"), 15.75));
-    lblArea->move(vx::twips(15120), vx::twips(315));
-    vx::setTextColour(lblArea, vx::colours::Green);
+    lblArea = orderscreen::AreaLabel(Picture2);
 
     Timer1.setInterval(300);
 }
@@ -196,7 +145,7 @@ void Form2::connectEvents()
         const Form2Panel &p = panel[n];
         const auto select = [this, n] { SetFrameCol(std::int16_t(n)); };
         for (QWidget *w : std::initializer_list<QWidget *>{p.Frame, p.lblTableNo, p.lblTime, p.lblCashier, p.lblCust, p.lblID})
-            onClick(w, select);
+            vx::onClick(w, select);
         connect(p.Grid, &vx::Grid::Click, this, select);
         connect(p.Grid, &vx::Grid::DblClick, this, [this] { MarkItem(QString()); });
         connect(p.cmdBig, &vx::Button::Click, this, [this, n] { cmdBig_Click(std::int16_t(n)); });
@@ -212,7 +161,7 @@ void Form2::connectEvents()
     connect(cmdFilter, &vx::Button::DropDownClick, this, &Form2::cmdFilter_Click);
     connect(GridMenu, &vx::Grid::Click, this, &Form2::GridMenu_Click);
     connect(MyButton2, &vx::Button::Click, this, &Form2::MyButton2_Click);
-    onClick(Picture2, [this] { Picture2_Click(); });
+    vx::onClick(Picture2, [this] { Picture2_Click(); });
     connect(&Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
 }
 

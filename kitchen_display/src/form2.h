@@ -5,6 +5,8 @@
 // completes an order. A red bar under a long order opens the enlarged view frmLargeScreen.
 #include "kdsstate.h"
 #include "orderfile.h"
+#include "orderinbox.h"
+#include "orderscreen.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -92,7 +94,9 @@ public:
     static constexpr int PanelCount = form2::PanelCount;
 
     // Panel grid columns.
-    static constexpr int ColLineId = 0, ColQty = 1, ColDescription = 2, ColMark = 3, ColKind = 4;
+    static constexpr int ColLineId = orderscreen::ColLineId, ColQty = orderscreen::ColQty,
+                         ColDescription = orderscreen::ColDescription, ColMark = orderscreen::ColMark,
+                         ColKind = orderscreen::ColKind;
     // Order list columns.
     static constexpr int ColOrderId = 0, ColTime = 1, ColTableNo = 2, ColCompany = 3;
 
@@ -170,7 +174,6 @@ public:
     // Inserts the tblOrder row and sets newOrderId; runs inside the import's transaction.
     void AddTheOrderHeader(const form2::ImportFile &file);
     QString ordersFolder() const;   // program folder + "\KDSOrders"
-    QString failedFolder() const;   // its Failed subfolder
 
     // ---- event handlers -------------------------------------------------------------
     void Grid0_Click();
@@ -187,20 +190,9 @@ public:
     void cmdBig_Click(std::int16_t panelNo);
 
     // ---- import bookkeeping ---------------------------------------------------------
-    enum class ImportOutcome {
-        Imported,         // written in one transaction and deleted
-        Rejected,         // unreadable, not an order file, or a row refused: reported, moved to Failed
-        Deferred,         // like Rejected but just written: tried again on a later tick
-        DatabaseFailed,   // the database cannot be written now: the file stays for a later tick
-    };
-    ImportOutcome importOrderFile(const QString &name);
-    // A rejected file changed less than this long ago may still be being written.
-    static constexpr int FailedFileSettleMs = 2000;
-    // Handled files that could not be taken out of KDSOrders: never imported again; the
-    // delete (imported) or the move to Failed (rejected) is tried again on each tick.
-    QStringList undeletedImports;
-    QStringList unmovedRejects;
-    bool databaseFailureShown = false;   // one message per run of database failures
+    // KDSOrders: the files imported, rejected, and those that could not be taken out.
+    OrderInbox inbox{state, [this] { return ordersFolder(); }};
+    OrderInbox::Outcome importOrderFile(const QString &name);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -213,7 +205,6 @@ private:
     vx::db::Recordset orderLines(std::int32_t orderId);
     // Fills panel n from such rows.
     void fillPanel(std::int16_t panelNo, vx::db::Recordset &rs);
-    void rejectOrderFile(const QString &name, const QString &reason);
     void closeLargeScreen();
 };
 

@@ -5,6 +5,7 @@
 #include "frmdisplay.h"
 #include "frmlargescreen.h"
 #include "module1.h"
+#include "orderstore.h"
 #include "popupmenu.h"
 
 #include <vx/colour.h>
@@ -60,8 +61,7 @@ void Form2::MarkItem(const QString &comment)
         vx::db::Connection &c = *state.KdsConnection;
         {
             vx::db::Transaction marking(c);
-            c.execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ?, Comment = ? WHERE id = ?"),
-                      {picked, comment, lineId});
+            orderstore::MarkLine(c, lineId, picked, comment);
             checkIfAllPicked(orderId);
             marking.commit();
         }
@@ -75,13 +75,8 @@ void Form2::MarkItem(const QString &comment)
 
 void Form2::checkIfAllPicked(std::int32_t orderId)
 {
-    // On the connection the caller holds open. Only main lines can be marked, so only they
-    // count (the same rule as the 10-panel screen).
-    vx::db::Recordset rs = state.KdsConnection->query(
-        QStringLiteral("SELECT COUNT(*) AS Unpicked FROM tblOrderItems WHERE OrderID = ? AND ItemType = ? AND Picked = ?"),
-        {orderId, 0, false});
-    if (rs.integer(QStringLiteral("Unpicked")) == 0)
-        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ? WHERE id = ?"), {true, orderId});
+    // On the connection the caller holds open, inside its transaction.
+    orderstore::MarkPickedWhenAllPicked(*state.KdsConnection, orderId);
 }
 
 bool Form2::MarkJobDone()
@@ -111,9 +106,9 @@ bool Form2::MarkJobDone()
         // The order and its lines are stored picked together or not at all.
         step = &PickOrder;
         vx::db::Transaction picking(c);
-        c.execute(QStringLiteral("UPDATE tblOrder SET Picked = ? WHERE id = ?"), {true, orderId});
+        orderstore::MarkOrderPicked(c, orderId);
         step = &PickLines;
-        c.execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ? WHERE OrderID = ?"), {true, orderId});
+        orderstore::SetLinesPicked(c, orderId, true);
         picking.commit();
     } catch (const vx::db::Error &e) {
         vx::CloseConnection(state.KdsConnection);

@@ -4,11 +4,11 @@
 #include "frmdisplay.h"
 #include "mdmain.h"
 #include "module1.h"
+#include "orderscreen.h"
+#include "orderstore.h"
 #include "panellayout.h"
 
-#include <vx/clock.h>
 #include <vx/colour.h>
-#include <vx/ini.h>
 #include <vx/messages.h>
 #include <vx/twips.h>
 
@@ -21,27 +21,7 @@ namespace layout = panellayout;
 constexpr std::uint32_t Grey = 0x808080;
 constexpr std::uint32_t UnviewedRow = 0xC0C0FF;   // light red
 constexpr std::uint32_t PickedRow = 0xFFFF80;     // light cyan
-constexpr std::uint32_t PickedLine = 0x80FF80;    // light green
 constexpr int CustRight = 3750;                   // right edge of the customer caption
-
-// Closes the kitchen connection at the end of a database operation, on every way out.
-class ClosesConnection {
-public:
-    explicit ClosesConnection(KdsState &s) : m_s(s) {}
-    ~ClosesConnection() { vx::CloseConnection(m_s.KdsConnection); }
-    ClosesConnection(const ClosesConnection &) = delete;
-    ClosesConnection &operator=(const ClosesConnection &) = delete;
-private:
-    KdsState &m_s;
-};
-
-// The order and its lines. The line id comes as "lineID".
-const QString DetailQuery = QStringLiteral(
-    "SELECT tblOrder.id, tblOrder.TableNo, tblOrder.Cashier, tblOrder.CustName, tblOrder.TimeOrder, "
-    "tblOrderItems.ID as lineID ,tblOrderItems.OrderID, tblOrderItems.Description, tblOrderItems.Qty, "
-    "tblOrderItems.ItemType, tblOrderItems.Picked,tblOrderItems.comment "
-    "FROM tblOrder LEFT JOIN tblOrderItems ON tblOrder.id = tblOrderItems.OrderID "
-    "WHERE (((tblOrder.id)=?)) ORDER BY tblOrderItems.ID");
 
 // A label that sizes itself to its text and keeps its right edge.
 void setRightAligned(QLabel *l, const QString &text, int rightTwips)
@@ -82,15 +62,12 @@ void Form2::Form_Load()
     FormatGrids();
 
     // 5. Role: the import tick runs on a picking station only.
-    if (state.StationLocation == 1) {
+    const bool picking = state.StationLocation == 1;
+    lblArea->setText(orderscreen::AreaCaption(state, picking));
+    if (picking)
         Timer1.start();
-        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("PICKING_AREA"),
-                                     QStringLiteral("PICKING")));
-    } else {
-        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("DISPATCH_AREA"),
-                                     QStringLiteral("DISPATCH")));
+    else
         Timer1.stop();
-    }
     lblArea->adjustSize();
     Form_Resize();
 
@@ -115,28 +92,9 @@ void Form2::SetTransparentCol()
 
 void Form2::FormatGrids()
 {
-    Grid0->setAutoRedraw(false);
-    Grid0->setCellText(0, ColTime, QStringLiteral("ORDERS"));
-    Grid0->setCellText(0, ColTableNo, QString());
-    Grid0->mergeCells(0, ColTime, 0, ColCompany);
-    Grid0->setAutoRedraw(true);
-    for (int c = ColTime; c <= ColCompany; ++c)
-        Grid0->setColumnAlignment(c, 10);
-    Grid0->setColumnWidthUnits(ColOrderId, 0);
-    Grid0->setColumnWidthUnits(ColTime, 0);
-
-    for (int n = 1; n <= PanelCount; ++n) {
-        vx::Grid *g = Grid(n);
-        g->setColumnWidthUnits(ColLineId, 0);
-        g->setColumnWidthUnits(ColQty, state.QtyColumnWidth);
-        g->setColumnWidthUnits(ColDescription, state.DescColumnWidth);
-        g->setColumnWidthUnits(ColMark, 0);
-        g->setColumnWidthUnits(ColKind, 0);
-        g->setDefaultRowHeight(state.GridRowHeight);
-        g->setRowHeightUnits(0, 0);
-        g->setDefaultFont(QStringLiteral("Arial Narrow"), state.GridFontSize);
-        g->setColumnAlignment(ColQty, 10);
-    }
+    orderscreen::FormatOrderList(Grid0);
+    for (int n = 1; n <= PanelCount; ++n)
+        orderscreen::FormatPanelGrid(Grid(n), state);
     SetFramebackCol();
 }
 
@@ -223,7 +181,7 @@ bool Form2::IsVisible(const QString &tableNo)
 
 vx::db::Recordset Form2::orderLines(std::int32_t orderId)
 {
-    return state.KdsConnection->query(DetailQuery, {orderId});
+    return orderstore::OrderWithLines(*state.KdsConnection, orderId);
 }
 
 void Form2::LoadItems(std::int32_t orderId, bool keepPanel)
@@ -288,31 +246,8 @@ void Form2::fillPanel(std::int16_t panelNo, vx::db::Recordset &rs)
     }
 
     rowCounter = 1;
-    for (; !rs.eof(); rs.moveNext(), ++rowCounter) {
-        const int r = rowCounter;
-        const QVariant lineId = rs.value(QStringLiteral("lineID"));
-        g->setCellText(r, ColLineId, lineId.isNull() ? QString() : QString::number(lineId.toLongLong()));
-        g->setCellText(r, ColQty, layout::QuantityText(rs.value(QStringLiteral("Qty"))));
-        const QString description = rs.text(QStringLiteral("Description"));
-        if (layout::IsMainLine(rs.value(QStringLiteral("ItemType")))) {
-            g->setCellText(r, ColDescription, description);
-            g->setCellText(r, ColKind, QStringLiteral("1"));
-        } else {
-            g->setCellText(r, ColDescription, QStringLiteral("  ") + description);
-            g->setCellForeColor(r, ColDescription, vx::colours::Red);
-            g->setCellText(r, ColKind, QStringLiteral("2"));
-        }
-        const bool picked = rs.yesNo(QStringLiteral("Picked"));
-        g->setCellText(r, ColMark, picked ? QStringLiteral("X") : QString());
-        const std::uint32_t back = picked ? PickedLine : vx::colours::White;
-        g->setCellBackColor(r, ColQty, back);
-        g->setCellBackColor(r, ColDescription, back);
-        if (!rs.text(QStringLiteral("comment")).isEmpty()) {
-            g->setCellText(r, ColMark, QStringLiteral("!"));
-            g->setCellFontBold(r, ColMark, true);
-            g->setCellForeColor(r, ColMark, vx::colours::Red);
-        }
-    }
+    for (; !rs.eof(); rs.moveNext(), ++rowCounter)
+        orderscreen::ShowOrderLine(g, rowCounter, rs);
     g->setReadOnly(true);
     g->setTopRow(1);
     keepActiveCell(g);
@@ -324,9 +259,7 @@ void Form2::MarkAsPicked(std::int32_t orderId)
     OpenConnection(state);
     ClosesConnection closes(state);
     try {
-        state.KdsConnection->execute(
-            QStringLiteral("UPDATE tblOrder SET Viewed = ?, ViewedTime = ? WHERE id = ? AND Viewed <> ?"),
-            {true, vx::Clock::time().toString(QStringLiteral("HH:mm:ss")), orderId, true});
+        orderstore::MarkOrderViewed(*state.KdsConnection, orderId);
     } catch (const vx::db::Error &) {
         // The order stays unviewed; the list shows it so.
     }

@@ -1,28 +1,12 @@
 // The eight-panel screen's order list query and its order file reader.
 #include "form2.h"
 
-#include <cmath>
-
 namespace kds::form2 {
 
 namespace {
 
 const QString ListColumns =
     QStringLiteral("ID, TABLENO, CASHIER, TIMEORDER,PICKED,COMPLETED,VIEWED,CUSTNAME,DELIVERYCO ");
-
-QString where(const QString &fileName, int lineNo)
-{
-    return QStringLiteral("order file \"%1\", line %2").arg(fileName).arg(lineNo);
-}
-
-std::optional<double> number(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -66,17 +50,17 @@ std::optional<ImportFile> ParseOrderFile(const QStringList &lines, const QString
         const int lineNo = i + 1;
         const QStringList f = orderfile::splitLine(lines[i]);
         if (f.size() <= orderfile::ItemType)
-            return fail(where(fileName, lineNo)
+            return fail(orderfile::lineOfFile(fileName, lineNo)
                         + QStringLiteral(" has %1 fields; a line needs at least %2 (description, quantity and item type)")
                               .arg(f.size())
                               .arg(orderfile::ItemType + 1));
-        const auto qty = number(f[orderfile::Qty]);
+        const auto qty = orderfile::decimalNumber(f[orderfile::Qty]);
         if (!qty)
-            return fail(where(fileName, lineNo)
+            return fail(orderfile::lineOfFile(fileName, lineNo)
                         + QStringLiteral(": the quantity \"%1\" is not a number").arg(f[orderfile::Qty]));
         const auto itemType = orderfile::wholeNumber(f[orderfile::ItemType]);
         if (!itemType)
-            return fail(where(fileName, lineNo)
+            return fail(orderfile::lineOfFile(fileName, lineNo)
                         + QStringLiteral(": the item type \"%1\" is not a whole number").arg(f[orderfile::ItemType]));
         file.lines.push_back({f[orderfile::Description], *qty, *itemType});
     }

@@ -1,49 +1,16 @@
 // The order screen's controls and the wiring of their events.
 #include "frmdisplay.h"
 
-#include <vx/colour.h>
+#include "frmlargescreen.h"
+#include "orderscreen.h"
 
-#include <QEvent>
-#include <QMouseEvent>
+#include <QCloseEvent>
 #include <QResizeEvent>
+#include <vx/clickfilter.h>
 #include <vx/colour.h>
 #include <vx/twips.h>
 
 namespace kds {
-
-namespace {
-
-// Raises a callback on a left click of a plain widget (frames and labels have no click).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject *parent, std::function<void()> onClick)
-        : QObject(parent), m_onClick(std::move(onClick)) {}
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
-            m_onClick();
-        return false;
-    }
-private:
-    std::function<void()> m_onClick;
-};
-
-void onClick(QWidget *w, std::function<void()> f)
-{
-    w->installEventFilter(new ClickFilter(w, std::move(f)));
-}
-
-QLabel *label(QWidget *parent, int left, int top, const QString &objectName)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(objectName);
-    l->move(vx::twips(left), vx::twips(top));
-    return l;
-}
-
-} // namespace
 
 frmDisplay::frmDisplay(KdsState &s, QWidget *parent) : QWidget(parent, Qt::Window), state(s)
 {
@@ -76,13 +43,13 @@ void frmDisplay::buildControls()
         vx::setBackColour(p.Frame, vx::colours::White);
         p.Frame->hide();
 
-        p.lblTableNo = label(p.Frame, 45, 45, QStringLiteral("lblTableNo") + sn);
+        p.lblTableNo = orderscreen::Label(p.Frame, QStringLiteral("lblTableNo") + sn, 45, 45);
         p.lblTableNo->setFont(narrow14);
         vx::setTextColour(p.lblTableNo, vx::RGB(0, 0, 255));
-        p.lblID = label(p.Frame, 1350, 45, QStringLiteral("lblID") + sn);
-        p.lblView = label(p.Frame, 1935, 45, QStringLiteral("lblView") + sn);
+        p.lblID = orderscreen::Label(p.Frame, QStringLiteral("lblID") + sn, 1350, 45);
+        p.lblView = orderscreen::Label(p.Frame, QStringLiteral("lblView") + sn, 1935, 45);
         p.lblView->hide();
-        p.lblCust = label(p.Frame, 1350, 405, QStringLiteral("lblCust") + sn);
+        p.lblCust = orderscreen::Label(p.Frame, QStringLiteral("lblCust") + sn, 1350, 405);
         p.lblCust->setFont(narrow11);
         p.lblCust->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         p.lblCust->setGeometry(vx::twipsRect(1350, 405, 2445, 300));
@@ -105,14 +72,14 @@ void frmDisplay::buildControls()
         p.cmdTick->setCaption(QString(QChar(0x2714)));
         p.cmdTick->hide();
 
-        p.lblCashier = label(p.Frame, 1980, 4545, QStringLiteral("lblCashier") + sn);
+        p.lblCashier = orderscreen::Label(p.Frame, QStringLiteral("lblCashier") + sn, 1980, 4545);
         p.lblCashier->setFont(narrow9);
         vx::setTextColour(p.lblCashier, darkGrey);
-        p.lblTime = label(p.Frame, 3150, 4800, QStringLiteral("lblTime") + sn);
+        p.lblTime = orderscreen::Label(p.Frame, QStringLiteral("lblTime") + sn, 3150, 4800);
         p.lblTime->setFont(narrow9);
         p.lblTime->setGeometry(vx::twipsRect(3150, 4800, 555, 375));
         vx::setTextColour(p.lblTime, darkGrey);
-        p.lblDel = label(p.Frame, 2655, 90, QStringLiteral("lblDel") + sn);
+        p.lblDel = orderscreen::Label(p.Frame, QStringLiteral("lblDel") + sn, 2655, 90);
         p.lblDel->hide();
     }
 
@@ -143,48 +110,20 @@ void frmDisplay::buildControls()
     GridMenu->setObjectName(QStringLiteral("GridMenu"));
     GridMenu->hide();
 
-    Picture2 = new QWidget(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    const std::uint32_t slate = vx::RGB(69, 90, 100);
-    vx::setBackColour(Picture2, slate);
-    struct ButtonDef { vx::Button **button; const char *name; const char *caption; int left, width; };
-    const ButtonDef buttons[] = {
-        {&cmdMenu, "cmdMenu", "Menu", 180, 2835},
-        {&cmdDone, "cmdDone", "Mark as Complete", 3060, 1125},
-        {&cmdRefresh, "cmdRefresh", "Refresh", 4230, 1125},
-        {&cmdClear, "cmdClear", "Clear Screen", 5400, 1125},
-        {&cmdFilter, "cmdFilter", "Filter", 6570, 2340},
-        {&cmdPrint, "cmdPrint", "Print", 8955, 1125},
-        {&cmdPageUp, "cmdPageUp", "", 10935, 1125},
-        {&cmdPageDown, "cmdPageDown", "", 12105, 1125},
-        {&cmdNew, "cmdNew", "New Orders", 13860, 1125},
-    };
-    for (const ButtonDef &sp : buttons) {
-        auto *b = new vx::Button(QString::fromLatin1(sp.caption), Picture2);
-        b->setObjectName(QString::fromLatin1(sp.name));
-        b->setGeometry(vx::twipsRect(sp.left, 135, sp.width, 825));
-        b->setBackColor(slate);
-        b->setForeColor(vx::colours::White);
-        *sp.button = b;
-    }
-    cmdPageUp->setCaption(QString(QChar(0x25B2)));
-    cmdPageDown->setCaption(QString(QChar(0x25BC)));
-    cmdFilter->setDropDown(true);
+    Picture2 = orderscreen::ButtonBar(this);
+    std::tie(cmdMenu, cmdDone, cmdRefresh, cmdClear, cmdFilter) =
+        orderscreen::SharedBarButtons(Picture2, QStringLiteral("cmdRefresh"));
+    cmdPrint = orderscreen::BarButton(Picture2, QStringLiteral("cmdPrint"), QStringLiteral("Print"), 8955, 1125);
+    cmdPageUp = orderscreen::BarButton(Picture2, QStringLiteral("cmdPageUp"), QString(QChar(0x25B2)), 10935, 1125);
+    cmdPageDown = orderscreen::BarButton(Picture2, QStringLiteral("cmdPageDown"), QString(QChar(0x25BC)), 12105, 1125);
+    cmdNew = orderscreen::BarButton(Picture2, QStringLiteral("cmdNew"), QStringLiteral("New Orders"), 13860, 1125);
     cmdNew->setBackColor(vx::RGB(255, 0, 0));
     cmdNew->hide();
     cmdNew->setEnabled(false);
     // "Close" keeps to the bar's right end, just before the area caption (resizeEvent).
-    MyButton2 = new vx::Button(QStringLiteral("Close"), Picture2);
-    MyButton2->setObjectName(QStringLiteral("MyButton2"));
-    MyButton2->setGeometry(vx::twipsRect(15120, 135, 1125, 825));
-    MyButton2->setBackColor(slate);
-    MyButton2->setForeColor(vx::colours::White);
+    MyButton2 = orderscreen::BarButton(Picture2, QStringLiteral("MyButton2"), QStringLiteral("Close"), 15120, 1125);
 
-    lblArea = new QLabel(Picture2);
-    lblArea->setObjectName(QStringLiteral("lblArea"));
-    lblArea->setFont(QFont(QStringLiteral("Arial"), 15.75));
-    lblArea->move(vx::twips(15120), vx::twips(315));
-    vx::setTextColour(lblArea, vx::RGB(0, 255, 0));
+    lblArea = orderscreen::AreaLabel(Picture2);
 
     Timer1.setInterval(300);
     Timer2.setInterval(500);
@@ -197,11 +136,11 @@ void frmDisplay::connectEvents()
         OrderPanel &p = panel[n];
         const QString first = QStringLiteral("%1_0").arg(n);
         const auto selectFirst = [this, n, first] { SetFrameCol(std::int16_t(n), first); };
-        onClick(p.Frame, selectFirst);
+        vx::onClick(p.Frame, selectFirst);
         for (QLabel *l : {p.lblCashier, p.lblCust, p.lblTableNo, p.lblTime})
-            onClick(l, selectFirst);
+            vx::onClick(l, selectFirst);
         if (n <= 8)
-            onClick(p.lblID, selectFirst);
+            vx::onClick(p.lblID, selectFirst);
         const int grids = n <= 8 ? 4 : 1;
         for (int k = 0; k < grids; ++k) {
             const QString name = QStringLiteral("%1_%2").arg(n).arg(k);
@@ -223,7 +162,7 @@ void frmDisplay::connectEvents()
     connect(cmdFilter, &vx::Button::Click, this, &frmDisplay::cmdFilter_Click);
     connect(cmdFilter, &vx::Button::DropDownClick, this, &frmDisplay::cmdFilter_DropDownClick);
     connect(GridMenu, &vx::Grid::Click, this, &frmDisplay::GridMenu_Click);
-    onClick(Picture2, [this] { Picture2_Click(); });
+    vx::onClick(Picture2, [this] { Picture2_Click(); });
     connect(cmdPrint, &vx::Button::Click, this, &frmDisplay::cmdPrint_Click);
     connect(MyButton2, &vx::Button::Click, this, &frmDisplay::MyButton2_Click);
     connect(&Timer1, &QTimer::timeout, this, &frmDisplay::Timer1_Timer);
@@ -238,6 +177,12 @@ void frmDisplay::resizeEvent(QResizeEvent *e)
     const int gap = vx::twips(180);
     MyButton2->move(qMax(cmdNew->geometry().right() + 1 + gap, lblArea->x() - gap - MyButton2->width()),
                     MyButton2->y());
+}
+
+void frmDisplay::closeEvent(QCloseEvent *e)
+{
+    CloseLargeScreen(state);
+    QWidget::closeEvent(e);
 }
 
 } // namespace kds

@@ -1,6 +1,7 @@
 #pragma once
 // The 10-panel order screen.
 #include "kdsstate.h"
+#include "orderinbox.h"
 
 #include <QByteArray>
 #include <QFrame>
@@ -175,23 +176,9 @@ public:
     // Appends the refund copy of the file's lines to the order numbered orderNo, if any.
     void AddRefundItemToOrder(const QString &orderNo, const ImportedFile &file);
 
-    enum class ImportOutcome {
-        Imported,         // written in one transaction and deleted
-        Rejected,         // unreadable, no header or a row refused: reported, moved to Failed
-        Deferred,         // unreadable or no header but just written: tried again later
-        DatabaseFailed,   // rolled back; the file stays and is tried again on a later tick
-    };
-    ImportOutcome importOrderFile(const QString &name);
-    // Moves a file that is not imported to Failed and says so in one message.
-    void rejectOrderFile(const QString &name, const QString &reason);
-    QString failedFolder() const;                 // KDSOrders\Failed
-    // A rejected file changed less than this long ago may still be being written.
-    static constexpr int FailedFileSettleMs = 2000;
-    // Handled files that could not be taken out of KDSOrders; never imported again, and
-    // the delete (imported) or the move to Failed (rejected) is tried again on each tick.
-    QStringList undeletedImports;
-    QStringList unmovedRejects;
-    bool databaseFailureShown = false;            // one message per run of failures
+    // KDSOrders: the files imported, rejected, and those that could not be taken out.
+    OrderInbox inbox{state, [this] { return state.ordersFolder(); }};
+    OrderInbox::Outcome importOrderFile(const QString &name);
     QStringList completedOrderIds;                // every id read from OrderCompleted
     // (end import)
     // ---- members added by the selection, marking and completion code ---------------
@@ -224,6 +211,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;   // closes the enlarged view
 
 private:
     void buildControls();

@@ -1,12 +1,13 @@
 // Picking and completing orders from the order screen, with their prompts.
 #include "frmdisplay.h"
 
-#include <vx/colour.h>
 #include "frmconfirm.h"
 #include "frmmessage.h"
 #include "module1.h"
+#include "orderstore.h"
 
 #include <vx/clock.h>
+#include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/textfile.h>
@@ -104,8 +105,7 @@ bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
         vx::db::Transaction picking(*state.KdsConnection);
         state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"),
                                      {true, timeOfDay(), orderId});
-        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ? WHERE OrderID = ?"),
-                                     {true, orderId});
+        orderstore::SetLinesPicked(*state.KdsConnection, orderId, true);
         picking.commit();
     } catch (const vx::db::Error &e) {
         vx::MessageService::msgBox(

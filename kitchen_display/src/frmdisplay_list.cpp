@@ -1,11 +1,13 @@
 // The order screen's load, its order list, paging and rebuilds.
-#include <vx/colour.h>
 #include "frmdisplay.h"
+
+#include "frmlargescreen.h"
 #include "mdmain.h"
 #include "module1.h"
+#include "orderscreen.h"
 #include "panellayout.h"
 
-#include <vx/ini.h>
+#include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/twips.h>
@@ -28,16 +30,16 @@ private:
     QWidget *m_w;
 };
 
-// Closes the kitchen connection at the end of a database operation, on every way out.
-class ClosesConnection {
-public:
-    explicit ClosesConnection(KdsState &s) : m_s(s) {}
-    ~ClosesConnection() { vx::CloseConnection(m_s.KdsConnection); }
-    ClosesConnection(const ClosesConnection &) = delete;
-    ClosesConnection &operator=(const ClosesConnection &) = delete;
-private:
-    KdsState &m_s;
-};
+// Shows the page that starts at list row startRow on empty panels (page up / page down).
+void showPageFrom(frmDisplay &f, std::int16_t startRow)
+{
+    f.ResetAllFrames();
+    f.usedSlots = 0;
+    f.screenRow = 1;
+    f.currentPanel = 1;
+    HiddenWhileRefilling hidden(f.Frame0);
+    f.ReadAndDisplayOrders(startRow);
+}
 
 const QString OrderColumns = QStringLiteral(
     "ID, TABLENO,ORDERNO, CASHIER, TIMEORDER,PICKED,COMPLETED,VIEWED,CUSTNAME,DELIVERYCO ");
@@ -66,14 +68,11 @@ void frmDisplay::Form_Load()
 
     // 7. Role: area caption and the poll timer of the station kind.
     const bool picking = state.StationLocation == 1;
+    lblArea->setText(orderscreen::AreaCaption(state, picking));
     if (picking) {
-        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("PICKING_AREA"),
-                                     QStringLiteral("PICKING")));
         Timer2.stop();
         Timer1.start();
     } else {
-        lblArea->setText(vx::ReadINI(state.iniFile(), QStringLiteral("SETTINGS"), QStringLiteral("DISPATCH_AREA"),
-                                     QStringLiteral("DISPATCH")));
         Timer1.stop();
         Timer2.start();
     }
@@ -244,6 +243,7 @@ void frmDisplay::LoadNewOrders()
 
 void frmDisplay::ClearScreen()
 {
+    CloseLargeScreen(state);
     GridMenu->hide();
     for (int n = 1; n <= PanelCount; ++n) {
         OrderPanel &p = panel[n];
@@ -265,12 +265,7 @@ void frmDisplay::cmdPageDown_Click()
         return;
     }
     ++pageNumber;
-    ResetAllFrames();
-    usedSlots = 0;
-    screenRow = 1;
-    currentPanel = 1;
-    HiddenWhileRefilling hidden(Frame0);
-    ReadAndDisplayOrders(nextStartRow);
+    showPageFrom(*this, nextStartRow);
 }
 
 void frmDisplay::cmdPageUp_Click()
@@ -279,12 +274,7 @@ void frmDisplay::cmdPageUp_Click()
         return;
     --pageNumber;
     backStartRow = pageHistory[std::size_t(pageNumber)];
-    ResetAllFrames();
-    usedSlots = 0;
-    screenRow = 1;
-    currentPanel = 1;
-    HiddenWhileRefilling hidden(Frame0);
-    ReadAndDisplayOrders(backStartRow);
+    showPageFrom(*this, backStartRow);
 }
 
 void frmDisplay::cmdRefresh_Click() { RefreshWindow(); }

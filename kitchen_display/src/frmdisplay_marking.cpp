@@ -1,10 +1,11 @@
 // Panel selection, the viewed state and line marking of the order screen.
 #include "frmdisplay.h"
 
-#include <vx/colour.h>
+#include "frmlargescreen.h"
 #include "module1.h"
+#include "orderstore.h"
 
-#include <vx/clock.h>
+#include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
@@ -15,8 +16,6 @@ namespace kds {
 namespace {
 
 const QString Picked = QStringLiteral("X");
-
-QString timeOfDay() { return vx::Clock::time().toString(QStringLiteral("HH:mm:ss")); }
 
 } // namespace
 
@@ -31,6 +30,7 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
 {
     if (panelNo < 1 || panelNo > PanelCount)
         return;
+    CloseLargeScreen(state);
     GridMenu->hide();
     for (int n = 1; n <= PanelCount; ++n) {
         vx::setBackColour(panel[n].Frame, panel[n].lblView->text() == QLatin1String("0") ? vx::colours::Blue
@@ -63,9 +63,7 @@ void frmDisplay::MarkFrameViewed(std::int32_t orderId)
 {
     OpenConnection(state);
     try {
-        state.KdsConnection->execute(
-            QStringLiteral("UPDATE tblOrder SET Viewed = ?, ViewedTime = ? WHERE id = ? AND Viewed = ?"),
-            {true, timeOfDay(), orderId, false});
+        orderstore::MarkOrderViewed(*state.KdsConnection, orderId);
     } catch (const vx::db::Error &) {
         // The order stays unviewed in the database; its panel shows it new again on reload.
     }
@@ -117,8 +115,7 @@ void frmDisplay::MarkItem(const QString &comment)
 
     OpenConnection(state);
     try {
-        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ?, Comment = ? WHERE id = ?"),
-                                     {picked, comment, lineId});
+        orderstore::MarkLine(*state.KdsConnection, lineId, picked, comment);
         checkIfAllPicked(orderId);
     } catch (const vx::db::Error &e) {
         vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
@@ -128,13 +125,8 @@ void frmDisplay::MarkItem(const QString &comment)
 
 void frmDisplay::checkIfAllPicked(std::int32_t orderId)
 {
-    // Runs on the connection the caller holds open. Only main lines can be marked, so only
-    // they count.
-    vx::db::Recordset rs = state.KdsConnection->query(
-        QStringLiteral("SELECT COUNT(*) AS Unpicked FROM tblOrderItems WHERE OrderID = ? AND ItemType = ? AND Picked = ?"),
-        {orderId, 0, false});
-    if (rs.integer(QStringLiteral("Unpicked")) == 0)
-        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ? WHERE id = ?"), {true, orderId});
+    // Runs on the connection the caller holds open.
+    orderstore::MarkPickedWhenAllPicked(*state.KdsConnection, orderId);
 }
 
 void frmDisplay::ScrollUp(vx::Grid *grid)

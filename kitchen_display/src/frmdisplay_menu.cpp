@@ -1,5 +1,6 @@
 // The pop-up list of the button bar ("Menu" and "Filter"), "Close" and the recall window.
 #include "frmdisplay.h"
+#include "frmlargescreen.h"
 #include "frmoldorders.h"
 #include "module1.h"
 #include "popupmenu.h"
@@ -12,6 +13,7 @@ namespace menu = popupmenu;
 
 void frmDisplay::cmdMenu_Click()
 {
+    CloseLargeScreen(state);
     GridMenu->hide();
     popupMode = menu::ModeAfterPress(popupMode, menu::MenuOpen);
     if (popupMode == menu::MenuOpen)
@@ -20,6 +22,7 @@ void frmDisplay::cmdMenu_Click()
 
 void frmDisplay::cmdFilter_Click()
 {
+    CloseLargeScreen(state);
     GridMenu->hide();
     popupMode = menu::ModeAfterPress(popupMode, menu::FilterOpen);
     if (popupMode == menu::FilterOpen && !ShowFilter())
@@ -103,6 +106,7 @@ void frmDisplay::MyButton2_Click() { CloseForm(); }
 void frmDisplay::CloseForm()
 {
     // Unload: no more polls; the program ends when its last window has closed.
+    CloseLargeScreen(state);
     Timer1.stop();
     Timer2.stop();
     Timer4.stop();

@@ -1,7 +1,9 @@
 // The order panels: formatting, filling one panel with one order, spreading a long order
 // over the panel's grids and placing the panel on the screen.
-#include <vx/colour.h>
 #include "frmdisplay.h"
+
+#include "orderscreen.h"
+#include "orderstore.h"
 #include "panellayout.h"
 
 #include <vx/colour.h>
@@ -13,47 +15,18 @@ namespace {
 
 namespace layout = panellayout;
 
-constexpr std::uint32_t PickedLineColour = vx::RGB(128, 255, 128);
 constexpr std::uint32_t UnviewedFrameColour = vx::RGB(0, 0, 255);
-constexpr int ColLineId = 0, ColQty = 1, ColDescription = 2, ColMark = 3, ColKind = 4;
-
-// One order with its lines, in the order of the order file. The line id comes as "lineID",
-// which differs only in case from the line number "LineID": it is read by position.
-const QString DetailQuery = QStringLiteral(
-    "SELECT tblOrder.id, tblOrder.TableNo, tblOrder.OrderNo, tblOrder.Cashier, tblOrder.CustName, "
-    "tblOrder.TimeOrder,tblOrder.viewed, "
-    "tblOrderItems.ID as lineID ,tblOrderItems.OrderID, tblOrderItems.Description, tblOrderItems.Qty, "
-    "tblOrderItems.ItemType, tblOrderItems.LineID, tblOrderItems.Picked,tblOrderItems.comment "
-    "FROM tblOrder LEFT JOIN tblOrderItems ON tblOrder.id = tblOrderItems.OrderID "
-    "WHERE (((tblOrder.id)=?)) ORDER BY tblOrderItems.ID ASC");
-constexpr int LineIdField = 7;
+using orderscreen::ColDescription, orderscreen::ColKind, orderscreen::ColLineId, orderscreen::ColQty;
 
 } // namespace
 
 void frmDisplay::FormatGrids()
 {
-    Grid0->setAutoRedraw(false);
-    Grid0->setCellText(0, 1, QStringLiteral("ORDERS"));
-    Grid0->setCellText(0, 2, QString());
-    Grid0->mergeCells(0, 1, 0, 3);
-    Grid0->setAutoRedraw(true);
-    for (int c = 1; c <= 3; ++c)
-        Grid0->setColumnAlignment(c, 10);
-    Grid0->setColumnWidthUnits(0, 0);
-    Grid0->setColumnWidthUnits(1, 0);
-
+    orderscreen::FormatOrderList(Grid0);
     for (int n = 1; n <= PanelCount; ++n) {
         vx::setBackColour(Frame(n), vx::colours::White);
         for (vx::Grid *g : panel[n].Grid) {
-            g->setColumnWidthUnits(ColLineId, 0);
-            g->setColumnWidthUnits(ColQty, state.QtyColumnWidth);
-            g->setColumnWidthUnits(ColDescription, state.DescColumnWidth);
-            g->setColumnWidthUnits(ColMark, 0);
-            g->setColumnWidthUnits(ColKind, 0);
-            g->setDefaultRowHeight(state.GridRowHeight);
-            g->setRowHeightUnits(0, 0);
-            g->setDefaultFont(QStringLiteral("Arial Narrow"), state.GridFontSize);
-            g->setColumnAlignment(ColQty, 10);
+            orderscreen::FormatPanelGrid(g, state);
             // Lines beyond a grid's height are reached through cmdUp1 / cmdDown1 only.
             g->setScrollBars(false);
         }
@@ -88,7 +61,7 @@ void frmDisplay::SetFramebackCol()
 
 void frmDisplay::LoadItems(std::int32_t orderId)
 {
-    state.KdsRecordset = state.KdsConnection->query(DetailQuery, {orderId});
+    state.KdsRecordset = orderstore::OrderWithLines(*state.KdsConnection, orderId);
     vx::db::Recordset &rs = state.KdsRecordset;
     const int lineCount = rs.recordCount();
     OrderPanel &p = panel[currentPanel];
@@ -122,29 +95,8 @@ void frmDisplay::LoadItems(std::int32_t orderId)
 
     listRow = 1;
     for (; !rs.eof(); rs.moveNext(), ++listRow) {
-        const QVariant lineId = rs.value(LineIdField);
-        g->setCellText(listRow, ColLineId, lineId.isNull() ? QString() : QString::number(lineId.toLongLong()));
-        g->setCellText(listRow, ColQty, layout::QuantityText(rs.value(QStringLiteral("Qty"))));
-        const QString description = rs.text(QStringLiteral("Description"));
-        if (layout::IsMainLine(rs.value(QStringLiteral("ItemType")))) {
-            g->setCellText(listRow, ColDescription, description);
-            g->setCellText(listRow, ColKind, QStringLiteral("1"));
-        } else {
-            g->setCellText(listRow, ColDescription, QStringLiteral("  ") + description);
-            g->setCellForeColor(listRow, ColDescription, vx::colours::Red);
-            g->setCellText(listRow, ColKind, QStringLiteral("2"));
-        }
-        const bool picked = rs.yesNo(QStringLiteral("Picked"));
-        g->setCellText(listRow, ColMark, picked ? QStringLiteral("X") : QString());
-        const std::uint32_t back = picked ? PickedLineColour : vx::colours::White;
-        g->setCellBackColor(listRow, ColQty, back);
-        g->setCellBackColor(listRow, ColDescription, back);
+        orderscreen::ShowOrderLine(g, listRow, rs);
         vx::setBackColour(p.Frame, rs.yesNo(QStringLiteral("viewed")) ? vx::colours::White : UnviewedFrameColour);
-        if (!rs.text(QStringLiteral("comment")).isEmpty()) {
-            g->setCellText(listRow, ColMark, QStringLiteral("!"));
-            g->setCellFontBold(listRow, ColMark, true);
-            g->setCellForeColor(listRow, ColMark, vx::colours::Red);
-        }
     }
     g->setReadOnly(true);
     g->setTopRow(1);

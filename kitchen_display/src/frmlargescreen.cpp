@@ -1,6 +1,7 @@
 #include "frmlargescreen.h"
 
 #include "form2.h"
+#include "orderscreen.h"
 
 #include <vx/colour.h>
 #include <vx/twips.h>
@@ -50,10 +51,7 @@ frmLargeScreen::frmLargeScreen(KdsState &s, Form2 &screen)
     vx::setBackColour(Frame1, FrameGrey);
 
     const auto label = [this](const QString &name, int left, int top) {
-        auto *l = new QLabel(Frame1);
-        l->setObjectName(name);
-        l->move(vx::twips(left), vx::twips(top));
-        return l;
+        return orderscreen::Label(Frame1, name, left, top);
     };
     lblTableNo1 = label(QStringLiteral("lblTableNo1"), 225, 0);
     lblTableNo1->setFont(QFont(QStringLiteral("Arial Narrow"), 14.25));

@@ -1,6 +1,8 @@
 #include "frmoldorders.h"
 
 #include "module1.h"
+#include "orderscreen.h"
+#include "orderstore.h"
 #include "panellayout.h"
 
 #include <QCoreApplication>
@@ -14,29 +16,6 @@ namespace {
 
 namespace layout = panellayout;
 
-constexpr std::uint32_t BarColour = 0x645A45;
-
-// Closes the kitchen connection at the end of a database operation, on every way out.
-class ClosesConnection {
-public:
-    explicit ClosesConnection(KdsState &s) : m_s(s) {}
-    ~ClosesConnection() { vx::CloseConnection(m_s.KdsConnection); }
-    ClosesConnection(const ClosesConnection &) = delete;
-    ClosesConnection &operator=(const ClosesConnection &) = delete;
-private:
-    KdsState &m_s;
-};
-
-// The order's lines; the line id comes as "lineID", which differs only in case from the
-// line number "LineID": it is read by position.
-const QString LinesQuery = QStringLiteral(
-    "SELECT tblOrder.id, tblOrder.TableNo, tblOrder.Cashier, tblOrder.CustName, tblOrder.TimeOrder, "
-    "tblOrderItems.ID as lineID ,tblOrderItems.OrderID, tblOrderItems.Description, tblOrderItems.Qty, "
-    "tblOrderItems.ItemType, tblOrderItems.LineID, tblOrderItems.Picked,tblOrderItems.comment "
-    "FROM tblOrder LEFT JOIN tblOrderItems ON tblOrder.id = tblOrderItems.OrderID "
-    "WHERE (((tblOrder.id)=?)) ORDER BY tblOrderItems.ID ASC");
-constexpr int LineIdField = 5;
-
 // Columns of the order list.
 constexpr int ColId = 1, ColOrderNo = 2, ColCashier = 3, ColCustomer = 4, ColCompany = 5, ColTime = 6;
 
@@ -49,12 +28,8 @@ void readError(const QString &what, const vx::db::Error &e)
 
 vx::Button *barButton(QWidget *bar, const QString &name, const QString &caption, int left, std::uint32_t pressed)
 {
-    auto *b = new vx::Button(caption, bar);
-    b->setObjectName(name);
-    b->setGeometry(vx::twipsRect(left, 135, 2205, 825));
+    vx::Button *b = orderscreen::BarButton(bar, name, caption, left, 2205);
     b->setFont(QFont(QStringLiteral("Arial"), 12));
-    b->setBackColor(BarColour);
-    b->setForeColor(vx::colours::White);
     b->setPressedColor(pressed);
     return b;
 }
@@ -98,10 +73,8 @@ frmOldOrders::frmOldOrders(KdsState &s, QWidget *parent) : QDialog(parent), stat
     Grid2->setExtendLastCol(true);
     Grid2->setSelectionModeCode(1);
 
-    Picture2 = new QWidget(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2 = orderscreen::ButtonBar(this);
     Picture2->setGeometry(vx::twipsRect(0, 7680, 16140, 1095));
-    vx::setBackColour(Picture2, BarColour);
     cmdMenu = barButton(Picture2, QStringLiteral("cmdMenu"), QStringLiteral("Close"), 180, 0x404040);
     cmdNewOrder = barButton(Picture2, QStringLiteral("cmdNewOrder"), QStringLiteral("Recall"), 2565, 0x808080);
 
@@ -223,15 +196,14 @@ void frmOldOrders::ExtractClosedOrderFromDB()
 
 void frmOldOrders::LoadOrdDetail(std::int32_t orderId)
 {
-    sql = LinesQuery;
-    state.KdsRecordset = state.KdsConnection->query(sql, {orderId});
+    state.KdsRecordset = orderstore::OrderWithLines(*state.KdsConnection, orderId);
     vx::db::Recordset &rs = state.KdsRecordset;
     Grid2->setRows(1);
     Grid2->setRows(rs.recordCount() + 1);
     Grid2->setAutoRedraw(false);
     int row = 1;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++row) {
-        const QVariant lineId = rs.value(LineIdField);
+        const QVariant lineId = rs.value(orderstore::LineIdField);
         if (lineId.isNull())
             continue;   // an order without lines: one empty row
         Grid2->setCellText(row, 0, QString::number(lineId.toLongLong()));
@@ -275,8 +247,7 @@ void frmOldOrders::RecalPicked()
         if (picking()) {
             state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"),
                                          {false, QVariant(), id});
-            state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Picked = ? WHERE OrderID = ?"),
-                                         {false, id});
+            orderstore::SetLinesPicked(*state.KdsConnection, id, false);
         } else {
             state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Completed = ? WHERE id = ?"), {false, id});
             state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"),

@@ -28,7 +28,7 @@ public:
     vx::Button *cmdMenu = nullptr;    // "Close"
     vx::Button *cmdNewOrder = nullptr;   // "Recall"
 
-    QString sql;                      // the last statement run
+    QString sql;                      // the last order query run
 
     void Form_Load();
     bool LoadClosedOrders();

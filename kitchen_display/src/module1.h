@@ -8,6 +8,19 @@ namespace kds {
 // open: on failure it shows "No Connection to the server" and ends the program.
 void OpenConnection(KdsState &s);
 
+// Closes KdsConnection when it goes out of scope: the end of a database operation, on every
+// way out of it.
+class ClosesConnection {
+public:
+    explicit ClosesConnection(KdsState &s) : m_s(s) {}
+    ~ClosesConnection() { vx::CloseConnection(m_s.KdsConnection); }
+    ClosesConnection(const ClosesConnection &) = delete;
+    ClosesConnection &operator=(const ClosesConnection &) = delete;
+
+private:
+    KdsState &m_s;
+};
+
 // Closes the recordset and the connection, unloads the windows and ends the program.
 [[noreturn]] void EndProgram(KdsState &s);
 

@@ -9,14 +9,16 @@ namespace {
 
 constexpr int HeaderFields = OrderNo + 1;
 
-QString where(const QString &fileName, int lineId)
-{
-    return QStringLiteral("order file \"%1\", line %2").arg(fileName).arg(lineId);
-}
-
 QString missing(const QString &fileName, int lineId, int field, const char *what)
 {
-    return where(fileName, lineId) + QStringLiteral(" has no field %1 (%2)").arg(field).arg(QLatin1String(what));
+    return lineOfFile(fileName, lineId) + QStringLiteral(" has no field %1 (%2)").arg(field).arg(QLatin1String(what));
+}
+
+} // namespace
+
+QString lineOfFile(const QString &fileName, int lineNo)
+{
+    return QStringLiteral("order file \"%1\", line %2").arg(fileName).arg(lineNo);
 }
 
 std::optional<double> decimalNumber(const QString &text)
@@ -27,8 +29,6 @@ std::optional<double> decimalNumber(const QString &text)
         return std::nullopt;
     return value;
 }
-
-} // namespace
 
 QStringList splitLine(const QString &line)
 {
@@ -90,8 +90,8 @@ LineRow lineRow(const QString &line, int lineId, const QString &fileName)
             }
         }
     } else {
-        row.errors << where(fileName, lineId) + QStringLiteral(" is empty; no description is stored");
-        row.errors << where(fileName, lineId) + QStringLiteral(" is empty; no quantity is stored");
+        row.errors << lineOfFile(fileName, lineId) + QStringLiteral(" is empty; no description is stored");
+        row.errors << lineOfFile(fileName, lineId) + QStringLiteral(" is empty; no quantity is stored");
     }
 
     if (!has(ItemType)) {
@@ -102,20 +102,20 @@ LineRow lineRow(const QString &line, int lineId, const QString &fileName)
     } else if (const auto type = wholeNumber(f[ItemType])) {
         row.itemType = *type;
     } else {
-        row.errors << where(fileName, lineId)
+        row.errors << lineOfFile(fileName, lineId)
                 + QStringLiteral(": the item type \"%1\" is not a whole number; no item type is stored").arg(f[ItemType]);
     }
 
     // Without field 15 both the test for an empty id and the assignment fail.
     if (!has(ItemId)) {
         row.errors << missing(fileName, lineId, ItemId, "item id");
-        row.errors << where(fileName, lineId) + QStringLiteral(": no item id is stored");
+        row.errors << lineOfFile(fileName, lineId) + QStringLiteral(": no item id is stored");
     } else if (f[ItemId].isEmpty()) {
         row.itemId = qint64(0);
     } else if (const auto id = wholeNumber(f[ItemId])) {
         row.itemId = *id;
     } else {
-        row.errors << where(fileName, lineId)
+        row.errors << lineOfFile(fileName, lineId)
                 + QStringLiteral(": the item id \"%1\" is not a whole number; no item id is stored").arg(f[ItemId]);
     }
     return row;

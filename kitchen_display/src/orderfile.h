@@ -80,4 +80,10 @@ std::optional<Content> parse(const QStringList &lines, const QString &fileName,
 // A whole number written in a field ("12", " 7 ", "-1"); nullopt for anything else.
 std::optional<qint64> wholeNumber(const QString &text);
 
+// A finite number written in a field ("2", " 1.5 ", "-0.25"); nullopt for anything else.
+std::optional<double> decimalNumber(const QString &text);
+
+// How messages name a line of an order file: order file "<fileName>", line <lineNo>.
+QString lineOfFile(const QString &fileName, int lineNo);
+
 } // namespace kds::orderfile

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "form2_fixture.h"
+#include "frmdisplay.h"
 #include "frmlargescreen.h"
 
 #include <functional>
@@ -67,6 +68,8 @@ private slots:
     void marking();
     void closings_data();
     void closings();
+    void tenPanelScreenClosesIt_data();
+    void tenPanelScreenClosesIt();
     void reopeningFollowsThePanel();
     void endProgramClosesIt();
     void screenshot();
@@ -250,6 +253,44 @@ void TestLargeScreen::closings()
     QVERIFY(v.isNull() || v->isHidden());
     form2test::runDeferredDeletes();
     QVERIFY(v.isNull());
+}
+
+// The 10-panel screen of the same station closes the view as the eight-panel screen does.
+void TestLargeScreen::tenPanelScreenClosesIt_data()
+{
+    using Action = std::function<void(kds::frmDisplay &)>;
+    QTest::addColumn<Action>("action");
+
+    QTest::newRow("panel selection") << Action([](kds::frmDisplay &d) { d.Grid(1, 0)->clickCell(0, 2); });
+    QTest::newRow("Clear Screen") << Action([](kds::frmDisplay &d) { d.cmdClear->performClick(); });
+    QTest::newRow("Menu") << Action([](kds::frmDisplay &d) { d.cmdMenu->performClick(); });
+    QTest::newRow("Filter") << Action([](kds::frmDisplay &d) { d.cmdFilter->performClick(); });
+    QTest::newRow("Filter drop-down") << Action([](kds::frmDisplay &d) { d.cmdFilter->performDropDownClick(); });
+    QTest::newRow("Close") << Action([](kds::frmDisplay &d) { d.MyButton2->performClick(); });
+    QTest::newRow("the screen closing") << Action([](kds::frmDisplay &d) { d.CloseForm(); });
+    QTest::newRow("its window closed") << Action([](kds::frmDisplay &d) { d.close(); });
+}
+
+void TestLargeScreen::tenPanelScreenClosesIt()
+{
+    using Action = std::function<void(kds::frmDisplay &)>;
+    QFETCH(Action, action);
+
+    LongOrderOnPanel screen(3);
+    Station &st = screen.st;
+    st.form->panel[3].cmdBig->performClick();
+    QPointer<frmLargeScreen> v = view(st);
+    QVERIFY(v);
+    QPointer<kds::frmDisplay> display = new kds::frmDisplay(st.state);
+    display->show();
+
+    action(*display);
+    QVERIFY(!st.state.frmLargeScreen);
+    QVERIFY(v.isNull() || v->isHidden());
+    form2test::runDeferredDeletes();
+    QVERIFY(v.isNull());
+    QVERIFY(st.messages.shown.empty());
+    delete display.data();
 }
 
 void TestLargeScreen::reopeningFollowsThePanel()
