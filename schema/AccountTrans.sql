@@ -1,20 +1,21 @@
 -- AccountTrans.mdb: the POS account transactions, written by pledgebook (money postings)
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- and loyaltypush (points rows). Dates "YYYY-MM-DD", times "HH:MM:SS".
 CREATE TABLE tblTransaction (
     ID            INTEGER PRIMARY KEY,
     CUSTID        INTEGER,
-    SDATE         TEXT,
-    stime         TEXT,
+    SDATE         TEXT COLLATE NOCASE,
+    stime         TEXT COLLATE NOCASE,
     SaleValue     REAL,
-    SaleNumber    TEXT,
+    SaleNumber    TEXT COLLATE NOCASE,
     CurBal        REAL,
     NewBal        REAL,
-    Comment       TEXT,
+    Comment       TEXT COLLATE NOCASE,
     TransType     REAL,
-    REFERENCE     TEXT,
-    PosSaleNumber TEXT,
+    REFERENCE     TEXT COLLATE NOCASE,
+    PosSaleNumber TEXT COLLATE NOCASE,
     POINTS        INTEGER,
-    STORENAME     TEXT,
+    STORENAME     TEXT COLLATE NOCASE,
     NEWPOINTS     REAL
 );
 

@@ -1,18 +1,19 @@
 -- Accounts.mdb: the POS customer accounts, written by pledgebook (balances) and
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- loyaltypush (new loyalty accounts, tblNextID). The other columns are the POS's own.
 CREATE TABLE tblAccountDetail (
     CUSTID            INTEGER NOT NULL UNIQUE,
-    CUSTNAME          TEXT,
+    CUSTNAME          TEXT COLLATE NOCASE,
     CurrentRunBalance REAL,
-    CARDNO            TEXT,
-    CELL              TEXT,
-    ACCOUNTTYPE       TEXT,
-    SIGNUPDATE        TEXT,
-    CUSTDETAIL1       TEXT,
-    CUSTDETAIL2       TEXT,
-    CUSTDETAIL3       TEXT,
-    IDPassport        TEXT,
-    TEL               TEXT,
+    CARDNO            TEXT COLLATE NOCASE,
+    CELL              TEXT COLLATE NOCASE,
+    ACCOUNTTYPE       TEXT COLLATE NOCASE,
+    SIGNUPDATE        TEXT COLLATE NOCASE,
+    CUSTDETAIL1       TEXT COLLATE NOCASE,
+    CUSTDETAIL2       TEXT COLLATE NOCASE,
+    CUSTDETAIL3       TEXT COLLATE NOCASE,
+    IDPassport        TEXT COLLATE NOCASE,
+    TEL               TEXT COLLATE NOCASE,
     CREDITLIMIT       REAL
 );
 

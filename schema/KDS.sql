@@ -1,23 +1,24 @@
 -- KDS.mdb: the kitchen database of orderwall (the kitchen display); template in \Master\Database.
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- One row per kitchen order. Yes/No columns hold -1 / 0. Times of day are "HH:MM:SS",
 -- dates "YYYY-MM-DD".
 CREATE TABLE tblOrder (
     ID           INTEGER PRIMARY KEY,
-    TableNo      TEXT,
-    OrderNo      TEXT,
-    Cashier      TEXT,
-    CustName     TEXT,
-    TransNo      TEXT,
-    TimeOrder    TEXT,
-    sDate        TEXT,
+    TableNo      TEXT COLLATE NOCASE,
+    OrderNo      TEXT COLLATE NOCASE,
+    Cashier      TEXT COLLATE NOCASE,
+    CustName     TEXT COLLATE NOCASE,
+    TransNo      TEXT COLLATE NOCASE,
+    TimeOrder    TEXT COLLATE NOCASE,
+    sDate        TEXT COLLATE NOCASE,
     Viewed       INTEGER NOT NULL DEFAULT 0,
-    ViewedTime   TEXT,
+    ViewedTime   TEXT COLLATE NOCASE,
     Picked       INTEGER NOT NULL DEFAULT 0,
-    PickedTime   TEXT,
+    PickedTime   TEXT COLLATE NOCASE,
     Completed    INTEGER NOT NULL DEFAULT 0,
-    TimeComplete TEXT,
+    TimeComplete TEXT COLLATE NOCASE,
     Collected    INTEGER NOT NULL DEFAULT 0,
-    DeliveryCo   TEXT
+    DeliveryCo   TEXT COLLATE NOCASE
 );
 
 -- One row per order line, in the order of the order file. ItemType 0 is a main line,
@@ -25,12 +26,12 @@ CREATE TABLE tblOrder (
 CREATE TABLE tblOrderItems (
     ID          INTEGER PRIMARY KEY,
     OrderID     INTEGER,
-    Description TEXT,
+    Description TEXT COLLATE NOCASE,
     Qty         REAL,
     ItemType    INTEGER,
     LineID      INTEGER,
     Picked      INTEGER NOT NULL DEFAULT 0,
-    Comment     TEXT,
+    Comment     TEXT COLLATE NOCASE,
     Complete    INTEGER NOT NULL DEFAULT 0,
     itemid      INTEGER
 );

@@ -1,44 +1,45 @@
 -- Master.mdb: a store's master database (\Stores\<store>\Master.mdb; template in
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- \Master\Database), read by loyaltypush (station list) and written by offerlift
 -- (quotes and purchase orders).
 
 -- One row per POS station of the store; tillactive "1" marks an active station.
 CREATE TABLE tblLocations (
     id            INTEGER PRIMARY KEY,
-    description   TEXT,
-    connectdetail TEXT,
-    tillactive    TEXT
+    description   TEXT COLLATE NOCASE,
+    connectdetail TEXT COLLATE NOCASE,
+    tillactive    TEXT COLLATE NOCASE
 );
 
 -- Quote headers: one row per imported document; every header key of the document file
 -- names a column.
 CREATE TABLE tblQuote (
     ID        INTEGER PRIMARY KEY,
-    INVNUMBER TEXT,
+    INVNUMBER TEXT COLLATE NOCASE,
     CUSTID    INTEGER,
-    CUSTNAME  TEXT,
-    STORENAME TEXT,
-    SDATE     TEXT,
-    STIME     TEXT,
-    CASHIER   TEXT,
-    REFERENCE TEXT,
+    CUSTNAME  TEXT COLLATE NOCASE,
+    STORENAME TEXT COLLATE NOCASE,
+    SDATE     TEXT COLLATE NOCASE,
+    STIME     TEXT COLLATE NOCASE,
+    CASHIER   TEXT COLLATE NOCASE,
+    REFERENCE TEXT COLLATE NOCASE,
     SUBTOTAL  REAL,
     DISCOUNT  REAL,
     VAT       REAL,
     TOTAL     REAL,
-    COMMENT   TEXT
+    COMMENT   TEXT COLLATE NOCASE
 );
 
 -- Quote lines, linked to the header by INVNO.
 CREATE TABLE tblQuoteItems (
     ID          INTEGER PRIMARY KEY,
-    INVNO       TEXT,
-    CUSTID      TEXT,
-    SDATE       TEXT,
+    INVNO       TEXT COLLATE NOCASE,
+    CUSTID      TEXT COLLATE NOCASE,
+    SDATE       TEXT COLLATE NOCASE,
     LineNo      INTEGER,
-    Description TEXT,
-    itemcode    TEXT,
-    productcode TEXT,
+    Description TEXT COLLATE NOCASE,
+    itemcode    TEXT COLLATE NOCASE,
+    productcode TEXT COLLATE NOCASE,
     Qty         REAL,
     UnitPrice   REAL,
     Discount    REAL,
@@ -48,31 +49,31 @@ CREATE TABLE tblQuoteItems (
 -- Purchase order headers, laid out like the quote headers.
 CREATE TABLE tblPurchase (
     ID        INTEGER PRIMARY KEY,
-    INVNUMBER TEXT,
+    INVNUMBER TEXT COLLATE NOCASE,
     CUSTID    INTEGER,
-    CUSTNAME  TEXT,
-    STORENAME TEXT,
-    SDATE     TEXT,
-    STIME     TEXT,
-    CASHIER   TEXT,
-    REFERENCE TEXT,
+    CUSTNAME  TEXT COLLATE NOCASE,
+    STORENAME TEXT COLLATE NOCASE,
+    SDATE     TEXT COLLATE NOCASE,
+    STIME     TEXT COLLATE NOCASE,
+    CASHIER   TEXT COLLATE NOCASE,
+    REFERENCE TEXT COLLATE NOCASE,
     SUBTOTAL  REAL,
     DISCOUNT  REAL,
     VAT       REAL,
     TOTAL     REAL,
-    COMMENT   TEXT
+    COMMENT   TEXT COLLATE NOCASE
 );
 
 -- Purchase order lines, linked to the header by INVNO.
 CREATE TABLE tblPurchaseItems (
     ID          INTEGER PRIMARY KEY,
-    INVNO       TEXT,
-    CUSTID      TEXT,
-    SDATE       TEXT,
+    INVNO       TEXT COLLATE NOCASE,
+    CUSTID      TEXT COLLATE NOCASE,
+    SDATE       TEXT COLLATE NOCASE,
     LineNo      INTEGER,
-    Description TEXT,
-    itemcode    TEXT,
-    productcode TEXT,
+    Description TEXT COLLATE NOCASE,
+    itemcode    TEXT COLLATE NOCASE,
+    productcode TEXT COLLATE NOCASE,
     Qty         REAL,
     UnitPrice   REAL,
     Discount    REAL,

@@ -1,24 +1,25 @@
 -- PAWNDATA.mdb: the pawn database of pledgebook (the pawn and buy-back register).
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- One row per saved buy or loan transaction. Dates are "YYYY-MM-DD".
 CREATE TABLE tblSummary (
     id                INTEGER PRIMARY KEY,
-    CustID            TEXT,
-    BuyNumber         TEXT,
-    TransType         TEXT,
+    CustID            TEXT COLLATE NOCASE,
+    BuyNumber         TEXT COLLATE NOCASE,
+    TransType         TEXT COLLATE NOCASE,
     TotalPurchaseCost REAL,
     TotalRepurchCost  REAL,
-    PurchaseDate      TEXT,
-    RepurchaseDate    TEXT,
+    PurchaseDate      TEXT COLLATE NOCASE,
+    RepurchaseDate    TEXT COLLATE NOCASE,
     Fees              REAL,
-    Comment           TEXT,
-    Custname          TEXT,
-    Cell              TEXT,
-    IDnumber          TEXT,
-    Address           TEXT,
+    Comment           TEXT COLLATE NOCASE,
+    Custname          TEXT COLLATE NOCASE,
+    Cell              TEXT COLLATE NOCASE,
+    IDnumber          TEXT COLLATE NOCASE,
+    Address           TEXT COLLATE NOCASE,
     GoodsCollected    INTEGER NOT NULL DEFAULT 0,
     Completed         INTEGER NOT NULL DEFAULT 0,
     Paymentmade       REAL,
-    Paydate           TEXT
+    Paydate           TEXT COLLATE NOCASE
 );
 
 -- The ticket number the next save uses, in its first row; an empty table means 5000.

@@ -1,10 +1,11 @@
 -- SalesBak.mdb: the backup of a station's Sales.mdb that tallyfix (the sales totals
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- adjustment) restores from; the same tables as Sales.mdb.
 
 -- The day totals of the station, one row. Amounts are money, *Qty and NoSale counts.
 CREATE TABLE tblSalesFinancial (
     ID                INTEGER PRIMARY KEY,
-    sDate             TEXT,
+    sDate             TEXT COLLATE NOCASE,
     turnoveramount    REAL DEFAULT 0,
     TurnoverQty       INTEGER DEFAULT 0,
     TotalCash         REAL DEFAULT 0,
@@ -38,18 +39,18 @@ CREATE TABLE tblSalesFinancial (
 -- Wasted items.
 CREATE TABLE tblWastage (
     ID          INTEGER PRIMARY KEY,
-    sdate       TEXT,
-    stime       TEXT,
-    Description TEXT,
+    sdate       TEXT COLLATE NOCASE,
+    stime       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE,
     qty         REAL,
     amount      REAL,
-    cashier     TEXT
+    cashier     TEXT COLLATE NOCASE
 );
 
 -- One row per cashier: the cashier's turnover and its split over the four tenders.
 CREATE TABLE tblSalesCashier (
     ID             INTEGER PRIMARY KEY,
-    cashiername    TEXT,
+    cashiername    TEXT COLLATE NOCASE,
     turnoveramount REAL DEFAULT 0,
     totalcash      REAL DEFAULT 0,
     totalcard      REAL DEFAULT 0,
@@ -60,13 +61,13 @@ CREATE TABLE tblSalesCashier (
 -- One row per voided sale line.
 CREATE TABLE tblVoid (
     ID           INTEGER PRIMARY KEY,
-    sdate        TEXT,
-    stime        TEXT,
-    Description  TEXT,
+    sdate        TEXT COLLATE NOCASE,
+    stime        TEXT COLLATE NOCASE,
+    Description  TEXT COLLATE NOCASE,
     qty          REAL,
     amount       REAL,
-    cashier      TEXT,
-    authorisedby TEXT,
+    cashier      TEXT COLLATE NOCASE,
+    authorisedby TEXT COLLATE NOCASE,
     saleno       INTEGER
 );
 

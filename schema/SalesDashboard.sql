@@ -1,10 +1,11 @@
 -- SalesDashboard.mdb: a POS station's day totals (\Posdata\SalesDashboard.mdb), read by
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- tillview (the sales dashboard) from every active station.
 
 -- The day totals of the station, one row. Amounts are money, *Qty and NoSale counts.
 CREATE TABLE tblSalesFinancial (
     ID                INTEGER PRIMARY KEY,
-    sDate             TEXT,
+    sDate             TEXT COLLATE NOCASE,
     turnoveramount    REAL DEFAULT 0,
     TurnoverQty       INTEGER DEFAULT 0,
     TotalCash         REAL DEFAULT 0,
@@ -38,10 +39,10 @@ CREATE TABLE tblSalesFinancial (
 -- Wasted items.
 CREATE TABLE tblWastage (
     ID          INTEGER PRIMARY KEY,
-    sdate       TEXT,
-    stime       TEXT,
-    Description TEXT,
+    sdate       TEXT COLLATE NOCASE,
+    stime       TEXT COLLATE NOCASE,
+    Description TEXT COLLATE NOCASE,
     qty         REAL,
     amount      REAL,
-    cashier     TEXT
+    cashier     TEXT COLLATE NOCASE
 );

@@ -55,17 +55,26 @@ void frmDisplay::ExtractTheOrderNumber()
 {
     completedOrderIds.clear();
     completedOrderId.clear();
+    // Take the file under a private (hidden, so never listed) name first: an id that the
+    // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
+    // that is about to be deleted.
     const QString path = vx::paths::join(state.ordersFolder(), QStringLiteral("\\OrderCompleted"));
-    const auto lines = vx::text::readLines(path);
-    if (!lines)
-        return;   // stays and is read again on the next tick
+    const QString taken = vx::paths::join(state.ordersFolder(), QStringLiteral("\\.OrderCompleted.taken"));
+    QFile::remove(taken);
+    if (!QFile::rename(path, taken))
+        return;   // gone, or cannot be taken now: read again on the next tick
+    const auto lines = vx::text::readLines(taken);
+    if (!lines) {
+        QFile::rename(taken, path);   // stays and is read again on the next tick
+        return;
+    }
     for (const QString &line : *lines) {
         const QString id = line.trimmed();
         if (!id.isEmpty())
             completedOrderIds << id;
     }
     completedOrderId = completedOrderIds.value(0);
-    QFile::remove(path);
+    QFile::remove(taken);
 }
 
 void frmDisplay::RemoveOrderFromList()

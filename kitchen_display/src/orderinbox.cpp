@@ -113,6 +113,9 @@ OrderInbox::Outcome OrderInbox::importFile(const QString &name,
     else
         reason = QStringLiteral("the file cannot be read");
     if (!readable) {
+        // Gone since the listing (another station took it, or the writer renamed it).
+        if (!vx::paths::fileExists(path))
+            return Outcome::Deferred;
         if (orderinbox::recentlyChanged(path, SettleMs))
             return Outcome::Deferred;
         reject(name, reason);

@@ -287,6 +287,7 @@ void TestImport::refunds_data()
     QTest::newRow("matches a completed order") << "77" << true << "77" << true;
     QTest::newRow("matches no order") << "77" << false << "78" << false;
     QTest::newRow("quote in the order number") << "A'7" << false << "A'7" << true;
+    QTest::newRow("order number in other letter case") << "a12" << false << "A12" << true;
     QTest::newRow("no order number refunds nothing") << "" << false << "" << false;
 }
 

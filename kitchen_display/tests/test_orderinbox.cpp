@@ -3,6 +3,10 @@
 #include <QtTest>
 
 #include "orderinbox.h"
+#include "kdsstate.h"
+
+#include <vx/messages.h>
+#include <vx/testfolder.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -41,6 +45,7 @@ private slots:
     void moveInto();
     void recentlyChanged_data();
     void recentlyChanged();
+    void vanishedFileIsSkippedSilently();
 };
 
 void TestOrderInbox::freeName_data()
@@ -158,6 +163,27 @@ void TestOrderInbox::recentlyChanged()
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     }
     QCOMPARE(kds::orderinbox::recentlyChanged(path, kds::OrderInbox::SettleMs), recent);
+}
+
+// A file listed but gone before it is read (another station took it, or the writer renamed
+// it) is no failure: nothing is reported, nothing is written, nothing moves to Failed.
+void TestOrderInbox::vanishedFileIsSkippedSilently()
+{
+    vx::test::ProgramFolder folder;
+    folder.createDatabase("Posdata/KDS.mdb", "KDS");
+    QDir(folder.path()).mkdir("KDSOrders");
+    kds::KdsState state;
+    state.KdsPath = state.AppDir;
+    kds::OrderInbox inbox(state, [&state] { return state.ordersFolder(); });
+    vx::MessageScript messages;
+    bool wrote = false;
+    const auto outcome = inbox.importFile(
+        "gone.txt", [](const QStringList &, QString *) { return true; },
+        [&wrote](vx::db::Connection &) { wrote = true; return QStringList(); });
+    QCOMPARE(outcome, kds::OrderInbox::Outcome::Deferred);
+    QVERIFY(messages.shown.empty());
+    QVERIFY(!wrote);
+    QVERIFY(!folder.exists("KDSOrders/Failed"));
 }
 
 QTEST_MAIN(TestOrderInbox)
