@@ -92,6 +92,10 @@ void frmDisplay::MarkItem(const QString &comment)
     const int k = parts[1].toInt();
     if (n < 1 || n > PanelCount || k < 0 || k > 3)
         return;
+    // A panel hidden since it was clicked (a rebuild, a completion) no longer shows that
+    // order: a menu comment then goes nowhere.
+    if (panel[n].Frame->isHidden())
+        return;
     vx::Grid *grid = panel[n].Grid[k];
     const int row = grid->activeRow();
     currentLineGrid = grid;
@@ -115,8 +119,11 @@ void frmDisplay::MarkItem(const QString &comment)
 
     OpenConnection(state);
     try {
+        // The line and the order's picked state are stored together or not at all.
+        vx::db::Transaction transaction(*state.KdsConnection);
         orderstore::MarkLine(*state.KdsConnection, lineId, picked, comment);
         checkIfAllPicked(orderId);
+        transaction.commit();
     } catch (const vx::db::Error &e) {
         vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
     }

@@ -23,6 +23,8 @@ private slots:
     void orderPickedThroughItsLines_data();
     void orderPickedThroughItsLines();
     void failedMarkIsReported();
+    void lineAndOrderStoredTogether();
+    void commentOnAHiddenPanelGoesNowhere();
     void scrollingTheLastGridOfPanelOne();
 };
 
@@ -288,6 +290,45 @@ void TestMarking::failedMarkIsReported()
     QCOMPARE(sc.form->Grid(1, 0)->cellText(1, 3), QString("X"));   // the mark stays on screen
     QCOMPARE(sc.lines(id, "Picked"), (QVariantList{0, 0}));
     QVERIFY(!sc.state.KdsConnection);
+}
+
+// The last main line and the order's picked state: when the order cannot be stored picked,
+// the line is not stored picked either (the order would stay with every line ticked).
+void TestMarking::lineAndOrderStoredTogether()
+{
+    Screen sc(Screen::Picking);
+    vx::MessageScript messages;
+    const int id = sc.addOrder("610", {{"Soup"}});
+    sc.loadList();
+    sc.show(1, id);
+    sc.failOrderUpdates();
+    sc.form->Grid(1, 0)->clickCell(1, 2);
+    sc.form->Grid(1, 0)->doubleClickCell(1, 2);
+
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.shown[0].text.startsWith(" Error :"));
+    QCOMPARE(sc.lines(id, "Picked"), QVariantList{0});
+    QCOMPARE(sc.order(id, "Picked").toInt(), 0);
+    QVERIFY(!sc.state.KdsConnection);
+}
+
+// A menu comment after the selected panel was hidden (its order picked or completed and the
+// screen rebuilt) stores nothing on that order's lines.
+void TestMarking::commentOnAHiddenPanelGoesNowhere()
+{
+    Screen sc(Screen::Dispatch);
+    vx::MessageScript messages;
+    const int id = sc.addOrder("620", {{"Pie"}});
+    sc.loadList();
+    sc.show(3, id);
+    sc.form->Grid(3, 0)->clickCell(1, 2);
+    sc.form->Frame(3)->hide();
+    const QVariantList before = sc.lines(id, "Comment");
+
+    sc.form->MarkItem(QStringLiteral("No Stock"));
+    QCOMPARE(sc.lines(id, "Comment"), before);
+    QCOMPARE(sc.form->Grid(3, 0)->cellText(1, 3), QString());
+    QVERIFY(messages.shown.empty());
 }
 
 void TestMarking::scrollingTheLastGridOfPanelOne()
