@@ -1,0 +1,31 @@
+#pragma once
+// The pawn register's program-wide state, shared by its windows. One instance per running
+// program.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vx/dbconnect.h>
+
+namespace pawn {
+
+struct PawnState {
+    QString AppDir;                     // the program folder
+
+    QString TransactionType;            // "BUY" or "LOAN", set by the main menu
+    vx::ConnectionPtr PawnConnection;   // PAWNDATA.mdb, open only within an operation
+    vx::ConnectionPtr AccountsConnection;
+
+    // ---- members added by the menu and entry code ----
+    // (end entry)
+    // ---- members added by the posting and SMS code ----
+    // (end posting)
+    // ---- members added by the ticket and report code ----
+    // (end ticket)
+
+    PawnState();
+    ~PawnState();
+    PawnState(const PawnState &) = delete;
+    PawnState &operator=(const PawnState &) = delete;
+};
+
+} // namespace pawn
