@@ -16,6 +16,10 @@ struct PawnState {
     vx::ConnectionPtr AccountsConnection;
 
     // ---- members added by the menu and entry code ----
+    QPointer<QWidget> MainWindow;       // MDIForm1; child windows open inside it when set
+    QPointer<QWidget> BuyStockWindow;   // the open frmBuyStock, if any
+    QPointer<QWidget> ReportWindow;     // the open frmReport, if any
+    QString PawnOpenError;              // why the last OpenPawnDatabase failed ("" when open)
     // (end entry)
     // ---- members added by the posting and SMS code ----
     // (end posting)

@@ -10,6 +10,10 @@
 // view scrolls only through setTopRow, never by itself when a cell is clicked.
 #include <QTableWidget>
 #include <cstdint>
+#include <functional>
+
+class QPainter;
+class QPrinter;
 
 namespace vx {
 
@@ -70,6 +74,54 @@ public:
     int activeCol() const { return m_activeCol; }
     void setActiveCell(int row, int col);
 
+    // Cell borders: a set of BorderLeft/Top/Right/Bottom, drawn in black on screen, in
+    // print and in the PDF.
+    enum BorderEdge { BorderNone = 0, BorderLeft = 1, BorderTop = 2, BorderRight = 4,
+                      BorderBottom = 8, BorderBox = 15 };
+    int cellBorder(int row, int col) const;
+    void setCellBorder(int row, int col, int edges);
+    double cellFontSize(int row, int col) const;          // points
+    void setCellFontSize(int row, int col, double points);
+
+    // Template load, from our own text format (UTF-8, one statement a line):
+    //   VXGRID 1                      first line, always
+    //   # text                        comment; blank lines are ignored
+    //   rows N / cols N               size of the grid (row 0 and column 0 included)
+    //   font FAMILY SIZE              default font, e.g. "font Arial 9"
+    //   rowheight H                   default row height of every row
+    //   rowheight R H / colwidth C W  one row / column (0 hides it)
+    //   gridlines 0|1                 the light lines between cells
+    //   text R C TEXT                 cell text: the rest of the line; "\n" is a line break,
+    //                                 "\\" a backslash
+    //   bold R1 C1 [R2 C2]            bold cells (a single cell or a block)
+    //   size PT R1 C1 [R2 C2]         font size in points
+    //   align CODE R1 C1 [R2 C2]      alignment code (6, 10, 14, ...)
+    //   fore &HBBGGRR R1 C1 [R2 C2]   text colour;  back &HBBGGRR ...  back colour
+    //   border EDGES R1 C1 [R2 C2]    EDGES: letters of LTRB, "box" (outline of the block)
+    //                                 or "all" (every cell of the block boxed)
+    //   merge R1 C1 R2 C2             merged cells
+    // Rows and columns count from 0. A load replaces the whole grid. A missing file or any
+    // bad line fails the load with a message ("Vornel.cel line 12: ..."), and the grid keeps
+    // what it had.
+    bool loadTemplate(const QString &fileName, QString *error = nullptr);
+
+    // Output. Shown rows and columns only (a width or height of 0 leaves them out), scaled
+    // down to the page width, rows broken over pages. The PDF is A4 portrait; an existing
+    // file is replaced. False with a message when the file cannot be written.
+    bool exportPdf(const QString &fileName, QString *error = nullptr) const;
+    void printTo(QPrinter *printer) const;            // renders onto a set-up printer
+    // Draws the grid into `page` (device units); newPage is called before each further page
+    // and may stop the output by returning false. pageCount: the pages drawn.
+    void renderPages(QPainter &painter, const QRect &page, int *pageCount = nullptr,
+                     const std::function<bool()> &newPage = {}) const;
+    // The print dialog and then the printout; false when cancelled. Shown through the
+    // message service, so tests and unattended runs never wait.
+    bool printWithDialog();
+    // The print preview window (shown through the message service).
+    void printPreview();
+    bool centreOnPage() const { return m_centreOnPage; }
+    void setCentreOnPage(bool on) { m_centreOnPage = on; }   // page set-up: horizontal centring
+
     // Simulated user actions (tests and keyboard).
     void clickCell(int row, int col);
     void doubleClickCell(int row, int col);
@@ -98,6 +150,7 @@ private:
     int m_activeRow = 0;
     int m_activeCol = 0;
     std::vector<int> m_columnAlign;
+    bool m_centreOnPage = false;
 };
 
 } // namespace vx

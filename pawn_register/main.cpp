@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include "mdiform1.h"
+#include "pawnstate.h"
+
+#include <vx/messages.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    vx::MessageService::setAppTitle(QStringLiteral("Pledgebook"));
+    pawn::PawnState state;
+    pawn::MDIForm1 main(state);
+    QObject::connect(&main, &pawn::MDIForm1::unloaded, &app, &QApplication::quit);
+    main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Buy and loan entry: the customer picked in the POS accounts program, up to three items,
+// the fee and the repurchase terms; Save numbers the ticket, stores the summary row, posts
+// to the customer's account and shows the ticket.
+#include "pawnstate.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <vx/button.h>
+#include <vx/grid.h>
+
+namespace pawn {
+
+class frmBuyStock : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and runs its Load (the transaction type is read from the state).
+    explicit frmBuyStock(PawnState &s, QWidget *parent = nullptr);
+
+    PawnState &state;
+
+    // Banner.
+    QWidget *Picture1 = nullptr;
+    vx::Button *lblType = nullptr;
+    vx::Button *cmdSave = nullptr;
+    vx::Button *cmdClose = nullptr;
+    // Customer, ticket number and date.
+    vx::Button *lblCustomerCaption = nullptr;
+    QLineEdit *txtCustomer = nullptr;
+    vx::Button *MyButton3 = nullptr;   // "Search"
+    vx::Button *lblBuyNumber = nullptr;
+    vx::Button *lblDateCaption = nullptr;
+    QLineEdit *txtDate = nullptr;
+    // Item boxes and their captions.
+    vx::Button *lblItemCaption = nullptr;
+    QLineEdit *txtItem = nullptr;
+    vx::Button *lblMakeCaption = nullptr;
+    QLineEdit *txtMake = nullptr;
+    vx::Button *lblModelCaption = nullptr;
+    QLineEdit *txtModel = nullptr;
+    vx::Button *lblSerialCaption = nullptr;
+    QLineEdit *txtSerial = nullptr;
+    vx::Button *lblPurchaseCaption = nullptr;
+    QLineEdit *txtPurchase = nullptr;
+    vx::Button *lblLoandaysCaption = nullptr;
+    QLineEdit *txtLoandays = nullptr;
+    vx::Button *lblRePurchaseCaption = nullptr;
+    QLineEdit *txtRePurchase = nullptr;
+    vx::Button *cmdAdd = nullptr;
+    vx::Button *cmdDelete = nullptr;
+    vx::Grid *Grid1 = nullptr;
+    vx::Button *lblCommentCaption = nullptr;
+    QLineEdit *txtComment = nullptr;
+    // Summary panel.
+    QWidget *Picture2 = nullptr;
+    QLabel *lblSummary = nullptr;
+    QLineEdit *txtTotalCost = nullptr;
+    QLineEdit *txtFees = nullptr;
+    QLineEdit *txtTotalRePurchCost = nullptr;
+    QLineEdit *txtRepurchDate = nullptr;
+    // Hidden holders of the picked customer.
+    QLabel *lblCustID = nullptr;
+    QLabel *lblAddress = nullptr;
+    QLabel *lblPassport = nullptr;
+    QLabel *lblTel = nullptr;
+    // Hidden, never filled.
+    QLineEdit *txtReleaseDate = nullptr;
+    QLineEdit *txtRetail = nullptr;
+
+    // Handlers.
+    void Form_Load();
+    void MyButton3_Click();
+    void cmdAdd_Click();
+    void cmdDelete_Click();
+    void cmdClose_Click();
+    void cmdSave_Click();
+    // Key handlers take the character code and set it to 0 to drop the key.
+    void Form_KeyPress(int &KeyAscii);
+    void txtPurchase_KeyPress(int &KeyAscii);
+    void txtRePurchase_KeyPress(int &KeyAscii);
+    void txtLoandays_KeyPress(int &KeyAscii);
+
+    bool VerifyBox();
+    void AddDetails();
+    // Save's stages; they work on the open pawn connection inside Save's transaction.
+    bool GetNum();
+    bool SaveData();
+    bool IncrementNum();
+    // Fills and shows the ticket.
+    void CreatetheprintForm();
+
+    // Item rows in the grid (the header row not counted).
+    int itemCount() const { return Grid1->rows() - 1; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void Unload();
+    // Runs the window's key preview and the focused box's own filter; true drops the key.
+    bool previewKey(QWidget *target, int code);
+};
+
+} // namespace pawn

@@ -1,0 +1,155 @@
+#include "pawnrules.h"
+
+#include <QLocale>
+#include <cmath>
+#include <vx/ini.h>
+#include <vx/numbers.h>
+#include <vx/paths.h>
+#include <vx/settings.h>
+
+namespace pawn {
+
+namespace {
+const QString kEntryDateFormat = QStringLiteral("dd MMM yyyy");
+}
+
+QString EntryDateText(const QDate &date)
+{
+    return QLocale::c().toString(date, kEntryDateFormat);
+}
+
+QDate EntryDate(const QString &text)
+{
+    return QLocale::c().toDate(text.trimmed(), kEntryDateFormat);
+}
+
+QDate RepurchaseDateFor(const QDate &today, const QString &loanDays)
+{
+    return today.addDays(qint64(std::trunc(vx::LeadingNumber(loanDays))));
+}
+
+QString CheckedLoanDays(const QString &loanDays)
+{
+    if (loanDays.isEmpty())
+        return QString::number(DefaultLoanDays);
+    if (vx::LeadingNumber(loanDays) > MaxLoanDays)
+        return QString::number(MaxLoanDays);
+    return loanDays;
+}
+
+QString ConfiguredFee(const QString &appDir)
+{
+    return vx::ReadINI(appDir + QStringLiteral("\\Posdata\\PawnFees.ini"), QStringLiteral("FEES"),
+                       QStringLiteral("FEES"), QStringLiteral("150"));
+}
+
+bool AmountKeyAllowed(int code)
+{
+    if (code < 0 || code > 255)
+        return true;
+    return code == 8 || code == '.' || (code >= '0' && code <= '9');
+}
+
+bool DayKeyAllowed(int code)
+{
+    if (code < 0 || code > 255)
+        return true;
+    return code == 8 || (code >= '0' && code <= '9');
+}
+
+QStringList ItemRowTexts(const ItemEntry &e)
+{
+    const QString rePurchase = e.RePurchase.trimmed();
+    const QString price = rePurchase.isEmpty() ? QString() : vx::FormatMoney(vx::LeadingNumber(rePurchase));
+    const QString interest = vx::FormatMoney(vx::LeadingNumber(e.RePurchase) - vx::LeadingNumber(e.Purchase));
+    return {e.Item.trimmed(),  e.Make.trimmed(), e.Model.trimmed(), e.Serial.trimmed(), e.ReleaseDate,
+            e.Purchase.trimmed(), rePurchase,     QStringLiteral("1"), price,           interest};
+}
+
+Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
+                      const QString &rePurchase, const QString &fees, bool firstItem)
+{
+    Totals t;
+    t.TotalCost = vx::FormatMoney(vx::LeadingNumber(totalCost) + vx::LeadingNumber(purchase));
+    const double base = firstItem ? vx::LeadingNumber(fees) : vx::LeadingNumber(totalRePurch);
+    t.TotalRePurchCost = vx::FormatMoney(vx::LeadingNumber(rePurchase) + base);
+    return t;
+}
+
+QString AccountsProgramCommand(const QString &appDir)
+{
+    // Installed on Linux the program may carry no ".exe" ending.
+    QString program = vx::paths::join(appDir, QStringLiteral("veltrix_Accounts.exe"));
+    const QString bare = vx::paths::join(appDir, QStringLiteral("veltrix_Accounts"));
+    if (!vx::paths::fileExists(program) && vx::paths::fileExists(bare))
+        program = bare;
+    return QLatin1Char('"') + program + QLatin1Char('"');
+}
+
+namespace {
+bool settingAsBoolean(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool isNumber = false;
+    const double n = v.toDouble(&isNumber);
+    return isNumber && n != 0;
+}
+} // namespace
+
+PickedCustomer TakePickedCustomer()
+{
+    const QString app = QStringLiteral("VELTRIX"), section = QStringLiteral("ACCOUNTSALES");
+    PickedCustomer c;
+    c.picked = settingAsBoolean(vx::GetSetting(app, section, QStringLiteral("CONTINUE"), QStringLiteral("False")));
+    if (c.picked) {
+        c.CustID = vx::GetSetting(app, section, QStringLiteral("CUSTID"));
+        c.CustName = vx::GetSetting(app, section, QStringLiteral("CUSTNAME"));
+        c.Address = vx::GetSetting(app, section, QStringLiteral("CUSTDETAIL3"));
+        c.IDPassport = vx::GetSetting(app, section, QStringLiteral("IDPassport"));
+        c.Tel = vx::GetSetting(app, section, QStringLiteral("TEL"));
+    }
+    vx::SaveSetting(app, section, QStringLiteral("CONTINUE"), QStringLiteral("False"));
+    return c;
+}
+
+QString ReadTicketNumber(vx::db::Connection &db)
+{
+    vx::db::Recordset rs = db.query(QStringLiteral("SELECT BuyNumber FROM tblNumber ORDER BY rowid LIMIT 1"));
+    if (rs.eof())
+        return QString::number(FirstTicketNumber);
+    return rs.text(QStringLiteral("BuyNumber"));
+}
+
+qint64 AdvanceTicketNumber(vx::db::Connection &db, const QString &used)
+{
+    vx::db::Recordset rs =
+        db.query(QStringLiteral("SELECT rowid AS rid, BuyNumber FROM tblNumber ORDER BY rowid LIMIT 1"));
+    if (rs.eof()) {
+        const qint64 next = qint64(std::trunc(vx::LeadingNumber(used) + 1));
+        db.execute(QStringLiteral("INSERT INTO tblNumber (BuyNumber) VALUES (?)"), {next});
+        return next;
+    }
+    const qint64 next = qint64(std::trunc(rs.number(QStringLiteral("BuyNumber")))) + 1;
+    db.execute(QStringLiteral("UPDATE tblNumber SET BuyNumber = ? WHERE rowid = ?"),
+               {next, rs.value(QStringLiteral("rid"))});
+    return next;
+}
+
+qint64 InsertSummary(vx::db::Connection &db, const SummaryRow &row)
+{
+    const QDate repurchase = EntryDate(row.RepurchaseDate);
+    if (!repurchase.isValid())
+        throw vx::db::Error(QStringLiteral("The repurchase date '%1' is not a date.").arg(row.RepurchaseDate));
+    db.execute(QStringLiteral("INSERT INTO tblSummary (CustID, BuyNumber, TransType, TotalPurchaseCost, "
+                              "TotalRepurchCost, PurchaseDate, RepurchaseDate, Fees, Comment, Custname, Cell, "
+                              "IDnumber, Address, GoodsCollected, Completed) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
+               {row.CustID, row.BuyNumber, row.TransType, row.TotalPurchaseCost, row.TotalRepurchCost,
+                row.PurchaseDate, repurchase, vx::LeadingNumber(row.Fees), row.Comment, row.Custname, row.Cell,
+                row.IDnumber, row.Address});
+    return db.lastInsertId();
+}
+
+} // namespace pawn

@@ -1,0 +1,256 @@
+#include "postaccount.h"
+
+#include <QStringList>
+#include <optional>
+#include <cmath>
+#include <vx/clock.h>
+#include <vx/dbconnect.h>
+#include <vx/ini.h>
+#include <vx/journal.h>
+#include <vx/messages.h>
+#include <vx/numbers.h>
+#include <vx/paths.h>
+#include <vx/programexit.h>
+#include <vx/settings.h>
+#include <vx/textfile.h>
+
+namespace pawn {
+
+namespace {
+
+constexpr qint64 CurrencyScale = 10000;
+
+qint64 toCurrency(double value) { return std::llround(value * double(CurrencyScale)); }
+double fromCurrency(qint64 value) { return double(value) / double(CurrencyScale); }
+
+// Journals and shows one failed step.
+void reportFailure(const QString &module, const QString &description, const QString &message)
+{
+    vx::AppendJournalDetail(QStringLiteral("Error in module ") + module + QStringLiteral(". Error ") + description);
+    vx::MessageService::msgBox(message, vx::MsgButtons::Ok, vx::MsgIcon::None);
+}
+
+QString moduleMessage(const QString &module, const QString &description)
+{
+    return QStringLiteral("Error in module ") + module + QStringLiteral(" .  Error \r\n") + description;
+}
+
+const QString DatabaseMessage = QStringLiteral("Error opening the database.");
+
+// Opens one accounts database into `into`; shows the open failure.
+bool openAccountFile(const PawnState &state, const QString &fileName, vx::ConnectionPtr &into, QString *error)
+{
+    vx::CloseConnection(into);
+    auto connection = std::make_unique<vx::db::Connection>();
+    try {
+        connection->open(vx::JetConnectionText(AccountDatabasePath(state, fileName)));
+        into = std::move(connection);
+        return true;
+    } catch (const vx::db::Error &e) {
+        if (error)
+            *error = e.description();
+        vx::MessageService::msgBox(
+            QStringLiteral("There was a problem writing the ACCOUNTS details to the database."),
+            vx::MsgButtons::Ok, vx::MsgIcon::None);
+        return false;
+    }
+}
+
+} // namespace
+
+QString AccountDatabaseFolder(const QString &appDir, const QString &mainDb)
+{
+    QString folder = mainDb;
+    if (folder.isEmpty())
+        folder = appDir + QStringLiteral("\\Posdata");
+    if (!folder.endsWith(QStringLiteral("Posdata"), Qt::CaseSensitive))
+        folder += QStringLiteral("\\Posdata");
+    return folder;
+}
+
+QString AccountDatabasePath(const PawnState &state, const QString &fileName)
+{
+    const QString mainDb = vx::ReadINI(state.AppDir + QStringLiteral("\\Posdata\\Accounts.ini"),
+                                       QStringLiteral("ACCOUNTS"), QStringLiteral("MAINDB"),
+                                       state.AppDir + QStringLiteral("\\Posdata"));
+    return vx::paths::resolve(AccountDatabaseFolder(state.AppDir, mainDb) + QStringLiteral("\\") + fileName);
+}
+
+bool OpenAccountDatabase(PawnState &state, const QString &fileName, QString *error)
+{
+    return openAccountFile(state, fileName, state.AccountsConnection, error);
+}
+
+QString CurrencyText(qint64 tenThousandths)
+{
+    const bool negative = tenThousandths < 0;
+    const quint64 magnitude = negative ? quint64(-(tenThousandths + 1)) + 1 : quint64(tenThousandths);
+    QString text = QString::number(magnitude / CurrencyScale);
+    QString fraction = QStringLiteral("%1").arg(magnitude % CurrencyScale, 4, 10, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += QLatin1Char('.') + fraction;
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString NumberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+QString AccountSalesLine(const PostingValues &v)
+{
+    return QStringList{NumberText(v.TransType),
+                       v.SaleDate,
+                       v.SaleTime,
+                       QString::number(v.CustomerId),
+                       NumberText(v.SaleValue),
+                       v.SaleNumber,
+                       v.Reference,
+                       v.Comment,
+                       CurrencyText(v.CurrentBalance),
+                       CurrencyText(v.NewBalance)}
+        .join(QLatin1Char(','));
+}
+
+PostingValues PrepareAccountPosting(const PostingRequest &request)
+{
+    PostingValues v;
+    const QString idText = request.CustomerId.trimmed();
+    bool ok = false;
+    v.CustomerId = idText.toInt(&ok);
+    v.CustomerIdValid = ok;
+    v.SaleValue = vx::LeadingNumber(request.SaleValue);
+    v.SaleNumber = request.SaleNumber;
+    v.Comment = request.Comment;
+    v.TransType = 4;
+    v.Reference = request.Reference;
+    const QDateTime now = vx::Clock::now();
+    v.SaleDate = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    v.SaleTime = now.time().toString(QStringLiteral("HH:mm:ss"));
+
+    const QString cashier = vx::GetSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"),
+                                           QStringLiteral("AccountCashier"));
+    vx::AppendJournalDetail(QString());
+    vx::AppendJournalDetail(QStringLiteral("Customer AccountID: ")
+                            + (ok ? QString::number(v.CustomerId) : request.CustomerId));
+    vx::AppendJournalDetail(QStringLiteral("Sale Value: ") + NumberText(v.SaleValue));
+    vx::AppendJournalDetail(QStringLiteral("Cashier: ") + cashier);
+    vx::AppendJournalDetail(QStringLiteral("Transaction type: ") + NumberText(v.TransType));
+    vx::AppendJournalDetail(QStringLiteral("Reference: ") + v.Reference);
+    vx::AppendJournalDetail(QStringLiteral("Date/Time: ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return v;
+}
+
+bool GetBalFromAccountDB(PawnState &state, PostingValues &values)
+{
+    QString description;
+    try {
+        if (!values.CustomerIdValid)
+            throw vx::db::Error(QStringLiteral("The customer account id is not a whole number."));
+        if (!OpenAccountDatabase(state, QStringLiteral("Accounts.mdb"), &description))
+            throw vx::db::Error(description);
+        vx::db::Recordset rs = state.AccountsConnection->query(
+            QStringLiteral("SELECT CurrentRunBalance FROM tblAccountDetail WHERE CUSTID = ?"),
+            {values.CustomerId});
+        if (rs.eof())
+            throw vx::db::Error(QStringLiteral("There is no account %1.").arg(values.CustomerId));
+        values.CurrentBalance = rs.isNull(QStringLiteral("CurrentRunBalance"))
+                                    ? 0
+                                    : toCurrency(rs.number(QStringLiteral("CurrentRunBalance")));
+        rs.close();
+        return true;
+    } catch (const vx::db::Error &e) {
+        reportFailure(QStringLiteral("GetBalFromAccountDB"), e.description(), DatabaseMessage);
+        return false;
+    }
+}
+
+bool WriteAccountPosting(PawnState &state, PostingValues &values)
+{
+    values.NewBalance = values.CurrentBalance + toCurrency(values.SaleValue);
+
+    // The transaction row, held uncommitted until the balance is written too.
+    vx::ConnectionPtr trans;
+    QString description;
+    std::optional<vx::db::Transaction> rowWrite;
+    qint64 rowId = 0;
+    try {
+        if (!openAccountFile(state, QStringLiteral("AccountTrans.mdb"), trans, &description))
+            throw vx::db::Error(description);
+        rowWrite.emplace(*trans);
+        trans->execute(QStringLiteral("INSERT INTO tblTransaction (CUSTID, SDATE, stime, SaleValue, SaleNumber, "
+                                      "CurBal, NewBal, Comment, TransType, REFERENCE, PosSaleNumber) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {values.CustomerId, values.SaleDate, values.SaleTime, values.SaleValue,
+                        values.SaleNumber, fromCurrency(values.CurrentBalance),
+                        fromCurrency(values.NewBalance), values.Comment, values.TransType,
+                        values.Reference, values.SaleNumber});
+        rowId = trans->lastInsertId();
+    } catch (const vx::db::Error &e) {
+        rowWrite.reset();
+        vx::CloseConnection(trans);
+        reportFailure(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description(),
+                      moduleMessage(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description()));
+        return false;
+    }
+
+    // The balance; both databases commit only when both writes went through.
+    bool rowCommitted = false;
+    try {
+        if (!OpenAccountDatabase(state, QStringLiteral("Accounts.mdb"), &description))
+            throw vx::db::Error(description);
+        vx::db::Transaction balanceWrite(*state.AccountsConnection);
+        const int changed = state.AccountsConnection->execute(
+            QStringLiteral("UPDATE tblAccountDetail SET CurrentRunBalance = ? WHERE CUSTID = ?"),
+            {fromCurrency(values.NewBalance), values.CustomerId});
+        if (changed != 1)
+            throw vx::db::Error(QStringLiteral("There is no account %1.").arg(values.CustomerId));
+        rowWrite->commit();
+        rowCommitted = true;
+        balanceWrite.commit();
+    } catch (const vx::db::Error &e) {
+        QString text = e.description();
+        if (rowCommitted) {
+            // The row went in but the balance did not: take the row out again.
+            try {
+                trans->execute(QStringLiteral("DELETE FROM tblTransaction WHERE ID = ?"), {rowId});
+            } catch (const vx::db::Error &undo) {
+                text += QStringLiteral(" The transaction row %1 could not be removed: %2")
+                            .arg(rowId)
+                            .arg(undo.description());
+            }
+        }
+        rowWrite.reset();
+        vx::CloseConnection(trans);
+        reportFailure(QStringLiteral("UpdateWithNewBalance"), text, DatabaseMessage);
+        return false;
+    }
+    rowWrite.reset();
+    vx::CloseConnection(trans);
+
+    const QString salesFile = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\AccountSales.txt"));
+    if (!vx::text::appendLine(salesFile, AccountSalesLine(values))) {
+        const QString text = QStringLiteral("Cannot write ") + salesFile;
+        reportFailure(QStringLiteral("UpdateWithNewBalance"), text,
+                      moduleMessage(QStringLiteral("UpdateWithNewBalance"), text));
+        return false;
+    }
+    return true;
+}
+
+bool PostToAccount(PawnState &state, const PostingRequest &request)
+{
+    PostingValues values = PrepareAccountPosting(request);
+    if (!GetBalFromAccountDB(state, values)) {
+        vx::CloseConnection(state.PawnConnection);
+        vx::ProgramExit::endProgram(0);
+    }
+    WriteAccountPosting(state, values);
+    return true;
+}
+
+} // namespace pawn

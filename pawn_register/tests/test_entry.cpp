@@ -1,0 +1,711 @@
+// The buy and loan entry window: load, adding and removing items, the key filters, the
+// customer search through the accounts program, and Save with its ticket numbering.
+#include <QtTest>
+
+#include "frmbuystock.h"
+#include "frmprint.h"
+#include "frmsaved.h"
+#include "pawnstate.h"
+
+#include <QDialog>
+#include <QFile>
+#include <vx/clock.h>
+#include <vx/colour.h>
+#include <vx/database.h>
+#include <vx/messages.h>
+#include <vx/programexit.h>
+#include <vx/screenshot.h>
+#include <vx/settings.h>
+#include <vx/testfolder.h>
+
+using namespace pawn;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 5), QTime(14, 3, 9));
+
+struct Item {
+    QString item, purchase, rePurchase, make;
+};
+
+void enter(frmBuyStock &f, const Item &i)
+{
+    f.txtItem->setText(i.item);
+    f.txtMake->setText(i.make);
+    f.txtPurchase->setText(i.purchase);
+    f.txtRePurchase->setText(i.rePurchase);
+}
+
+void pickCustomer(frmBuyStock &f, const QString &id = "1234", const QString &name = "Thandi O'Neill")
+{
+    f.lblCustID->setText(id);
+    f.txtCustomer->setText(name);
+    f.lblAddress->setText("12 Long St, Cape Town");
+    f.lblPassport->setText("8001015009087");
+    f.lblTel->setText("0821234567");
+}
+
+// Writes an executable script standing in for the accounts program.
+void accountsProgram(const vx::test::ProgramFolder &folder, const QString &body)
+{
+    const QString path = folder.file("veltrix_Accounts");
+    folder.writeBytes("veltrix_Accounts", ("#!/bin/sh\n" + body + "\n").toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeTickets()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmPrint *>(w))
+            delete w;
+}
+
+frmPrint *openTicket()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<frmPrint *>(w))
+            return p;
+    return nullptr;
+}
+
+// A program folder with the pawn and accounts databases, customer 1234 with balance 100.
+struct Shop {
+    vx::test::ProgramFolder folder;
+    QString pawnFile, accountsFile, transFile;
+    Shop()
+    {
+        pawnFile = folder.createDatabase("Posdata/PAWNDATA.mdb", "PAWNDATA");
+        accountsFile = folder.createDatabase("Posdata/Accounts.mdb", "Accounts");
+        transFile = folder.createDatabase("Posdata/AccountTrans.mdb", "AccountTrans");
+        vx::db::Connection a;
+        a.openFile(accountsFile);
+        a.execute("INSERT INTO tblAccountDetail (CUSTID, CUSTNAME, CurrentRunBalance) VALUES (?, ?, ?)",
+                  {1234, "Thandi O'Neill", 100});
+        QFile::copy(QStringLiteral(VELTRIX_SOURCE_DIR "/pawn_register/templates/Vornel.cel"),
+                    folder.file("Vornel.cel"));
+    }
+    vx::db::Recordset pawn(const QString &sql)
+    {
+        vx::db::Connection c;
+        c.openFile(pawnFile);
+        return c.query(sql);
+    }
+    vx::db::Recordset trans(const QString &sql)
+    {
+        vx::db::Connection c;
+        c.openFile(transFile);
+        return c.query(sql);
+    }
+};
+
+} // namespace
+
+class TestEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { vx::Clock::setFixed(kNow); }
+    void cleanup()
+    {
+        vx::Clock::clearFixed();
+        vx::ProgramExit::setHandler({});
+        closeTickets();
+        flushDeletes();
+    }
+
+    void loadByType_data();
+    void loadByType();
+    void feeFromConfiguration();
+    void loanDaysOnAdd_data();
+    void loanDaysOnAdd();
+    void workedLoanExample();
+    void buyTotalsStayTheFee();
+    void addRefusals();
+    void removeKeepsTotals();
+    void keyFilters();
+    void plusKeyAddsTheItem();
+    void searchTakesThePickedCustomer();
+    void searchWithoutPickKeepsFields();
+    void searchWithoutAccountsProgram();
+
+    void saveRefusals_data();
+    void saveRefusals();
+    void saveStoresPostsAndShowsTicket();
+    void saveContinuesTheStoredNumber();
+    void saveWithUnreachableDatabase();
+    void failedStageStoresNothing_data();
+    void failedStageStoresNothing();
+    void postingFailureEndsTheProgram();
+    void screenshot();
+};
+
+void TestEntry::loadByType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<uint>("colour");
+    QTest::addColumn<bool>("loanControls");
+    QTest::addColumn<int>("interestWidth");
+    QTest::newRow("buy") << "BUY" << "BUY" << 0xC0FFFFu << false << 0;
+    QTest::newRow("loan") << "LOAN" << "LOAN" << 0xFFFF80u << true << 140;
+}
+
+void TestEntry::loadByType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, banner);
+    QFETCH(uint, colour);
+    QFETCH(bool, loanControls);
+    QFETCH(int, interestWidth);
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = type;
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(f.lblType->caption(), banner);
+    QCOMPARE(f.lblType->backColor(), colour);
+    for (QWidget *w : {static_cast<QWidget *>(f.txtLoandays), static_cast<QWidget *>(f.txtRePurchase),
+                       static_cast<QWidget *>(f.lblLoandaysCaption), static_cast<QWidget *>(f.lblRePurchaseCaption),
+                       f.Picture2})
+        QCOMPARE(!w->isHidden(), loanControls);
+    QCOMPARE(f.txtDate->text(), QStringLiteral("05 Jun 2024"));
+    QCOMPARE(f.txtRepurchDate->text(), QStringLiteral("05 Jul 2024"));
+    QCOMPARE(f.txtLoandays->text(), QStringLiteral("30"));
+    QCOMPARE(f.txtFees->text(), QStringLiteral("150"));
+    QCOMPARE(f.Grid1->rows(), 1);
+    QCOMPARE(f.Grid1->cols(), 11);
+    QCOMPARE(f.Grid1->cellText(0, 1), QStringLiteral("ITEM DESCRIPTION"));
+    QCOMPARE(f.Grid1->cellText(0, 10), QStringLiteral("INTEREST"));
+    const QList<int> widths = {0, 250, 0, 0, 0, 0, 0, 0, 175, 175, interestWidth};
+    for (int c = 0; c < 11; ++c)
+        QCOMPARE(f.Grid1->columnWidthUnits(c), widths[c]);
+    QVERIFY(f.txtCustomer->isReadOnly());
+    QVERIFY(!f.txtFees->isEnabled());
+}
+
+void TestEntry::feeFromConfiguration()
+{
+    vx::test::ProgramFolder folder;
+    folder.writeLines("Posdata/PawnFees.ini", {"[FEES]", "FEES=200"});
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(f.txtFees->text(), QStringLiteral("200"));
+    enter(f, {"Watch", "100", "120"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("320.00"));
+}
+
+void TestEntry::loanDaysOnAdd_data()
+{
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("repurchase");
+    QTest::newRow("empty") << "" << "30" << "05 Jul 2024";
+    QTest::newRow("above 90") << "120" << "90" << "03 Sep 2024";
+    QTest::newRow("within") << "7" << "7" << "12 Jun 2024";
+}
+
+void TestEntry::loanDaysOnAdd()
+{
+    QFETCH(QString, days);
+    QFETCH(QString, after);
+    QFETCH(QString, repurchase);
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.txtLoandays->setText(days);
+    enter(f, {"Ring", "500", "650"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.itemCount(), 1);
+    QCOMPARE(f.txtLoandays->text(), after);
+    QCOMPARE(f.txtRepurchDate->text(), repurchase);
+}
+
+void TestEntry::workedLoanExample()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    enter(f, {" Gold ring ", "500", "650", "Acme"});
+    f.txtModel->setText("R1");
+    f.txtSerial->setText("SN1");
+    f.cmdAdd_Click();
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("500.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("800.00"));
+    const QStringList row1 = {"", "Gold ring", "Acme", "R1", "SN1", "", "500", "650", "1", "650.00", "150.00"};
+    for (int c = 1; c <= 10; ++c)
+        QCOMPARE(f.Grid1->cellText(1, c), row1[c]);
+    // The boxes are emptied for the next item; loan days and dates stay.
+    for (QLineEdit *e : {f.txtItem, f.txtMake, f.txtModel, f.txtSerial, f.txtPurchase, f.txtRePurchase})
+        QVERIFY(e->text().isEmpty());
+    QCOMPARE(f.txtLoandays->text(), QStringLiteral("30"));
+
+    enter(f, {"Chain", "200", "260"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("700.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("1060.00"));
+    QCOMPARE(f.Grid1->cellText(2, 10), QStringLiteral("60.00"));
+}
+
+void TestEntry::buyTotalsStayTheFee()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "BUY";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    for (const Item &i : {Item{"TV", "1500"}, Item{"Drill", "250.50"}, Item{"Bike", "800"}}) {
+        enter(f, i);
+        f.cmdAdd_Click();
+        QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("150.00"));
+    }
+    QCOMPARE(f.itemCount(), 3);
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("2550.50"));
+    QCOMPARE(f.Grid1->cellText(1, 9), QString());
+}
+
+void TestEntry::addRefusals()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+
+    enter(f, {"", "500", "650"});
+    f.cmdAdd_Click();
+    enter(f, {"Ring", "", "650"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.itemCount(), 0);
+    QVERIFY(script.shown.empty());
+    QCOMPARE(f.txtItem->text(), QStringLiteral("Ring"));   // nothing typed is lost
+
+    for (int i = 0; i < 3; ++i) {
+        enter(f, {QString("Item %1").arg(i + 1), "100", "110"});
+        f.cmdAdd_Click();
+    }
+    enter(f, {"Item 4", "100", "110"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.itemCount(), 3);
+    QCOMPARE(script.texts(),
+             QStringList({"Start another transactions. A maximum of 3 items per transaction can be recorded."}));
+    QCOMPARE(script.shown[0].icon, vx::MsgIcon::Information);
+    QCOMPARE(f.txtItem->text(), QStringLiteral("Item 4"));
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("300.00"));
+}
+
+void TestEntry::removeKeepsTotals()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    enter(f, {"Ring", "500", "650"});
+    f.cmdAdd_Click();
+    f.Grid1->setActiveCell(1, 1);
+    f.cmdDelete_Click();
+    QCOMPARE(f.itemCount(), 0);
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("500.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("800.00"));
+    // The header row is never removed.
+    f.Grid1->setActiveCell(0, 1);
+    f.cmdDelete_Click();
+    QCOMPARE(f.Grid1->rows(), 1);
+    QCOMPARE(f.Grid1->cellText(0, 1), QStringLiteral("ITEM DESCRIPTION"));
+
+    enter(f, {"Watch", "100", "130"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("600.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("280.00"));
+}
+
+void TestEntry::keyFilters()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    QTest::keyClicks(f.txtPurchase, "1a2-.5 0");
+    QCOMPARE(f.txtPurchase->text(), QStringLiteral("12.50"));
+    QTest::keyClick(f.txtPurchase, Qt::Key_Backspace);
+    QCOMPARE(f.txtPurchase->text(), QStringLiteral("12.5"));
+    QTest::keyClicks(f.txtRePurchase, "x20.05e");
+    QCOMPARE(f.txtRePurchase->text(), QStringLiteral("20.05"));
+    f.txtLoandays->clear();
+    QTest::keyClicks(f.txtLoandays, "4.5d");
+    QCOMPARE(f.txtLoandays->text(), QStringLiteral("45"));
+    // Tab still leaves an amount box.
+    f.show();
+    f.activateWindow();
+    f.txtPurchase->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(f.txtPurchase->hasFocus());
+    QTest::keyClick(f.txtPurchase, Qt::Key_Tab);
+    QVERIFY(!f.txtPurchase->hasFocus());
+    QTest::keyClicks(f.txtItem, "Gold-ring 9ct");
+    QCOMPARE(f.txtItem->text(), QStringLiteral("Gold-ring 9ct"));
+}
+
+void TestEntry::plusKeyAddsTheItem()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    // In an amount box the "+" adds the item and is itself dropped.
+    enter(f, {"Ring", "500", "650"});
+    QTest::keyClick(f.txtRePurchase, '+');
+    QCOMPARE(f.itemCount(), 1);
+    QCOMPARE(f.Grid1->cellText(1, 1), QStringLiteral("Ring"));
+    QCOMPARE(f.txtRePurchase->text(), QString());
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("800.00"));
+    // In a text box it adds the item and is taken as a character.
+    enter(f, {"Chain", "200", "260"});
+    QTest::keyClick(f.txtComment, '+');
+    QCOMPARE(f.itemCount(), 2);
+    QCOMPARE(f.txtComment->text(), QStringLiteral("+"));
+    // It adds no item beyond the ticket's three.
+    enter(f, {"Watch", "50", "60"});
+    QTest::keyClick(f.txtMake, '+');
+    enter(f, {"Pen", "5", "6"});
+    QTest::keyClick(f.txtMake, '+');
+    QCOMPARE(f.itemCount(), 3);
+    QCOMPARE(script.shown.size(), size_t(1));
+}
+
+void TestEntry::searchTakesThePickedCustomer()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    accountsProgram(folder, "cat > \"$VELTRIX_SETTINGS\" <<'EOF'\n"
+                            "[VELTRIX\\ACCOUNTSALES]\n"
+                            "CONTINUE=True\n"
+                            "CUSTID=1234\n"
+                            "CUSTNAME=Thandi O'Neill\n"
+                            "CUSTDETAIL3=12 Long St, Cape Town\n"
+                            "IDPassport=8001015009087\n"
+                            "TEL=0821234567\n"
+                            "EOF");
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.MyButton3_Click();
+    QVERIFY2(script.shown.empty(), qPrintable(script.texts().join('|')));
+    QCOMPARE(f.lblCustID->text(), QStringLiteral("1234"));
+    QCOMPARE(f.txtCustomer->text(), QStringLiteral("Thandi O'Neill"));
+    QCOMPARE(f.lblAddress->text(), QStringLiteral("12 Long St, Cape Town"));
+    QCOMPARE(f.lblPassport->text(), QStringLiteral("8001015009087"));
+    QCOMPARE(f.lblTel->text(), QStringLiteral("0821234567"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
+}
+
+void TestEntry::searchWithoutPickKeepsFields()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    // The accounts program is closed without a pick: it leaves the old customer and
+    // CONTINUE as it was.
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE", "0");
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CUSTNAME", "Someone Else");
+    accountsProgram(folder, "exit 0");
+    PawnState state;
+    state.TransactionType = "BUY";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    pickCustomer(f);
+    f.MyButton3_Click();
+    QCOMPARE(f.txtCustomer->text(), QStringLiteral("Thandi O'Neill"));
+    QCOMPARE(f.lblCustID->text(), QStringLiteral("1234"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
+    QVERIFY(script.shown.empty());
+}
+
+void TestEntry::searchWithoutAccountsProgram()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE", "True");
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CUSTNAME", "Stale Pick");
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.MyButton3_Click();
+    QCOMPARE(script.shown.size(), size_t(1));
+    QVERIFY2(script.shown[0].text.contains("veltrix_Accounts"), qPrintable(script.shown[0].text));
+    QCOMPARE(f.txtCustomer->text(), QStringLiteral("Stale Pick"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
+}
+
+void TestEntry::saveRefusals_data()
+{
+    QTest::addColumn<bool>("customer");
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no customer") << false << true << "You must select an account. ";
+    QTest::newRow("no items") << true << false << "There are no items linked to the account";
+}
+
+void TestEntry::saveRefusals()
+{
+    QFETCH(bool, customer);
+    QFETCH(bool, items);
+    QFETCH(QString, message);
+    Shop shop;
+    vx::MessageScript script;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    if (customer)
+        pickCustomer(*f);
+    if (items) {
+        enter(*f, {"Ring", "500", "650"});
+        f->cmdAdd_Click();
+    }
+    f->cmdSave_Click();
+    QCOMPARE(script.texts(), QStringList({message}));
+    QCOMPARE(script.shown[0].icon, vx::MsgIcon::Information);
+    flushDeletes();
+    QVERIFY(f);
+    QCOMPARE(f->lblBuyNumber->caption(), QString());
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(0));
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblNumber").integer("n"), qint64(0));
+    QCOMPARE(shop.trans("SELECT COUNT(*) AS n FROM tblTransaction").integer("n"), qint64(0));
+    delete f;
+}
+
+void TestEntry::saveStoresPostsAndShowsTicket()
+{
+    Shop shop;
+    vx::MessageScript script;
+    QStringList modals;
+    script.modalHandler = [&](QDialog *d) {
+        modals << d->objectName();
+        if (auto *notice = qobject_cast<frmSaved *>(d)) {
+            modals << QString::number(notice->Timer.interval()) << (notice->Timer.isActive() ? "running" : "stopped");
+            notice->Timer_Timer();   // the first tick closes it
+            modals << (notice->result() == QDialog::Accepted ? "closed" : "open");
+        }
+        return d->result();
+    };
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    pickCustomer(*f);
+    enter(*f, {"Gold ring", "500", "650", "Acme"});
+    f->cmdAdd_Click();
+    enter(*f, {"Chain", "200", "260"});
+    f->cmdAdd_Click();
+    f->txtComment->setText("Collect before 5, don't 'lose' it");
+    f->cmdSave_Click();
+
+    QCOMPARE(script.texts(), QStringList({"Saved"}));   // the notice, nothing else
+    QCOMPARE(modals, QStringList({"frmSaved", "750", "running", "closed"}));
+
+    vx::db::Recordset s = shop.pawn("SELECT * FROM tblSummary");
+    QCOMPARE(s.recordCount(), 1);
+    QCOMPARE(s.text("BuyNumber"), QStringLiteral("5000"));
+    QCOMPARE(s.text("CustID"), QStringLiteral("1234"));
+    QCOMPARE(s.text("TransType"), QStringLiteral("LOAN"));
+    QCOMPARE(s.number("TotalPurchaseCost"), 700.0);
+    QCOMPARE(s.number("TotalRepurchCost"), 1060.0);
+    QCOMPARE(s.text("PurchaseDate"), QStringLiteral("2024-06-05"));
+    QCOMPARE(s.text("RepurchaseDate"), QStringLiteral("2024-07-05"));
+    QCOMPARE(s.number("Fees"), 150.0);
+    QCOMPARE(s.text("Comment"), QStringLiteral("Collect before 5, don't 'lose' it"));
+    QCOMPARE(s.text("Custname"), QStringLiteral("Thandi O'Neill"));
+    QCOMPARE(s.text("Cell"), QStringLiteral("0821234567"));
+    QCOMPARE(s.text("IDnumber"), QStringLiteral("8001015009087"));
+    QCOMPARE(s.text("Address"), QStringLiteral("12 Long St, Cape Town"));
+    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblNumber").integer("BuyNumber"), qint64(5001));
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblNumber").integer("n"), qint64(1));
+
+    vx::db::Recordset t = shop.trans("SELECT * FROM tblTransaction");
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.text("SaleNumber"), QStringLiteral("5000"));
+    QCOMPARE(t.number("SaleValue"), 1060.0);
+    QCOMPARE(t.text("REFERENCE"), QStringLiteral("LOAN"));
+
+    frmPrint *ticket = openTicket();
+    QVERIFY(ticket);
+    QVERIFY(ticket->isVisible());
+    QCOMPARE(ticket->Grid1->cellText(5, 8), QStringLiteral("5000"));
+    QCOMPARE(ticket->Grid1->cellText(5, 3), QStringLiteral("Thandi O'Neill"));
+    QCOMPARE(ticket->Grid1->cellText(18, 1), QStringLiteral("Gold ring"));
+    QCOMPARE(ticket->Grid1->cellText(19, 1), QStringLiteral("Chain"));
+    QCOMPARE(ticket->Grid1->cellText(30, 7), QStringLiteral("1060.00"));
+
+    flushDeletes();
+    QVERIFY(!f);   // the entry window is unloaded
+}
+
+void TestEntry::saveContinuesTheStoredNumber()
+{
+    Shop shop;
+    {
+        vx::db::Connection c;
+        c.openFile(shop.pawnFile);
+        c.execute("INSERT INTO tblNumber (BuyNumber) VALUES (?)", {7311});
+    }
+    vx::MessageScript script;
+    script.modalHandler = [](QDialog *) { return int(QDialog::Accepted); };
+    // Two stations, one after the other, each with its own state.
+    for (const QString &type : {QStringLiteral("BUY"), QStringLiteral("LOAN")}) {
+        PawnState state;
+        state.TransactionType = type;
+        QPointer<frmBuyStock> f = new frmBuyStock(state);
+        pickCustomer(*f);
+        enter(*f, {"Drill", "250", type == "LOAN" ? "300" : ""});
+        f->cmdAdd_Click();
+        f->cmdSave_Click();
+        flushDeletes();
+        QVERIFY(!f);
+        closeTickets();
+    }
+    QCOMPARE(script.texts(), QStringList({"Saved", "Saved"}));
+    vx::db::Recordset s = shop.pawn("SELECT BuyNumber, TransType, TotalRepurchCost FROM tblSummary ORDER BY id");
+    QCOMPARE(s.recordCount(), 2);
+    QCOMPARE(s.text("BuyNumber"), QStringLiteral("7311"));
+    QCOMPARE(s.number("TotalRepurchCost"), 150.0);   // a buy: the fee
+    s.moveNext();
+    QCOMPARE(s.text("BuyNumber"), QStringLiteral("7312"));
+    QCOMPARE(s.number("TotalRepurchCost"), 450.0);
+    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblNumber").integer("BuyNumber"), qint64(7313));
+}
+
+void TestEntry::saveWithUnreachableDatabase()
+{
+    vx::test::ProgramFolder folder;   // no PAWNDATA.mdb
+    vx::MessageScript script;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    pickCustomer(*f);
+    enter(*f, {"Ring", "500", "650"});
+    f->cmdAdd_Click();
+    f->cmdSave_Click();
+    QCOMPARE(script.shown.size(), size_t(1));
+    QCOMPARE(script.shown[0].title, QStringLiteral("ERR2"));
+    QCOMPARE(script.shown[0].icon, vx::MsgIcon::Exclamation);
+    QVERIFY2(script.shown[0].text.startsWith("Error opening the database table. . Module GetNum. Error "),
+             qPrintable(script.shown[0].text));
+    QVERIFY(script.shown[0].text.size() > QString("Error opening the database table. . Module GetNum. Error ").size());
+    flushDeletes();
+    QVERIFY(f);
+    QCOMPARE(f->itemCount(), 1);   // the entries stay for another try
+    QVERIFY(!folder.exists("Posdata/PAWNDATA.mdb"));
+    delete f;
+}
+
+void TestEntry::failedStageStoresNothing_data()
+{
+    QTest::addColumn<QString>("sabotage");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("summary row") << "CREATE TRIGGER t BEFORE INSERT ON tblSummary BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+                                 << "ERR3" << "Error updating the database.    Module SaveData.  Error ";
+    QTest::newRow("next number") << "CREATE TRIGGER t BEFORE INSERT ON tblNumber BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+                                 << "ERR2" << "Error opening the database table.    Module IncrementNum. Error ";
+}
+
+void TestEntry::failedStageStoresNothing()
+{
+    QFETCH(QString, sabotage);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Shop shop;
+    {
+        vx::db::Connection c;
+        c.openFile(shop.pawnFile);
+        c.execute(sabotage);
+    }
+    vx::MessageScript script;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    pickCustomer(*f);
+    enter(*f, {"Ring", "500", "650"});
+    f->cmdAdd_Click();
+    f->cmdSave_Click();
+    QCOMPARE(script.shown.size(), size_t(1));
+    QCOMPARE(script.shown[0].title, title);
+    QCOMPARE(script.shown[0].text, text + "disk full");
+    // Number and summary row go together: neither is stored, nothing is posted.
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(0));
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblNumber").integer("n"), qint64(0));
+    QCOMPARE(shop.trans("SELECT COUNT(*) AS n FROM tblTransaction").integer("n"), qint64(0));
+    QVERIFY(!state.PawnConnection);
+    flushDeletes();
+    QVERIFY(f);
+    delete f;
+}
+
+void TestEntry::postingFailureEndsTheProgram()
+{
+    Shop shop;
+    vx::MessageScript script;
+    QStringList modals;
+    script.modalHandler = [&](QDialog *d) { modals << d->objectName(); return int(QDialog::Accepted); };
+    int exitCode = -1;
+    vx::ProgramExit::setHandler([&](int code) { exitCode = code; });
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    pickCustomer(*f, "999", "Nobody Known");
+    enter(*f, {"Ring", "500", "650"});
+    f->cmdAdd_Click();
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, f->cmdSave_Click());
+    QVERIFY(exitCode >= 0);
+    QVERIFY(script.texts().contains("Error opening the database."));
+    QVERIFY(modals.isEmpty());
+    QVERIFY(!openTicket());
+    // The summary row stays, and its number is used up: the next Save cannot repeat it.
+    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblSummary").text("BuyNumber"), QStringLiteral("5000"));
+    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblNumber").integer("BuyNumber"), qint64(5001));
+    delete f;
+}
+
+void TestEntry::screenshot()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    state.TransactionType = "LOAN";
+    frmBuyStock f(state);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    pickCustomer(f);
+    for (const Item &i : {Item{"Gold ring 9ct", "500", "650", "Acme"}, Item{"Chain, silver", "200", "260"}}) {
+        enter(f, i);
+        f.cmdAdd_Click();
+    }
+    f.txtComment->setText("Customer collects on Friday");
+    enter(f, {"Wrist watch", "350", "420", "Citizen"});
+    f.lblBuyNumber->setCaption("5000");
+    vx::saveScreenshot(&f, "pledgebook", "frmBuyStock");
+
+    state.TransactionType = "BUY";
+    frmBuyStock b(state);
+    b.setAttribute(Qt::WA_DeleteOnClose, false);
+    pickCustomer(b);
+    enter(b, {"Cordless drill", "250"});
+    b.cmdAdd_Click();
+    vx::saveScreenshot(&b, "pledgebook", "frmBuyStock_buy");
+}
+
+QTEST_MAIN(TestEntry)
+#include "test_entry.moc"

@@ -1,0 +1,313 @@
+// The SMS window: message encoding and the gateway request against a loopback HTTP server.
+#include <QtTest>
+
+#include "frmsms.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <vx/messages.h>
+#include <vx/screenshot.h>
+#include <vx/settings.h>
+#include <vx/testfolder.h>
+
+using namespace pawn;
+
+namespace {
+
+const QString kUser = QStringLiteral("shop1");
+const QString kPassword = QStringLiteral("s3cretPass1");
+
+// A loopback stand-in for the gateway: answers each GET with a status and a body.
+class Gateway : public QObject {
+public:
+    QByteArray status = "200 OK";
+    QByteArray body = "Message created";
+    QList<QByteArray> requestLines;
+    std::function<void()> onRequest;   // runs when a request has arrived, before the answer
+
+    Gateway()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    QByteArray &buffer = buffers[s];
+                    buffer += s->readAll();
+                    if (!buffer.contains("\r\n\r\n"))
+                        return;
+                    requestLines.append(buffer.left(buffer.indexOf("\r\n")));
+                    if (onRequest)
+                        onRequest();
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+    QTcpServer server;
+    QHash<QTcpSocket *, QByteArray> buffers;
+};
+
+// A program folder whose settings point the window at the gateway.
+struct Fixture {
+    vx::test::ProgramFolder folder;
+    vx::MessageScript messages;
+    Gateway gateway;
+    PawnState state;
+    frmSMS form{state};
+
+    Fixture()
+    {
+        vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("GATEWAY"), gateway.base());
+        vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("USERNAME"), kUser);
+        vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("PASSWORD"), kPassword);
+    }
+    void fill(const QString &message, const QString &number)
+    {
+        form.Text1->setText(message);
+        form.Text2->setText(number);
+    }
+    QByteArray expectedLine(const QByteArray &message, const QByteArray &number = "0821234567") const
+    {
+        return "GET /postmsg2.aspx?username=" + kUser.toLatin1() + "&password=" + kPassword.toLatin1()
+            + "&message=" + message + "&originator=VELTRIX&mobile=" + number + " HTTP/1.1";
+    }
+    void verifyNoSecretShown() const
+    {
+        for (const QString &t : messages.texts())
+            QVERIFY(!t.contains(kPassword));
+    }
+};
+
+} // namespace
+
+class TestSms : public QObject {
+    Q_OBJECT
+private slots:
+    void urlEncode_data();
+    void urlEncode();
+    void gatewayFromSettings_data();
+    void gatewayFromSettings();
+    void window();
+    void messageLength();
+    void typedMessageIsLimited();
+    void sends_data();
+    void sends();
+    void emptyNumberSendsNothing();
+    void gatewayDown();
+    void secondSendHidesFirstResult();
+    void screenshot();
+};
+
+void TestSms::urlEncode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("reminder") << QStringLiteral("Due 12/06, R800.00!") << QStringLiteral("Due+12%2F06%2C+R800%2E00%21");
+    QTest::newRow("blanks and line breaks") << QStringLiteral("a b\r\nc") << QStringLiteral("a+b%0D%0Ac");
+    QTest::newRow("letters and digits stay") << QStringLiteral("AZaz09") << QStringLiteral("AZaz09");
+    QTest::newRow("marks URLs leave alone are encoded too") << QStringLiteral("-_.~") << QStringLiteral("%2D%5F%2E%7E");
+    QTest::newRow("low codes get two digits") << QStringLiteral("\t\x01") << QStringLiteral("%09%01");
+    QTest::newRow("ANSI code page") << QStringLiteral("Caf\u00e9 \u20ac5") << QStringLiteral("Caf%E9+%805");
+    QTest::newRow("outside the code page") << QStringLiteral("\u03a9") << QStringLiteral("%3F");
+    QTest::newRow("percent and plus") << QStringLiteral("5% + 1") << QStringLiteral("5%25+%2B+1");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSms::urlEncode()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    frmSMS form(state);
+    QFETCH(QString, text);
+    QTEST(form.URLEncode(text), "encoded");
+    QTEST(form.URLEncode(text), "encoded"); // the table is built once and kept
+}
+
+void TestSms::gatewayFromSettings_data()
+{
+    QTest::addColumn<QStringList>("settings");   // key=value of VELTRIX / SMS
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("defaults: the database password")
+        << QStringList() << QStringLiteral("https://sms.veltrix.example") << QStringLiteral("veltrix")
+        << QStringLiteral("dbPass12345");
+    QTest::newRow("settings")
+        << QStringList{"gateway=http://127.0.0.1:8080", "USERNAME=shop1", "Password=gw"}
+        << QStringLiteral("http://127.0.0.1:8080") << QStringLiteral("shop1") << QStringLiteral("gw");
+}
+
+void TestSms::gatewayFromSettings()
+{
+    QFETCH(QStringList, settings);
+    vx::test::ProgramFolder folder;
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("DATABASE"), QStringLiteral("PASSWORD"),
+                    QStringLiteral("dbPass12345"));
+    for (const QString &s : settings)
+        vx::SaveSetting(QStringLiteral("veltrix"), QStringLiteral("sms"), s.section('=', 0, 0), s.section('=', 1));
+    const SmsGateway g = SmsGateway::fromSettings();
+    QTEST(g.Base, "base");
+    QTEST(g.UserName, "user");
+    QTEST(g.Password, "password");
+}
+
+void TestSms::window()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    frmSMS form(state);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Send SMS"));
+    QCOMPARE(form.size(), QSize(529, 312));
+    QVERIFY(!(form.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                                    | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(form.lblSuccess->isHidden());
+    QVERIFY(form.lblFail->isHidden());
+    QCOMPARE(form.lblLength->caption(), QStringLiteral("0"));
+    QCOMPARE(form.cmdSend->caption(), QStringLiteral("Send the SMS"));
+    QCOMPARE(form.lblFail->caption(), QStringLiteral("Message NOT Sent"));
+}
+
+void TestSms::messageLength()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    frmSMS form(state);
+    form.Text1->setText(QStringLiteral("Pay by\r\nFriday"));
+    QCOMPARE(form.lblLength->caption(), QStringLiteral("14")); // CR LF counts two
+    QCOMPARE(form.Text1->text(), QStringLiteral("Pay by\r\nFriday"));
+    form.Form_Load();
+    QCOMPARE(form.Text1->text(), QString());
+    QCOMPARE(form.lblLength->caption(), QStringLiteral("0"));
+}
+
+void TestSms::typedMessageIsLimited()
+{
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    frmSMS form(state);
+    form.Text1->setText(QString(150, QLatin1Char('x')));
+    form.Text1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Text1, QStringLiteral("abcdefghijklmno"));
+    QCOMPARE(form.Text1->text().size(), 160);
+    QCOMPARE(form.lblLength->caption(), QStringLiteral("160"));
+    form.Text1->setText(QString(200, QLatin1Char('y'))); // set by the program: kept whole
+    QCOMPARE(form.lblLength->caption(), QStringLiteral("200"));
+}
+
+void TestSms::sends_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QByteArray>("wireMessage");
+
+    // On the wire the escapes of "-", ".", "_" and "~" go as the equivalent characters (URL
+    // normalisation); every other escape stays.
+    QTest::newRow("reminder, created")
+        << QStringLiteral("Due 12/06, R800.00!") << QByteArray("200 OK") << QByteArray("1 message created")
+        << true << QByteArray("Due+12%2F06%2C+R800.00%21");
+    QTest::newRow("Created in mixed case")
+        << QStringLiteral("  Hello there  ") << QByteArray("200 OK") << QByteArray("Message CrEaTeD: id 77")
+        << true << QByteArray("Hello+there");
+    QTest::newRow("line breaks")
+        << QStringLiteral("Repurchase 850.00\r\nDate 2024-07-05") << QByteArray("200 OK") << QByteArray("Created")
+        << true << QByteArray("Repurchase+850.00%0D%0ADate+2024-07-05");
+    QTest::newRow("only blanks: empty message value")
+        << QStringLiteral("     ") << QByteArray("200 OK") << QByteArray("created") << true << QByteArray();
+    QTest::newRow("error status") << QStringLiteral("Hi") << QByteArray("401 Unauthorized") << QByteArray("Error 401")
+                                  << false << QByteArray("Hi");
+    QTest::newRow("OK without the word") << QStringLiteral("Hi") << QByteArray("200 OK") << QByteArray("Queued")
+                                         << false << QByteArray("Hi");
+}
+
+void TestSms::sends()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    QFETCH(QByteArray, wireMessage);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, reply);
+    Fixture f;
+    f.gateway.status = status;
+    f.gateway.body = reply;
+    f.fill(message, QStringLiteral("0821234567"));
+
+    f.form.cmdSend->performClick();
+
+    QCOMPARE(f.gateway.requestLines, QList<QByteArray>{f.expectedLine(wireMessage)});
+    QCOMPARE(!f.form.lblSuccess->isHidden(), sent);
+    QCOMPARE(!f.form.lblFail->isHidden(), !sent);
+    QVERIFY(f.messages.shown.empty());
+    QVERIFY(f.form.cmdSend->isEnabled());
+    QVERIFY(f.form.cmdClose->isEnabled());
+}
+
+void TestSms::emptyNumberSendsNothing()
+{
+    Fixture f;
+    f.fill(QStringLiteral("Due tomorrow"), QString());
+    f.form.lblSuccess->setVisible(true);
+
+    f.form.cmdSend->performClick();
+
+    QCOMPARE(f.messages.shown.size(), size_t(1));
+    QCOMPARE(f.messages.shown[0].text, QStringLiteral("There is no cell number to send the SMS to."));
+    QCOMPARE(f.messages.shown[0].title, QStringLiteral("SMS"));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Information);
+    QVERIFY(f.gateway.requestLines.isEmpty());
+    QVERIFY(f.form.lblSuccess->isHidden());
+    QVERIFY(f.form.lblFail->isHidden());
+}
+
+void TestSms::gatewayDown()
+{
+    Fixture f;
+    f.gateway.server.close();
+    f.fill(QStringLiteral("Due tomorrow"), QStringLiteral("0821234567"));
+
+    QVERIFY(!f.form.SendSms());
+
+    QVERIFY(!f.form.lblFail->isHidden());
+    QVERIFY(f.form.lblSuccess->isHidden());
+    QVERIFY(f.messages.shown.empty());
+    f.verifyNoSecretShown();
+}
+
+void TestSms::secondSendHidesFirstResult()
+{
+    Fixture f;
+    f.fill(QStringLiteral("Due tomorrow"), QStringLiteral("0821234567"));
+    f.form.cmdSend->performClick();
+    QVERIFY(!f.form.lblSuccess->isHidden());
+
+    bool hiddenDuringRequest = false;
+    f.gateway.onRequest = [&] { hiddenDuringRequest = f.form.lblSuccess->isHidden() && f.form.lblFail->isHidden(); };
+    f.gateway.body = "Error: no credit";
+    f.form.cmdSend->performClick();
+
+    QVERIFY(hiddenDuringRequest);
+    QCOMPARE(f.gateway.requestLines.size(), 2);
+    QVERIFY(f.form.lblSuccess->isHidden());
+    QVERIFY(!f.form.lblFail->isHidden());
+}
+
+void TestSms::screenshot()
+{
+    Fixture f;
+    f.fill(QStringLiteral("Dear customer, your loan on ticket 5000 is due. Repurchase amount: R 850.00\r\n"
+                          "Please repurchase your goods by: 2024-07-05"),
+           QStringLiteral("0821234567"));
+    f.form.cmdSend->performClick();
+    QVERIFY(!f.form.lblSuccess->isHidden());
+    vx::saveScreenshot(&f.form, QStringLiteral("pledgebook"), QStringLiteral("frmSMS"));
+}
+
+QTEST_MAIN(TestSms)
+#include "test_sms.moc"
