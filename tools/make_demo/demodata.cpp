@@ -576,6 +576,11 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.binaryFile(QStringLiteral("SoundFile.wav"), beepWav());
 
     // Pawn register and customer accounts.
+    {
+        QFile ticketTemplate(QStringLiteral(":/vx/demo/Vornel.cel"));
+        if (ticketTemplate.open(QIODevice::ReadOnly))
+            b.binaryFile(QStringLiteral("Vornel.cel"), ticketTemplate.readAll());
+    }
     b.database(QStringLiteral("Posdata/PAWNDATA.mdb"), QStringLiteral("PAWNDATA"),
                [&](vx::db::Connection &c) { fillPawn(c, today); });
     b.database(QStringLiteral("Posdata/Accounts.mdb"), QStringLiteral("Accounts"),

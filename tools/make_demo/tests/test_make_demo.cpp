@@ -107,7 +107,7 @@ void TestMakeDemo::createsTheFolder_data()
     QTest::addColumn<QString>("relative");
     QTest::addColumn<bool>("isFolder");
     for (const char *f : {"Posdata/Posconfig.ini", "KDS.INI", "DASHBOARD_CONFIG.INI",
-                          "Posdata/pawnfees.ini", "SoundFile.wav",
+                          "Posdata/pawnfees.ini", "SoundFile.wav", "Vornel.cel",
                           "Master/Database/KDS.MDB", "Master/Database/Master.mdb",
                           "Master/Database/Sales.mdb", "Posdata/KDS.mdb", "Posdata/PAWNDATA.mdb",
                           "Posdata/Accounts.mdb", "Posdata/AccountTrans.mdb", "Posdata/Sales.mdb",
