@@ -78,12 +78,8 @@ Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, con
 
 QString AccountsProgramCommand(const QString &appDir)
 {
-    // Installed on Linux the program may carry no ".exe" ending.
-    QString program = vx::paths::join(appDir, QStringLiteral("veltrix_Accounts.exe"));
-    const QString bare = vx::paths::join(appDir, QStringLiteral("veltrix_Accounts"));
-    if (!vx::paths::fileExists(program) && vx::paths::fileExists(bare))
-        program = bare;
-    return QLatin1Char('"') + program + QLatin1Char('"');
+    // The process layer also finds the program without its ".exe" ending.
+    return QLatin1Char('"') + vx::paths::join(appDir, QStringLiteral("veltrix_Accounts.exe")) + QLatin1Char('"');
 }
 
 namespace {

@@ -20,12 +20,20 @@ bool isExecutableFile(const QString &path)
 }
 
 // Where a program name points: a name with a folder part is resolved as a path (relative
-// ones below the program folder); a bare name is looked for in the program folder, then on
-// PATH, also without a ".exe" ending. Empty when nothing is found.
+// ones below the program folder), a bare name is looked for in the program folder, then on
+// PATH; both also without a ".exe" ending when the name with it is missing. Empty when
+// nothing is found.
 QString locateProgram(const QString &program)
 {
-    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
-        return paths::resolve(program);
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))) {
+        const QString path = paths::resolve(program);
+        if (!QFileInfo::exists(path) && program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+            const QString bare = paths::resolve(program.chopped(4));
+            if (isExecutableFile(bare))
+                return bare;
+        }
+        return path;
+    }
 
     QStringList names{program};
     if (program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && program.size() > 4)

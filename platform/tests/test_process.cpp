@@ -110,6 +110,15 @@ private slots:
         QVERIFY(QFileInfo::exists(m_dir.filePath("webserver.ran")));
     }
 
+    void exePathFindsTheProgram()
+    {
+        QVERIFY(QFile::remove(m_dir.filePath("webserver.ran")) || !QFileInfo::exists(m_dir.filePath("webserver.ran")));
+        const auto r = process::runAndWait("\"" + m_dir.filePath("WebServer.exe") + "\"",
+                                           process::WindowStyle::NormalFocus);
+        QVERIFY2(r.started, qPrintable(r.error));
+        QVERIFY(QFileInfo::exists(m_dir.filePath("webserver.ran")));
+    }
+
     void cannotStart_data()
     {
         QTest::addColumn<QString>("commandLine");
