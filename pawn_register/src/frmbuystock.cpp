@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <vx/textfile.h>
+#include <vx/settings.h>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/messages.h>
@@ -217,7 +219,13 @@ void frmBuyStock::Form_Load()
 
 void frmBuyStock::MyButton3_Click()
 {
-    vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus);
+    if (!vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus)) {
+        // The accounts program did not run: no customer is taken, not even one left there
+        // by an earlier run from the main menu.
+        vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"), QStringLiteral("CONTINUE"),
+                        QStringLiteral("False"));
+        return;
+    }
     const PickedCustomer c = TakePickedCustomer();
     if (!c.picked)
         return;
@@ -325,7 +333,9 @@ bool frmBuyStock::eventFilter(QObject *watched, QEvent *event)
         const bool typed = !text.isEmpty() && ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab
             && ke->key() != Qt::Key_Delete;
         if (typed)
-            return previewKey(qobject_cast<QWidget *>(watched), text.at(0).unicode());
+            // The key as its ANSI code: a character outside Windows-1252 reads as "?".
+            return previewKey(qobject_cast<QWidget *>(watched),
+                              static_cast<unsigned char>(vx::text::encode1252(text.left(1)).at(0)));
     }
     return QWidget::eventFilter(watched, event);
 }

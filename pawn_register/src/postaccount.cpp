@@ -235,8 +235,7 @@ bool WriteAccountPosting(PawnState &state, PostingValues &values)
     const QString salesFile = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\AccountSales.txt"));
     if (!vx::text::appendLine(salesFile, AccountSalesLine(values))) {
         const QString text = QStringLiteral("Cannot write ") + salesFile;
-        reportFailure(QStringLiteral("UpdateWithNewBalance"), text,
-                      moduleMessage(QStringLiteral("UpdateWithNewBalance"), text));
+        reportFailure(QStringLiteral("UpdateWithNewBalance"), text, DatabaseMessage);
         return false;
     }
     return true;

@@ -347,6 +347,17 @@ void TestEntry::keyFilters()
     f.txtLoandays->clear();
     QTest::keyClicks(f.txtLoandays, "4.5d");
     QCOMPARE(f.txtLoandays->text(), QStringLiteral("45"));
+    // Characters beyond the code page's digits are refused too, whatever their code.
+    const auto type = [](QWidget *box, const QString &text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(box, &press);
+        }
+    };
+    type(f.txtLoandays, QString::fromUtf8("\u20ac\u03a9"));
+    QCOMPARE(f.txtLoandays->text(), QStringLiteral("45"));
+    type(f.txtRePurchase, QString::fromUtf8("\u2013\u20ac1"));
+    QCOMPARE(f.txtRePurchase->text(), QStringLiteral("20.051"));
     // Tab still leaves an amount box.
     f.show();
     f.activateWindow();
@@ -449,7 +460,8 @@ void TestEntry::searchWithoutAccountsProgram()
     f.MyButton3_Click();
     QCOMPARE(script.shown.size(), size_t(1));
     QVERIFY2(script.shown[0].text.contains("veltrix_Accounts"), qPrintable(script.shown[0].text));
-    QCOMPARE(f.txtCustomer->text(), QStringLiteral("Stale Pick"));
+    // The search is abandoned: a customer left by an earlier run is not taken.
+    QCOMPARE(f.txtCustomer->text(), QString());
     QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
 }
 

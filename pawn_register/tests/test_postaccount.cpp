@@ -372,7 +372,7 @@ void TestPostAccount::unwritableSalesFileIsReported()
     QCOMPARE(a.balance(1234).toDouble(), 900.0);
     QCOMPARE(a.transactions().recordCount(), 1);
     QCOMPARE(a.messages.texts().size(), 1);
-    QVERIFY(a.messages.texts().first().startsWith(QStringLiteral("Error in module UpdateWithNewBalance .  Error \r\n")));
+    QCOMPARE(a.messages.texts().first(), QStringLiteral("Error opening the database."));
     QVERIFY(a.journal().last().startsWith(QStringLiteral("Error in module UpdateWithNewBalance. Error Cannot write")));
 }
 

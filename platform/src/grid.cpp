@@ -362,6 +362,16 @@ void Grid::setActiveCell(int row, int col)
         setCurrentCell(row, col);
 }
 
+QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    if (next.isValid()) {
+        m_activeRow = next.row();
+        m_activeCol = next.column();
+    }
+    return next;
+}
+
 void Grid::clickCell(int row, int col)
 {
     setActiveCell(row, col);

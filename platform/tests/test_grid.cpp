@@ -414,6 +414,13 @@ private slots:
         QCOMPARE(g.currentRow(), 5);
         // The description column is wider than the view: the columns stay where they are.
         QCOMPARE(g.horizontalScrollBar()->value(), 0);
+
+        // The arrow keys move the active cell as a click does.
+        g.setFocus();
+        QTest::keyClick(&g, Qt::Key_Up);
+        QCOMPARE(g.activeRow(), 4);
+        QCOMPARE(g.activeCol(), 2);
+        QCOMPARE(click.count(), 4);   // no click raised
     }
 
     void selectionAndLook()
