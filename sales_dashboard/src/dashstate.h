@@ -15,10 +15,15 @@ struct DashState {
     vx::ConnectionPtr Connection;   // the program's one connection, open only within an operation
 
     // ---- members added by the start-up and refresh code ----
+    QString OpenError;              // why the last OpenDatabaseFile failed ("" after a success)
+    QPointer<QWidget> MainWindow;   // frmMain, made by Main
+    QPointer<QWidget> Updating;     // frmUpdating while it is shown (see frmupdating.h)
     // (end startup)
     // ---- members added by the collection and grid code ----
+    bool Collecting = false;        // a collection of the stations' figures is running
     // (end collection)
     // ---- members added by the reports and export code ----
+    QPointer<QWidget> Report;       // the report window (frmFin), created on first use
     // (end reports)
 
     DashState();

@@ -1,0 +1,137 @@
+// The grid's spreadsheet export (.xlsx through libxlsxwriter).
+#include "vx/grid.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <xlsxwriter.h>
+
+namespace vx {
+
+namespace {
+
+// A plain decimal number ("12", "-3.50"): no blanks inside, no leading zeros, no exponent.
+// Returns the number of decimals, or -1 for any other text.
+int plainNumberDecimals(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.([0-9]{1,6}))?$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return -1;
+    return int(m.capturedLength(3));
+}
+
+// Excel's column width is in characters of the default font; about 7 pixels each.
+double excelWidth(int pixels) { return pixels / 7.0; }
+
+struct FormatKey {
+    bool bold;
+    int align;      // LXW_ALIGN_*
+    int decimals;   // -1 text
+    bool operator==(const FormatKey &o) const
+    {
+        return bold == o.bold && align == o.align && decimals == o.decimals;
+    }
+};
+
+size_t qHash(const FormatKey &k, size_t seed = 0)
+{
+    return ::qHash((k.bold ? 1 : 0) + 2 * k.align + 64 * (k.decimals + 1), seed);
+}
+
+int excelAlign(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight)
+        return LXW_ALIGN_RIGHT;
+    if (a & Qt::AlignHCenter)
+        return LXW_ALIGN_CENTER;
+    return LXW_ALIGN_LEFT;
+}
+
+} // namespace
+
+bool Grid::exportXlsx(const QString &fileName, QString *error) const
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), why);
+        return false;
+    };
+    if (fileName.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    // Replace an old file: libxlsxwriter would write over it, but a file that cannot be
+    // removed (read-only folder) should fail here with the system's reason.
+    QFile old(fileName);
+    if (old.exists() && !old.remove())
+        return fail(old.errorString());
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;   // rows written in order; strings kept inline
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+    if (!book)
+        return fail(QStringLiteral("the workbook cannot be created"));
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+
+    QHash<FormatKey, lxw_format *> formats;
+    auto formatFor = [&](const FormatKey &key) {
+        auto it = formats.find(key);
+        if (it != formats.end())
+            return it.value();
+        lxw_format *f = workbook_add_format(book);
+        if (key.bold)
+            format_set_bold(f);
+        format_set_align(f, uint8_t(key.align));
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (key.decimals > 0)
+            format_set_num_format(f, ("0." + QByteArray(key.decimals, '0')).constData());
+        else if (key.decimals == 0)
+            format_set_num_format(f, "0");
+        formats.insert(key, f);
+        return f;
+    };
+
+    // Shown columns, in order, and their widths.
+    std::vector<int> shownCols;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (columnWidthUnits(c) > 0)
+            shownCols.push_back(c);
+    }
+    for (std::size_t x = 0; x < shownCols.size(); ++x) {
+        const double w = excelWidth(columnWidthUnits(shownCols[x]));
+        worksheet_set_column(sheet, lxw_col_t(x), lxw_col_t(x), w, nullptr);
+    }
+
+    lxw_row_t outRow = 0;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (rowHeightUnits(r) <= 0)
+            continue;
+        for (std::size_t x = 0; x < shownCols.size(); ++x) {
+            const int c = shownCols[x];
+            const QTableWidgetItem *it = item(r, c);
+            if (!it || it->text().isEmpty())
+                continue;
+            const QString text = it->text();
+            const int decimals = plainNumberDecimals(text.trimmed());
+            const FormatKey key{it->font().bold(),
+                                excelAlign(Qt::Alignment(it->textAlignment())), decimals};
+            lxw_format *f = formatFor(key);
+            if (decimals >= 0) {
+                worksheet_write_number(sheet, outRow, lxw_col_t(x), text.trimmed().toDouble(), f);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                worksheet_write_string(sheet, outRow, lxw_col_t(x), utf8.constData(), f);
+            }
+        }
+        ++outRow;
+    }
+
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(rc)));
+    return true;
+}
+
+} // namespace vx

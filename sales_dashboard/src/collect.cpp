@@ -1,0 +1,304 @@
+#include "collect.h"
+
+#include "dashstate.h"
+#include "financialgrid.h"
+#include "frmupdating.h"
+#include "mdopendatabase.h"
+
+#include <vx/dbconnect.h>
+#include <vx/grid.h>
+#include <vx/paths.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <cmath>
+
+namespace dash {
+
+namespace {
+
+constexpr int Centred = 10;
+constexpr int Left = 6;
+
+// Currency keeps four decimals; its range is that of a 64-bit count of 1/10000.
+constexpr double CurrencyLimit = 922337203685477.0;
+
+const char *const CardColumns[] = {
+    "TotalCard", "TotalCard2", "TotalCharge", "CreditTend1",
+    "CreditTend2", "CreditTend3", "CreditTend4", "CreditTend5",
+};
+
+// GridFin columns 8 .. 23, in order.
+const char *const TailColumns[] = {
+    "RefundAmount", "RefundQty", "CancelSaleAmount", "CancelSaleQty", "VoidAmount",
+    "VoidQty", "NoSale", "AccountPaymentAmt", "DiscountAmount", "StaffDiscAmount",
+    "MinusAmount", "CompItemAmount", "VoucherAmount", "LaybyAmount", "PayoutAmount",
+    "ReceiveCashAmunt",
+};
+
+double numberOf(const vx::db::Recordset &rs, const QString &column)
+{
+    bool ok = false;
+    const double v = rs.value(column).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw vx::db::Error(QStringLiteral("%1 is not a number").arg(column));
+    return v;
+}
+
+// A single value of the row: empty when Null, else in its column's format.
+QString cellOf(const vx::db::Recordset &rs, const QString &column, int gridCol)
+{
+    if (rs.isNull(column)) {
+        rs.value(column);   // a missing column still fails
+        return QString();
+    }
+    return formatColumnValue(gridCol, numberOf(rs, column));
+}
+
+std::int64_t toCurrency(double v)
+{
+    if (!std::isfinite(v) || std::abs(v) > CurrencyLimit)
+        throw vx::db::Error(QStringLiteral("amount out of range"));
+    return std::llround(v * 10000.0);
+}
+
+StationResult message(const QString &text, std::uint32_t colour)
+{
+    StationResult r;
+    r.message = text;
+    r.colour = colour;
+    return r;
+}
+
+// Runs the body with the program's connection closed again on every way out.
+struct ConnectionCloser {
+    DashState &state;
+    ~ConnectionCloser() { vx::CloseConnection(state.Connection); }
+};
+
+} // namespace
+
+QList<Station> stationsFromGrid(const vx::Grid &gridLocs)
+{
+    QList<Station> stations;
+    for (int r = 1; r < gridLocs.rows(); ++r) {
+        Station s;
+        s.row = r;
+        s.id = gridLocs.cellText(r, 1).trimmed().toInt();
+        s.description = gridLocs.cellText(r, 2);
+        s.folder = gridLocs.cellText(r, 3);
+        s.active = gridLocs.cellText(r, 4);
+        stations << s;
+    }
+    return stations;
+}
+
+QString localCopyPath(const QString &appDir, int id)
+{
+    return vx::paths::join(appDir, QStringLiteral("\\Posdata\\SalesDashboard%1.mdb").arg(id));
+}
+
+QString stationDatabasePath(const QString &stationFolder)
+{
+    return vx::paths::join(stationFolder, QStringLiteral("\\Posdata\\SalesDashboard.mdb"));
+}
+
+QString probePath(const QString &stationFolder)
+{
+    return vx::paths::join(stationFolder, QStringLiteral("\\test.txt"));
+}
+
+QString progressText(int stationRow)
+{
+    return QStringLiteral("Extracting from POS %1").arg(stationRow);
+}
+
+bool copyFileOver(const QString &source, const QString &target, QString *error)
+{
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+        }
+    }
+    if (!out.commit())
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    return true;
+}
+
+WasteFigures GetWasteFigures(vx::db::Connection &connection)
+{
+    const vx::db::Recordset rs = connection.query(
+        QStringLiteral("SELECT sum(qty) as TQty, sum(amount) as tAmt from tblWastage"));
+    WasteFigures w;
+    try {
+        w.qty = rs.isNull(QStringLiteral("TQty")) ? 0 : numberOf(rs, QStringLiteral("TQty"));
+        w.amount = rs.isNull(QStringLiteral("tAmt"))
+                       ? 0
+                       : double(toCurrency(numberOf(rs, QStringLiteral("tAmt")))) / 10000.0;
+    } catch (const vx::db::Error &) {
+        w.qty = 9999;
+        w.amount = 9999999;
+    }
+    return w;
+}
+
+StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteFigures &waste)
+{
+    const vx::db::Recordset rs = connection.query(QStringLiteral("SELECT * FROM tblSalesFinancial"));
+    StationFigures f;
+    if (rs.eof())
+        return f;
+    std::int64_t card = 0;
+    for (const char *column : CardColumns) {
+        const QString name = QLatin1String(column);
+        if (rs.isNull(name))
+            throw vx::db::Error(QStringLiteral("%1 is Null").arg(name));
+        card += toCurrency(numberOf(rs, name));
+    }
+    f.cells[1] = cellOf(rs, QStringLiteral("turnoveramount"), 1);
+    f.cells[2] = cellOf(rs, QStringLiteral("TurnoverQty"), 2);
+    f.cells[3] = cellOf(rs, QStringLiteral("TotalCash"), 3);
+    f.cells[4] = formatColumnValue(4, double(card) / 10000.0);
+    f.cells[5] = cellOf(rs, QStringLiteral("AccountAmount"), 5);
+    f.cells[6] = formatColumnValue(6, waste.amount);
+    f.cells[7] = formatColumnValue(7, waste.qty);
+    int col = 8;
+    for (const char *column : TailColumns) {
+        f.cells[std::size_t(col)] = cellOf(rs, QLatin1String(column), col);
+        ++col;
+    }
+    f.hasRow = true;
+    return f;
+}
+
+StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
+                           const DatabaseOpener &open)
+{
+    const DatabaseOpener opener = open ? open : DatabaseOpener(&OpenDatabaseFile);
+    ConnectionCloser closer{state};
+    const QString local = localCopyPath(state.AppDir, id);
+    for (int failedOpenings = 0;;) {
+        // The probe shows that the station's folder is there and writable.
+        if (stationFolder.trimmed().isEmpty() || !vx::paths::dirExists(stationFolder))
+            return message(MsgNotLocated, FailureColour);
+        QFile probe(probePath(stationFolder));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return message(MsgNotLocated, FailureColour);
+        probe.close();
+
+        const QString source = stationDatabasePath(stationFolder);
+        if (!vx::paths::fileExists(source))
+            return message(MsgNoSalesFile, FailureColour);
+        if (!copyFileOver(source, local))
+            return message(MsgNoRecordedSales, FailureColour);
+        if (!opener(state, local)) {
+            if (++failedOpenings == 2)
+                return message(MsgProblemReading, FailureColour);
+            continue;
+        }
+        try {
+            StationResult r;
+            const WasteFigures waste = GetWasteFigures(*state.Connection);
+            r.figures = LoadFinancialFigures(*state.Connection, waste);
+            return r;
+        } catch (const vx::db::Error &) {
+            return message(MsgNoRecordedSales, FailureColour);
+        }
+    }
+}
+
+void writeMessageRow(vx::Grid &gridFin, int row, const QString &description,
+                     const QString &text, std::uint32_t colour)
+{
+    const int last = gridFin.cols() - 1;
+    gridFin.setCellText(row, 0, description);
+    gridFin.mergeCells(row, 1, row, last);
+    gridFin.setCellText(row, 1, text);
+    gridFin.setCellBackColor(row, 1, colour);
+    gridFin.setCellAlignment(row, 1, Left);
+}
+
+void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
+                     const StationResult &result)
+{
+    if (!result.message.isEmpty()) {
+        writeMessageRow(gridFin, row, description, result.message, result.colour);
+        return;
+    }
+    if (!result.figures.hasRow)
+        return;
+    gridFin.setCellText(row, 0, description);
+    const int last = gridFin.cols() - 1;
+    for (int c = 1; c <= last; ++c) {
+        if (c < int(result.figures.cells.size()))
+            gridFin.setCellText(row, c, result.figures.cells[std::size_t(c)]);
+        gridFin.setCellAlignment(row, c, Centred);
+    }
+}
+
+bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
+                      int locationCount, const QString &dashboardIniPath,
+                      const std::function<void(int)> &progress)
+{
+    if (state.Collecting)
+        return false;
+    state.Collecting = true;
+    struct Done {
+        DashState &s;
+        ~Done() { s.Collecting = false; }
+    } done{state};
+
+    QPointer<const vx::Grid> locs(&gridLocs);
+    QPointer<vx::Grid> fin(&gridFin);
+    gridFin.setRows(1);
+    gridFin.clearSpans();
+    gridFin.setAutoRedraw(false);
+    gridFin.setRows(qMax(0, locationCount) + 1);
+
+    for (const Station &station : stationsFromGrid(gridLocs)) {
+        if (frmUpdating *w = UpdatingWindow(state))
+            w->lblTill->setText(progressText(station.row));
+        if (progress)
+            progress(station.row);
+        QCoreApplication::processEvents();
+        if (!locs || !fin)
+            return true;   // the window went away while events ran
+        if (station.isActive())
+            writeStationRow(gridFin, station.row, station.description,
+                            CollectSales(state, station.id, station.folder));
+        else
+            writeMessageRow(gridFin, station.row, station.description, MsgDisabled,
+                            DisabledColour);
+    }
+
+    if (gridFin.rows() > 2) {
+        gridFin.setRows(gridFin.rows() + 1);
+        SummariseTotals(gridFin, dashboardIniPath);
+    }
+    FinancialColnameheaders(gridFin, dashboardIniPath);
+    return true;
+}
+
+} // namespace dash

@@ -1,0 +1,111 @@
+#pragma once
+// Collection of the stations' day totals and waste into the financial grid GridFin.
+// Every active station's \Posdata\SalesDashboard.mdb is copied to the program's
+// \Posdata\SalesDashboard<id>.mdb and read from there; a station that cannot be read gets
+// one message row instead of its figures, and the collection goes on with the next one.
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vx/database.h>
+
+namespace vx { class Grid; }
+
+namespace dash {
+
+struct DashState;
+
+// Message rows: text and back colour (&HBBGGRR). Every text starts with "X" and five blanks.
+inline const QString MsgDisabled = QStringLiteral("X     POS location disabled");
+inline const QString MsgNotLocated =
+    QStringLiteral("X     POS not located. Ensure the POS is on. Check your network settings.");
+inline const QString MsgNoSalesFile = QStringLiteral("X     No sales file found yet");
+inline const QString MsgProblemReading =
+    QStringLiteral("X     Problem reading the data. Try refreshing again...");
+inline const QString MsgNoRecordedSales = QStringLiteral("X     No recorded sales yet");
+constexpr std::uint32_t DisabledColour = 0x00C0FFFF;   // light yellow
+constexpr std::uint32_t FailureColour = 0x00C0C0FF;    // light red
+
+// One station of the station list GridLocs (row i: column 1 id, 2 description, 3 root
+// folder, 4 tillactive).
+struct Station {
+    int row = 0;
+    int id = 0;
+    QString description;
+    QString folder;
+    QString active;
+    bool isActive() const { return active == QLatin1String("1"); }
+};
+// Rows 1 .. rows-1 of GridLocs, in grid order.
+QList<Station> stationsFromGrid(const vx::Grid &gridLocs);
+
+// appDir + "\Posdata\SalesDashboard<id>.mdb", resolved like every program path.
+QString localCopyPath(const QString &appDir, int id);
+// stationFolder + "\Posdata\SalesDashboard.mdb" and stationFolder + "\test.txt".
+QString stationDatabasePath(const QString &stationFolder);
+QString probePath(const QString &stationFolder);
+
+// Copies source over target through a temporary file beside target that is renamed into
+// place only when complete, so a failed copy leaves the old target untouched and no
+// half-written file behind. False with the reason in *error.
+bool copyFileOver(const QString &source, const QString &target, QString *error = nullptr);
+
+// What one station's database yields. GridFin columns 1 .. 23 as cell texts ("0.00" money,
+// "0" counts; a Null single value is an empty cell).
+struct StationFigures {
+    bool hasRow = false;                     // false: tblSalesFinancial is empty
+    std::array<QString, 24> cells;           // index = GridFin column; [0] unused
+};
+
+// Waste sums of tblWastage.
+struct WasteFigures {
+    double qty = 0;
+    double amount = 0;
+};
+// Reads the waste sums; an empty table gives 0 and 0; sums that cannot be taken as
+// numbers give 9999 and 9999999. Throws vx::db::Error when the query cannot run.
+WasteFigures GetWasteFigures(vx::db::Connection &connection);
+
+// Reads the first row of tblSalesFinancial and formats the row's cells with the waste
+// figures. Throws vx::db::Error when the table cannot be read or a card or charge column
+// is Null.
+StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteFigures &waste);
+
+// Outcome of reading one active station.
+struct StationResult {
+    QString message;           // empty: figures (or an empty table); else the message row
+    std::uint32_t colour = 0;  // back colour of the message row
+    StationFigures figures;
+};
+// Opens a database file on state.Connection; OpenDatabaseFile unless a test gives another.
+using DatabaseOpener = std::function<bool(DashState &, const QString &)>;
+
+// Probe, copy, open (probe, copy and open once more after a failed opening) and read one
+// active station on the program's connection state.Connection, which is closed again on
+// every path. A failed copy is never opened: the row gets its message instead.
+StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
+                           const DatabaseOpener &open = {});
+
+// Row writers. A message row: column 0 the description, columns 1 .. last merged, with the
+// text, back colour and alignment 6. A figures row: column 0 the description, columns
+// 1 .. 23 the cells, alignment 10; an empty table leaves the row empty.
+void writeMessageRow(vx::Grid &gridFin, int row, const QString &description,
+                     const QString &text, std::uint32_t colour);
+void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
+                     const StationResult &result);
+
+// Fills GridFin from GridLocs: rows = locationCount + 1, one row per station, a totals row
+// when there are two or more, then the layout of dashboardIniPath (financialgrid.h).
+// Before station row i is read, the progress window (when shown) gets progressText(i),
+// progress(i) runs when given, and pending window events run once. Returns false, doing
+// nothing, when a collection is already running (a click or tick during that event pass);
+// stops early when either grid is destroyed meanwhile.
+bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
+                      int locationCount, const QString &dashboardIniPath,
+                      const std::function<void(int)> &progress = {});
+
+// "Extracting from POS " & i
+QString progressText(int stationRow);
+
+} // namespace dash

@@ -1,0 +1,144 @@
+#pragma once
+// The dashboard's main window: the top bar (Exit, Refresh, the refresh interval box), and
+// the tabs Financial, Open Tables/Orders and Locations.
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+namespace vx {
+class Button;
+class Grid;
+}
+
+namespace dash {
+
+struct DashState;
+
+// ---- plain rules of the window ---------------------------------------------------------
+
+// The station query of the store's Setup.mdb.
+inline const QString StationQuery =
+    QStringLiteral("SELECT id,description,connectdetail,tillactive from tblLocations order by id");
+
+// The store's Setup.mdb: <program folder>\stores\<store>\Setup.mdb. Empty when the store
+// name would lead outside the stores folder (a separator, "." or "..").
+QString SetupDatabasePath(const QString &appDir, const QString &store);
+
+// The tab stored in the settings value COMMS / DASHBOARD; none when it is not 0, 1 or 2.
+std::optional<int> StoredTab(const QString &text);
+
+// Whether a character typed into the interval box is kept: backspace, ".", "/", the digits
+// and codes outside 0 to 255.
+bool KeepIntervalChar(int keyAscii);
+
+// The timer interval of the interval box's text: the leading number, in seconds, as
+// milliseconds (rounded). 0 when the text does not start with a number.
+int IntervalMilliseconds(const QString &text);
+
+// An open-table file of the master's Resdat folder is listed unless its name ends in "F".
+bool IsListedOpenTable(const QString &fileName);
+
+// Fields 1 to 11 of an open-table file name (split at "_"; the eleventh keeps any
+// extension). False with a message when the name has fewer than 11 fields; `fields` then
+// holds those it has.
+bool OpenTableFields(const QString &fileName, QStringList *fields, QString *error);
+
+// Replaces <appDir>\Resdat with a copy of <masterFolder>\Resdat. False when the master's
+// folder is missing (the old copy is gone then too) or cannot be copied. When both name the
+// same folder nothing is deleted or copied, and the result tells whether it exists.
+bool CopyTheResdatFromMaster(const QString &appDir, const QString &masterFolder);
+
+// ---- the window ------------------------------------------------------------------------
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(DashState &state, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    DashState &state;
+
+    // Top bar.
+    QWidget *picTop = nullptr;
+    vx::Button *cmdClose = nullptr;
+    vx::Button *cmdRefresh = nullptr;
+    vx::Button *cmdTime = nullptr;   // disabled; a label around txtMin
+    QLineEdit *txtMin = nullptr;
+    QTimer Timer1;                   // timed refresh; interval 0 (never started) at load
+
+    QTabWidget *SSTab1 = nullptr;
+
+    // Tab 0: Financial.
+    QLabel *lblFinancial = nullptr;
+    vx::Button *cmdViewJournal = nullptr;
+    vx::Button *cmdVoid = nullptr;
+    vx::Button *cmdFin = nullptr;
+    vx::Grid *GridFin = nullptr;     // filled by the collection and its totals row
+
+    // Tab 1: Open Tables/Orders.
+    QLabel *lblOpenTables = nullptr; // caption label "Open Tables"
+    QLabel *Label1 = nullptr;        // "No Open Tables"
+    vx::Button *cmdDelete = nullptr;
+    vx::Button *cmdView = nullptr;
+    vx::Grid *GridTab = nullptr;
+
+    // Tab 2: Locations.
+    QLabel *lblLocations = nullptr;
+    vx::Grid *GridLocs = nullptr;
+
+    QLabel *lblMasterPath = nullptr; // hidden; receives the master folder
+
+    // Form state.
+    QString DashboardIniPath;        // program folder + "\DASHBOARD_CONFIG.INI"
+    std::int16_t LocationCount = 0;  // rows of tblLocations read by LoadAllLocations
+    QString MasterFolder;            // POS_STATIONS / Masterpath of Posconfig.ini
+
+    // Start-up and station list.
+    void Form_Load();
+    void LoadAllLocations();
+    void cmdClose_Click();
+    void SSTab1_Click(int PreviousTab);
+
+    // Refresh.
+    void LoadTheDetail();
+    void cmdRefresh_Click();
+    void Timer1_Timer();
+    void txtMin_Change();
+    void txtMin_KeyPress(int &KeyAscii);
+    bool refreshing() const { return m_refreshing; }
+
+    // Open tables.
+    void LoadTheOpenTables();
+    void SetupTableGrid();
+    void ShowNoOpenTables();
+    void ShowOpenTables();
+    void cmdView_Click();
+    void ViewTabDetail();
+    void cmdDelete_Click();
+
+    // Reports of the financial tab.
+    void cmdFin_Click();
+    void cmdViewJournal_Click();
+    void cmdVoid_Click();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildTopBar();
+    void buildFinancialTab(QWidget *page);
+    void buildOpenTablesTab(QWidget *page);
+    void buildLocationsTab(QWidget *page);
+    void refreshWithTimerOff();
+    int m_currentTab = 0;
+    bool m_refreshing = false;
+};
+
+} // namespace dash

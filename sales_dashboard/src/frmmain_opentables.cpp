@@ -1,0 +1,188 @@
+// The open tables of the master station (tab "Open Tables/Orders" of frmMain).
+#include "dashstate.h"
+#include "frmmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <vx/button.h>
+#include <vx/grid.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+
+namespace dash {
+
+namespace {
+
+constexpr int OpenTableFieldCount = 11;
+constexpr int NameColumn = 12;
+
+// Copies the folder with its files and subfolders over target (made when missing).
+bool copyFolder(const QString &source, const QString &target)
+{
+    QDir from(source);
+    if (!from.exists() || !QDir().mkpath(target))
+        return false;
+    const QFileInfoList entries =
+        from.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString to = target + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!copyFolder(entry.absoluteFilePath(), to))
+                return false;
+        } else {
+            if (QFileInfo::exists(to) && !QFile::remove(to))
+                return false;
+            if (!QFile::copy(entry.absoluteFilePath(), to))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool sameOrNested(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).absoluteFilePath();
+    const QString cb = QFileInfo(b).absoluteFilePath();
+    const QString ra = QFileInfo(a).canonicalFilePath();
+    const QString rb = QFileInfo(b).canonicalFilePath();
+    if (ca == cb || (!ra.isEmpty() && ra == rb))
+        return true;
+    return vx::paths::isInside(a, b) || vx::paths::isInside(b, a);
+}
+
+} // namespace
+
+bool IsListedOpenTable(const QString &fileName)
+{
+    return !fileName.endsWith(QLatin1Char('F'));
+}
+
+bool OpenTableFields(const QString &fileName, QStringList *fields, QString *error)
+{
+    const QStringList parts = fileName.split(QLatin1Char('_'));
+    *fields = parts.mid(0, OpenTableFieldCount);
+    if (parts.size() >= OpenTableFieldCount)
+        return true;
+    if (error)
+        *error = QStringLiteral("The file name \"%1\" has %2 fields separated by \"_\"; %3 are needed.")
+                     .arg(fileName)
+                     .arg(parts.size())
+                     .arg(OpenTableFieldCount);
+    return false;
+}
+
+bool CopyTheResdatFromMaster(const QString &appDir, const QString &masterFolder)
+{
+    if (masterFolder.isEmpty())
+        return false;   // no master station named: nothing to copy, and the local folder stays
+    const QString local = vx::paths::join(appDir, QStringLiteral("\\Resdat"));
+    const QString master = vx::paths::join(masterFolder, QStringLiteral("\\Resdat"));
+    if (sameOrNested(local, master))
+        return vx::paths::dirExists(master);   // the master's own folder: never deleted
+    if (QFileInfo(local).isDir())
+        QDir(local).removeRecursively();
+    if (!vx::paths::dirExists(master))
+        return false;
+    return copyFolder(master, local);
+}
+
+void frmMain::ShowNoOpenTables()
+{
+    GridTab->hide();
+    cmdDelete->hide();
+    cmdView->hide();
+    lblOpenTables->hide();
+    Label1->move(lblOpenTables->x(), Label1->y());
+    Label1->show();
+}
+
+void frmMain::ShowOpenTables()
+{
+    Label1->hide();
+    lblOpenTables->show();
+    cmdDelete->show();
+    cmdView->show();
+    GridTab->show();
+}
+
+void frmMain::LoadTheOpenTables()
+{
+    GridTab->setCols(13);
+    GridTab->setRows(1);
+    const QString local = vx::paths::join(state.AppDir, QStringLiteral("\\Resdat"));
+    int row = 1;
+    for (const QString &name : vx::paths::listFiles(local)) {
+        if (!IsListedOpenTable(name))
+            continue;
+        QStringList fields;
+        QString error;
+        const bool complete = OpenTableFields(name, &fields, &error);
+        GridTab->setRows(row + 1);
+        for (int c = 0; c < fields.size(); ++c)
+            GridTab->setCellText(row, c + 1, fields.at(c));
+        if (!complete) {
+            vx::MessageService::msgBox(QStringLiteral("An error occurred loading the tables. Error ") + error,
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+            return;
+        }
+        GridTab->setCellText(row, NameColumn, name);
+        ++row;
+    }
+}
+
+void frmMain::SetupTableGrid()
+{
+    static const char *const captions[] = {nullptr,         "TABLE No.",        "Cashier",         "Date Open",
+                                           "Time Open",     "Table Name",       "Covers",          "Times Printed",
+                                           "Date Last Served", "Time Last Served", nullptr,         "Balance"};
+    for (int c = 1; c <= 11; ++c)
+        if (captions[c])
+            GridTab->setCellText(0, c, QString::fromLatin1(captions[c]));
+    GridTab->setColumnWidthUnits(2, 150);
+    GridTab->setColumnWidthUnits(5, 150);
+    for (int c : {0, 10, NameColumn})
+        GridTab->setColumnWidthUnits(c, 0);
+    GridTab->setRowHeightUnits(0, 40);
+    GridTab->setWordWrap(true);   // the long captions of columns 8 and 9 take two lines
+    for (int c : {1, 3, 4, 6, 7, 8, 9, 11})
+        GridTab->setColumnAlignment(c, 10);
+    GridTab->setAutoRedraw(true);
+}
+
+void frmMain::cmdView_Click()
+{
+    ViewTabDetail();
+}
+
+void frmMain::ViewTabDetail()
+{
+    const int r = GridTab->activeRow();
+    if (r <= 0 || r >= GridTab->rows())
+        return;
+    const QString name = GridTab->cellText(r, NameColumn);
+    if (name.isEmpty())
+        return;
+    const QString folder = vx::paths::join(state.AppDir, QStringLiteral("\\resdat"));
+    const QString source = vx::paths::join(folder, QStringLiteral("\\") + name);
+    const QString target = vx::paths::join(state.AppDir, QStringLiteral("\\") + name);
+    const bool plainName = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    bool copied = false;
+    if (plainName && vx::paths::isInside(folder, source) && vx::paths::fileExists(source)) {
+        if (QFileInfo::exists(target))
+            QFile::remove(target);
+        copied = QFile::copy(source, target);
+    }
+    if (!copied)
+        vx::MessageService::msgBox(QStringLiteral("The table file ") + name + QStringLiteral(" could not be copied from ")
+                                       + folder + QStringLiteral("."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+}
+
+void frmMain::cmdDelete_Click()
+{
+    vx::MessageService::msgBox(QStringLiteral("This will remove the table from the system. Are you sure?"),
+                               vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, QStringLiteral("Table Remove"));
+}
+
+} // namespace dash

@@ -1,0 +1,98 @@
+// The refresh cycle of frmMain: the first load, the "Refresh" button and the timed refresh.
+#include "collect.h"
+#include "dashstate.h"
+#include "frmmain.h"
+#include "frmupdating.h"
+
+#include <cmath>
+#include <limits>
+#include <vx/numbers.h>
+#include <vx/settings.h>
+#include <vx/timerguard.h>
+
+namespace dash {
+
+bool KeepIntervalChar(int keyAscii)
+{
+    if (keyAscii < 0 || keyAscii > 255)
+        return true;
+    return keyAscii == 8 || (keyAscii >= 46 && keyAscii <= 57);
+}
+
+int IntervalMilliseconds(const QString &text)
+{
+    const double ms = std::round(vx::LeadingNumber(text) * 1000.0);
+    if (!(ms > 0))
+        return 0;
+    if (ms >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(ms);
+}
+
+void frmMain::LoadTheDetail()
+{
+    if (m_refreshing)
+        return;   // a click or tick during the refresh's own event pass
+    m_refreshing = true;
+    struct Done {
+        frmMain &w;
+        ~Done()
+        {
+            UnloadUpdating(w.state);
+            w.m_refreshing = false;
+        }
+    } done{*this};
+    ShowUpdating(state);
+
+    if (CopyTheResdatFromMaster(state.AppDir, MasterFolder)) {
+        ShowOpenTables();
+        LoadTheOpenTables();
+        SetupTableGrid();
+    } else {
+        ShowNoOpenTables();
+    }
+
+    CollectFinTotals(state, *GridLocs, *GridFin, LocationCount, DashboardIniPath, [this](int row) {
+        if (frmUpdating *window = UpdatingWindow(state))
+            window->lblTill->setText(progressText(row));
+    });
+}
+
+void frmMain::refreshWithTimerOff()
+{
+    if (m_refreshing)
+        return;
+    vx::TimerGuard guard(Timer1);
+    LoadTheDetail();
+}
+
+void frmMain::cmdRefresh_Click()
+{
+    refreshWithTimerOff();
+}
+
+void frmMain::Timer1_Timer()
+{
+    refreshWithTimerOff();
+}
+
+void frmMain::txtMin_Change()
+{
+    if (txtMin->text().isEmpty() || txtMin->text() == QLatin1String("0")) {
+        const QSignalBlocker blocker(txtMin);
+        txtMin->setText(QStringLiteral("1"));
+    }
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("COMMS"), QStringLiteral("dashboardTimer"), txtMin->text());
+    Timer1.stop();
+    Timer1.setInterval(IntervalMilliseconds(txtMin->text()));
+    if (Timer1.interval() > 0)
+        Timer1.start();
+}
+
+void frmMain::txtMin_KeyPress(int &KeyAscii)
+{
+    if (!KeepIntervalChar(KeyAscii))
+        KeyAscii = 0;
+}
+
+} // namespace dash

@@ -1,0 +1,119 @@
+#include "frmreport.h"
+
+#include "dashstate.h"
+#include "frmupdating.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <vx/button.h>
+#include <vx/colour.h>
+#include <vx/grid.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/process.h>
+#include <vx/twips.h>
+
+namespace dash {
+
+frmFin::frmFin(DashState &s, QWidget *parent) : QWidget(parent, Qt::Window), state(s)
+{
+    setObjectName(QStringLiteral("frmFin"));
+    setWindowTitle(QStringLiteral("Report"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(vx::twips(7455), vx::twips(9885));
+    vx::setBackColour(this, 0x80000005);
+    const QFont arial9(QStringLiteral("Arial"), 9);
+
+    cmdClose = new vx::Button(this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setCaption(QStringLiteral("Close"));
+    cmdClose->setFont(arial9);
+    cmdClose->setGeometry(vx::twipsRect(225, 180, 1275, 510));
+
+    cmdExcel = new vx::Button(this);
+    cmdExcel->setObjectName(QStringLiteral("cmdExcel"));
+    cmdExcel->setCaption(QStringLiteral("Export to Excel"));
+    cmdExcel->setFont(arial9);
+    cmdExcel->setGeometry(vx::twipsRect(1575, 180, 1320, 510));
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    QFont bold12(QStringLiteral("Arial"), 12);
+    bold12.setBold(true);
+    lblInfo->setFont(bold12);
+    lblInfo->setGeometry(vx::twipsRect(3105, 270, 4110, 375));
+
+    Grid1 = new vx::Grid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setGeometry(vx::twipsRect(180, 810, 7125, 8880));
+    Grid1->setCols(5);
+    Grid1->setRows(30);
+    Grid1->setExtendLastCol(true);
+    Grid1->setDefaultFont(QStringLiteral("Arial"), 9);
+    Grid1->setGridColor(0xC0C0C0);
+    Grid1->setStyleSheet(QStringLiteral("QTableWidget { background-color: white; }"));
+
+    openSpreadsheet = [](const QString &path) { return vx::process::shellOpen(path); };
+
+    connect(cmdClose, &vx::Button::Click, this, &frmFin::cmdClose_Click);
+    connect(cmdExcel, &vx::Button::Click, this, [this] { cmdExcel_Click(); });
+
+    // Centred on the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Form_Load();
+}
+
+void frmFin::Form_Load() { CopyTheDatabase(); }
+
+bool frmFin::CopyTheDatabase()
+{
+    frmUpdating &progress = ShowUpdating(state);
+    progress.repaint();
+    UnloadUpdating(state);
+    return false;
+}
+
+void frmFin::cmdClose_Click() { close(); }
+
+QString frmFin::exportPath() const { return vx::paths::join(state.AppDir, ExportFileName); }
+
+bool frmFin::cmdExcel_Click()
+{
+    const QString path = exportPath();
+    auto report = [](int number, const QString &description) {
+        vx::MessageService::msgBox(
+            QStringLiteral("An error occurred trying to open the file.\r\n"
+                           "Check if the spreadsheet is already open.\r\n\r\nError ")
+                + QString::number(number) + QStringLiteral("\r\n") + description,
+            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    };
+    QFile old(path);
+    if (old.exists() && !old.remove()) {
+        report(int(old.error()), old.errorString());
+        return false;
+    }
+    QString error;
+    if (!Grid1->exportXlsx(path, &error)) {
+        report(int(QFileDevice::WriteError), error);
+        return false;
+    }
+    QApplication::processEvents();
+    if (openSpreadsheet)
+        openSpreadsheet(path);   // a missing or failing spreadsheet program is not reported
+    return true;
+}
+
+frmFin &reportWindow(DashState &state)
+{
+    if (auto *w = qobject_cast<frmFin *>(state.Report.data()))
+        return *w;
+    auto *w = new frmFin(state);
+    state.Report = w;
+    return *w;
+}
+
+} // namespace dash

@@ -1,0 +1,53 @@
+#pragma once
+// The report window: one station's report in Grid1 with its title, "Close" and "Export to
+// Excel" (the grid written to DashboardSales.xlsx beside the program and opened with the
+// desktop's spreadsheet program).
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace vx {
+class Button;
+class Grid;
+}
+
+namespace dash {
+
+struct DashState;
+
+// The export file's name in the program folder.
+inline const QString ExportFileName = QStringLiteral("DashboardSales.xlsx");
+
+class frmFin : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmFin(DashState &state, QWidget *parent = nullptr);
+
+    DashState &state;
+
+    vx::Button *cmdClose = nullptr;
+    vx::Button *cmdExcel = nullptr;
+    QLabel *lblInfo = nullptr;
+    vx::Grid *Grid1 = nullptr;
+
+    // Opens the exported file; vx::process::shellOpen unless a test replaces it. Its
+    // failure is not reported.
+    std::function<bool(const QString &)> openSpreadsheet;
+
+    void Form_Load();          // runs CopyTheDatabase
+    // Shows the progress window for a moment; copies nothing and returns false.
+    bool CopyTheDatabase();
+    void cmdClose_Click();
+    // Deletes an old export file (a message, and the old file stays, when it cannot be
+    // deleted), writes Grid1 to it and opens it. True when the file was written.
+    bool cmdExcel_Click();
+
+    // The path of the export file.
+    QString exportPath() const;
+};
+
+// The report window of the state, created on first use.
+frmFin &reportWindow(DashState &state);
+
+} // namespace dash

@@ -1,0 +1,50 @@
+#include "mdmain.h"
+
+#include "dashstate.h"
+#include "frmmain.h"
+
+#include <QFile>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/programexit.h>
+#include <vx/settings.h>
+
+namespace dash {
+
+QString DashboardIniFile(const DashState &state)
+{
+    return vx::paths::join(state.AppDir, QStringLiteral("\\DASHBOARD_CONFIG.INI"));
+}
+
+bool CreateDashboardDatabase(const DashState &state)
+{
+    const QString target = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\Dashboard.mdb"));
+    if (vx::paths::fileExists(target))
+        return true;
+    const QString source = vx::paths::join(state.AppDir, QStringLiteral("\\Master\\Database\\Sales.mdb"));
+    if (!vx::paths::fileExists(source))
+        return false;
+    return QFile::copy(source, target);
+}
+
+void Main(DashState &state)
+{
+    vx::MessageService::setAppTitle(AppTitle);
+    state.RegisteredStore = vx::GetSetting(QStringLiteral("VELTRIX"), QStringLiteral("COMMS"), QStringLiteral("storename"));
+
+    if (!vx::paths::fileExists(DashboardIniFile(state))) {
+        vx::MessageService::msgBox(QStringLiteral("The DASHBOARD_CONFIG.INI file is missing. "), vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Information, AppTitle);
+        vx::ProgramExit::endProgram(1);
+    }
+
+    CreateDashboardDatabase(state);
+
+    auto *window = new frmMain(state);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    state.MainWindow = window;
+    window->Form_Load();
+    window->show();
+}
+
+} // namespace dash

@@ -1,0 +1,306 @@
+#include "reports.h"
+
+#include "dashstate.h"
+#include "frmreport.h"
+#include "mdopendatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <vx/grid.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/textfile.h>
+#include <vx/twips.h>
+
+namespace dash {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The file `relative` below a station's root folder, or "" with the reason when the
+// folder is empty or the file would not lie inside it.
+QString stationFile(const QString &stationFolder, const QString &relative, QString *error)
+{
+    if (stationFolder.trimmed().isEmpty()) {
+        *error = QStringLiteral("The station has no folder in the station list.");
+        return QString();
+    }
+    const QString path = vx::paths::join(stationFolder, relative);
+    if (!vx::paths::isInside(stationFolder, path)) {
+        *error = QStringLiteral("%1 does not lie inside the station folder %2.")
+                     .arg(path, stationFolder);
+        return QString();
+    }
+    return path;
+}
+
+// Copies source over target (replacing it). False with the reason.
+bool copyOver(const QString &source, const QString &target, QString *error)
+{
+    if (!QFileInfo(source).isFile()) {
+        *error = QStringLiteral("File not found: %1").arg(source);
+        return false;
+    }
+    if (!vx::paths::makeDir(QFileInfo(target).absolutePath())) {
+        *error = QStringLiteral("Cannot create the folder %1").arg(QFileInfo(target).absolutePath());
+        return false;
+    }
+    QFile old(target);
+    if (old.exists() && !old.remove()) {
+        *error = QStringLiteral("%1: %2").arg(target, old.errorString());
+        return false;
+    }
+    QFile from(source);
+    if (!from.copy(target)) {
+        *error = QStringLiteral("%1: %2").arg(source, from.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The report grid emptied and sized anew: fresh cells, default widths and alignments.
+void resetGrid(vx::Grid &grid, int rows, int cols)
+{
+    grid.setRows(0);
+    grid.setCols(0);
+    grid.setCols(cols);
+    grid.setRows(rows);
+    grid.setDefaultFont(QStringLiteral("Arial"), 9);   // the journal's Courier New ends with it
+}
+
+QString stationName(const vx::Grid &gridLocs, int row) { return gridLocs.cellText(row, 2); }
+QString stationFolder(const vx::Grid &gridLocs, int row) { return gridLocs.cellText(row, 3); }
+
+// The row to report on, also present in the station list; -1 when there is none.
+int stationRow(const vx::Grid &gridFin, const vx::Grid &gridLocs)
+{
+    const int r = reportRow(gridFin);
+    return r > 0 && r < gridLocs.rows() ? r : -1;
+}
+
+void showReport(frmFin &w, const QString &title)
+{
+    w.lblInfo->setText(title);
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+} // namespace
+
+int reportRow(const vx::Grid &gridFin)
+{
+    const int r = gridFin.activeRow();
+    if (r <= 0 || r >= gridFin.rows())
+        return -1;
+    if (gridFin.rows() > 2 && r == gridFin.rows() - 1)
+        return -1;   // the totals row
+    if (gridFin.cellText(r, 1).startsWith(QLatin1Char('X')))
+        return -1;   // a station that was not read
+    return r;
+}
+
+QList<FinancialLine> financialLines(const vx::Grid &gridFin, int row)
+{
+    QList<FinancialLine> lines;
+    for (int k = 1; k < gridFin.cols(); ++k)
+        lines.append({gridFin.cellText(0, k), gridFin.cellText(row, k) + QStringLiteral("   ")});
+    return lines;
+}
+
+QString journalSource(const QString &stationFolder)
+{
+    return vx::paths::join(stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"));
+}
+
+QString journalCopyPath(const QString &appDir)
+{
+    return vx::paths::join(appDir, QStringLiteral("\\Posdata\\SalesJournalTemp.txt"));
+}
+
+bool copyJournal(const QString &appDir, const QString &stationFolder, QString *error)
+{
+    QString why;
+    const QString source = stationFile(stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), &why);
+    const bool ok = !source.isEmpty() && copyOver(source, journalCopyPath(appDir), &why)
+                    && vx::text::readLines(journalCopyPath(appDir)).has_value();
+    if (!ok && error)
+        *error = why.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(journalCopyPath(appDir)) : why;
+    return ok;
+}
+
+bool readJournalCopy(const QString &appDir, QStringList *lines, QString *error)
+{
+    const std::optional<QStringList> read = vx::text::readLines(journalCopyPath(appDir));
+    if (!read) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be read.").arg(journalCopyPath(appDir));
+        return false;
+    }
+    *lines = *read;
+    return true;
+}
+
+QString voidWorkPath(const QString &appDir)
+{
+    return vx::paths::join(appDir, QStringLiteral("\\Posdata\\SalesVoidReport.mdb"));
+}
+
+bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *lines,
+               QString *error)
+{
+    QString why;
+    const QString source = stationFile(stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), &why);
+    const QString work = voidWorkPath(state.AppDir);
+    auto fail = [&](const QString &reason) {
+        vx::CloseConnection(state.Connection);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (source.isEmpty() || !copyOver(source, work, &why))
+        return fail(why);
+    if (!OpenDatabaseFile(state, work))
+        return fail(QStringLiteral("%1 cannot be opened.").arg(source));
+    QList<VoidLine> read;
+    try {
+        vx::db::Recordset rs = state.Connection->query(
+            QStringLiteral("select * from tblVoid order by ID"));
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            auto text = [&](const char *name) {
+                const QVariant v = rs.value(QLatin1String(name));
+                return v.isNull() ? QString() : v.toString();
+            };
+            read.append({text("sdate"), text("stime"), text("Description"), text("qty"),
+                         text("amount"), text("cashier"), text("authorisedby"), text("saleno")});
+        }
+        rs.close();
+    } catch (const vx::db::Error &e) {
+        return fail(e.description());
+    }
+    vx::CloseConnection(state.Connection);
+    *lines = read;
+    return true;
+}
+
+void fillFinancialGrid(vx::Grid &grid, const QList<FinancialLine> &lines)
+{
+    resetGrid(grid, int(lines.size()) + 1, 3);
+    for (int k = 1; k <= lines.size(); ++k) {
+        grid.setCellText(k, 1, lines[k - 1].description);
+        grid.setCellText(k, 2, lines[k - 1].amount);
+    }
+    grid.setColumnWidthUnits(0, 0);
+    grid.setColumnWidthUnits(1, 300);
+    grid.setColumnWidthUnits(2, 150);
+    grid.setColumnAlignment(2, 14);
+    grid.setAutoRedraw(true);
+    grid.setCellText(0, 1, QStringLiteral("Description"));
+    grid.setCellText(0, 2, QStringLiteral("Amount"));
+    grid.setDefaultRowHeight(35);
+    grid.setRowHeightUnits(0, 35);
+    grid.resize(vx::twips(7125), grid.height());
+}
+
+void fillJournalGrid(vx::Grid &grid, const QStringList &lines)
+{
+    resetGrid(grid, int(lines.size()) + 1, 2);
+    for (int k = 1; k <= lines.size(); ++k)
+        grid.setCellText(k, 1, lines[k - 1]);
+    grid.setDefaultFont(QStringLiteral("Courier New"), 9);
+    grid.setColumnWidthUnits(0, 0);
+    grid.resizeColumnToContents(1);   // long lines scroll instead of being cut off
+    grid.setAutoRedraw(true);
+}
+
+void fillVoidGrid(vx::Grid &grid, const QList<VoidLine> &lines)
+{
+    resetGrid(grid, int(lines.size()) + 1, 9);
+    for (int k = 1; k <= lines.size(); ++k) {
+        const VoidLine &v = lines[k - 1];
+        const QString cells[8] = {v.sdate,  v.stime,   v.description,  v.qty,
+                                  v.amount, v.cashier, v.authorisedBy, v.saleNo};
+        for (int c = 0; c < 8; ++c)
+            grid.setCellText(k, c + 1, cells[c]);
+    }
+    SetupTheVoidGrid(grid);
+}
+
+void SetupTheVoidGrid(vx::Grid &grid)
+{
+    static const char *const captions[8] = {"Date",   "Time",    "Description",  "QTY",
+                                            "Amount", "Cashier", "Authorisedby", "Saleno"};
+    for (int c = 1; c <= 8; ++c)
+        grid.setCellText(0, c, QString::fromLatin1(captions[c - 1]));
+    grid.setColumnWidthUnits(0, 0);   // the empty fixed column, so the export holds the 8 columns
+    for (int c : {1, 2, 4, 5, 8})
+        grid.setColumnWidthUnits(c, 90);   // so that the eight columns fit the window
+    grid.setColumnWidthUnits(3, 200);
+    grid.setColumnWidthUnits(6, 150);
+    grid.setColumnWidthUnits(7, 150);
+    for (int c = 1; c <= 8; ++c)
+        grid.setColumnAlignment(c, 10);
+    grid.setColumnAlignment(3, 6);
+    grid.setCellAlignment(0, 3, 10);
+    grid.setDefaultRowHeight(30);
+    grid.setRowHeightUnits(0, 35);
+    grid.resize(vx::twips(14460), grid.height());
+    grid.setAutoRedraw(true);
+}
+
+void ShowFinancial(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
+{
+    const int r = stationRow(gridFin, gridLocs);
+    if (r < 0)
+        return;
+    frmFin &w = reportWindow(state);
+    fillFinancialGrid(*w.Grid1, financialLines(gridFin, r));
+    showReport(w, QStringLiteral("Financial Report for ") + stationName(gridLocs, r));
+}
+
+void CopyTheJournal(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
+{
+    const int r = stationRow(gridFin, gridLocs);
+    if (r < 0)
+        return;
+    QString error;
+    if (!copyJournal(state.AppDir, stationFolder(gridLocs, r), &error)) {
+        vx::MessageService::msgBox(
+            QStringLiteral("An error occurred(ERR) trying to copy the file. Error ") + CrLf + error,
+            vx::MsgButtons::Ok);
+        return;
+    }
+    QStringList lines;
+    if (!readJournalCopy(state.AppDir, &lines, &error)) {
+        vx::MessageService::msgBox(QStringLiteral("An error occurred(ERR2) reading the data. Error ")
+                                       + CrLf + error + CrLf + CrLf
+                                       + QStringLiteral("Reload the data after another sale has been done"),
+                                   vx::MsgButtons::Ok);
+        return;
+    }
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, lines);
+    showReport(w, QStringLiteral("Journal Report for ") + stationName(gridLocs, r));
+}
+
+void ShowVoids(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
+{
+    const int r = stationRow(gridFin, gridLocs);
+    if (r < 0)
+        return;
+    QString error;
+    QList<VoidLine> lines;
+    if (!readVoids(state, stationFolder(gridLocs, r), &lines, &error)) {
+        vx::MessageService::msgBox(QStringLiteral("The voids of %1 cannot be read.").arg(stationName(gridLocs, r))
+                                       + CrLf + CrLf + error,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        return;
+    }
+    frmFin &w = reportWindow(state);
+    fillVoidGrid(*w.Grid1, lines);
+    w.resize(vx::twips(14940), w.height());
+    showReport(w, QStringLiteral("Void Report for ") + stationName(gridLocs, r));
+}
+
+} // namespace dash

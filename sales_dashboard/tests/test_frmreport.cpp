@@ -1,0 +1,236 @@
+// The report window: its layout, the spreadsheet export and closing.
+#include "dashstate.h"
+#include "frmreport.h"
+#include "reports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <vx/button.h>
+#include <vx/grid.h>
+#include <vx/messages.h>
+#include <vx/screenshot.h>
+#include <vx/testfolder.h>
+#include <vx/twips.h>
+
+using namespace dash;
+
+namespace {
+
+QByteArray sheetXml(const QString &xlsx)
+{
+    QProcess p;
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx,
+                                          QStringLiteral("xl/worksheets/sheet1.xml")});
+    } else {
+        p.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,zipfile;sys.stdout.buffer.write("
+                                "zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))"),
+                 xlsx});
+    }
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+QList<VoidLine> demoVoids()
+{
+    return {{"2026-12-12", "09:42:10", "Cappuccino", "1", "28", "Anna", "Manager", "88401"},
+            {"2026-12-12", "12:15:37", "Chips Large", "1", "22", "Sipho", "Manager", "88436"},
+            {"2026-12-12", "13:02:55", "Coke 330ml", "1", "18.5", "Mark", "Supervisor", "88452"}};
+}
+
+QStringList demoJournal()
+{
+    return {QStringLiteral("12/12/2026 09:01:12  Till opened by Anna"),
+            QStringLiteral("12/12/2026 09:42:10  Sale 88401  Cappuccino x2             56.00  CASH"),
+            QStringLiteral("12/12/2026 09:42:10  VOID  Cappuccino x1               28.00  by Manager"),
+            QStringLiteral("12/12/2026 12:15:37  Sale 88436  Cheese Burger x2        178.00  CARD")};
+}
+
+} // namespace
+
+class TestFrmReport : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void exportWritesAndOpens_data();
+    void exportWritesAndOpens();
+    void exportReplacesTheOldFile();
+    void oldFileThatCannotBeDeletedStopsTheExport();
+    void failingSpreadsheetProgramIsNotReported();
+    void closeUnloads();
+    void screenshots();
+};
+
+void TestFrmReport::layout()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    QCOMPARE(&reportWindow(state), &w);   // one window, filled anew by each report
+    QCOMPARE(w.windowTitle(), QStringLiteral("Report"));
+    QCOMPARE(w.cmdClose->text(), QStringLiteral("Close"));
+    QCOMPARE(w.cmdExcel->text(), QStringLiteral("Export to Excel"));
+    QCOMPARE(w.Grid1->geometry(), vx::twipsRect(180, 810, 7125, 8880));
+    QCOMPARE(w.Grid1->cols(), 5);
+    QCOMPARE(w.Grid1->rows(), 30);
+    QVERIFY(w.lblInfo->font().bold());
+    QVERIFY(!w.CopyTheDatabase());
+    QVERIFY(state.Updating.isNull());   // the progress window came and went
+    delete &w;
+}
+
+void TestFrmReport::exportWritesAndOpens_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("present");   // texts in the sheet
+    QTest::addColumn<QString>("absentCell");    // a cell reference that must not be there
+    QTest::newRow("void report: eight columns and captions")
+        << "voids" << QStringList{">Date<", ">Authorisedby<", ">Saleno<", ">Coke 330ml<", ">Supervisor<"}
+        << "r=\"I1\"";
+    QTest::newRow("journal: one column")
+        << "journal" << QStringList{">12/12/2026 09:01:12  Till opened by Anna<"} << "r=\"B2\"";
+    QTest::newRow("financial: description and amount")
+        << "financial" << QStringList{">Description<", ">Amount<", ">Turnover Amount<", "<v>1250.5</v>"}
+        << "r=\"C1\"";
+}
+
+// The export file beside the program holds the report as shown and is handed to the
+// spreadsheet program.
+void TestFrmReport::exportWritesAndOpens()
+{
+    QFETCH(QString, report);
+    QFETCH(QStringList, present);
+    QFETCH(QString, absentCell);
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    if (report == QLatin1String("voids"))
+        fillVoidGrid(*w.Grid1, demoVoids());
+    else if (report == QLatin1String("journal"))
+        fillJournalGrid(*w.Grid1, demoJournal());
+    else
+        fillFinancialGrid(*w.Grid1, {{QStringLiteral("Turnover Amount"), QStringLiteral("1250.50   ")},
+                                     {QStringLiteral("No.Of Sales"), QStringLiteral("42   ")}});
+    QStringList opened;
+    w.openSpreadsheet = [&](const QString &p) { opened << p; return true; };
+    vx::MessageScript script;
+    QVERIFY(w.cmdExcel_Click());
+    QVERIFY(script.shown.empty());
+    const QString file = folder.file(QStringLiteral("DashboardSales.xlsx"));
+    QCOMPARE(w.exportPath(), file);
+    QCOMPARE(opened, QStringList{file});
+    QCOMPARE(folder.readBytes(QStringLiteral("DashboardSales.xlsx")).left(2), QByteArray("PK"));
+    const QString sheet = QString::fromUtf8(sheetXml(file));
+    for (const QString &text : present)
+        QVERIFY2(sheet.contains(text), qPrintable(text));
+    QVERIFY(!sheet.contains(absentCell));
+    delete &w;
+}
+
+void TestFrmReport::exportReplacesTheOldFile()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    w.openSpreadsheet = [](const QString &) { return true; };
+    fillJournalGrid(*w.Grid1, {QStringLiteral("first export")});
+    QVERIFY(w.cmdExcel_Click());
+    fillJournalGrid(*w.Grid1, {QStringLiteral("second export")});
+    QVERIFY(w.cmdExcel_Click());
+    const QString sheet = QString::fromUtf8(sheetXml(w.exportPath()));
+    QVERIFY(sheet.contains(QStringLiteral("second export")));
+    QVERIFY(!sheet.contains(QStringLiteral("first export")));
+    delete &w;
+}
+
+// An old export that cannot be deleted: the message, nothing opened, the old one stays.
+void TestFrmReport::oldFileThatCannotBeDeletedStopsTheExport()
+{
+    vx::test::ProgramFolder folder;
+    // A folder in the export file's place cannot be deleted as a file.
+    folder.writeLines(QStringLiteral("DashboardSales.xlsx/keep.txt"), {QStringLiteral("x")});
+    DashState state;
+    frmFin &w = reportWindow(state);
+    fillVoidGrid(*w.Grid1, demoVoids());
+    bool opened = false;
+    w.openSpreadsheet = [&](const QString &) { opened = true; return true; };
+    vx::MessageScript script;
+    QVERIFY(!w.cmdExcel_Click());
+    QCOMPARE(int(script.shown.size()), 1);
+    const vx::ShownMessage &m = script.shown[0];
+    QVERIFY2(m.text.startsWith(QStringLiteral("An error occurred trying to open the file.\r\n"
+                                              "Check if the spreadsheet is already open.\r\n\r\nError ")),
+             qPrintable(m.text));
+    QCOMPARE(m.icon, vx::MsgIcon::Exclamation);
+    QVERIFY(!opened);
+    QVERIFY(folder.exists(QStringLiteral("DashboardSales.xlsx/keep.txt")));
+    delete &w;
+}
+
+void TestFrmReport::failingSpreadsheetProgramIsNotReported()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, demoJournal());
+    w.openSpreadsheet = [](const QString &) { return false; };
+    vx::MessageScript script;
+    QVERIFY(w.cmdExcel_Click());
+    QVERIFY(script.shown.empty());
+    QVERIFY(folder.exists(QStringLiteral("DashboardSales.xlsx")));
+    delete &w;
+}
+
+void TestFrmReport::closeUnloads()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    w.show();
+    QPointer<frmFin> guard(&w);
+    w.cmdClose->performClick();
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(state.Report.isNull());
+    QVERIFY(&reportWindow(state) != nullptr);   // the next report loads it again
+    delete state.Report.data();
+}
+
+void TestFrmReport::screenshots()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    const QStringList captions{"Turnover Amount", "No.Of Sales", "Total Cash", "Total Card",
+                               "Total Account", "Waste Amount", "Waste Qty", "Refund Amount",
+                               "Refund Qty", "Cancel Sale Amount", "Cancel Sale Qty", "Void Amount",
+                               "Void Qty", "NoSale", "Account Payment", "Discount Amount",
+                               "Staff Discount", "Minus Amount", "Promo Item", "Voucher Amount",
+                               "Layby Amount", "Payout Amount", "Receive Cash Amount"};
+    const QStringList values{"8452.75", "131", "3120.25", "4982.50", "350.00", "118.40", "9",
+                             "64.00", "2", "45.50", "1", "68.50", "3", "4", "250.00", "120.00",
+                             "35.00", "0.00", "0.00", "100.00", "0.00", "150.00", "500.00"};
+    QList<FinancialLine> lines;
+    for (int i = 0; i < captions.size(); ++i)
+        lines.append({captions[i], values[i] + QStringLiteral("   ")});
+    fillFinancialGrid(*w.Grid1, lines);
+    w.lblInfo->setText(QStringLiteral("Financial Report for Till 1"));
+    w.show();
+    vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_financial"));
+    fillJournalGrid(*w.Grid1, demoJournal());
+    w.lblInfo->setText(QStringLiteral("Journal Report for Till 1"));
+    vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_journal"));
+    fillVoidGrid(*w.Grid1, demoVoids());
+    w.resize(vx::twips(14940), w.height());
+    w.lblInfo->setText(QStringLiteral("Void Report for Till 1"));
+    vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_voids"));
+    delete &w;
+}
+
+QTEST_MAIN(TestFrmReport)
+#include "test_frmreport.moc"
