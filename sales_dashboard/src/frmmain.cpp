@@ -233,6 +233,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *e)
         int code = -1;
         if (key->key() == Qt::Key_Backspace)
             code = 8;
+        else if (key->key() == Qt::Key_Delete)
+            code = -1;   // an editing key, not a typed character
         else if (!key->text().isEmpty())
             code = key->text().at(0).unicode();
         if (code >= 0) {

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "frmupdating.h"
 
+#include <QPointer>
 #include <cmath>
 #include <limits>
 #include <vx/numbers.h>
@@ -34,14 +35,18 @@ void frmMain::LoadTheDetail()
     if (m_refreshing)
         return;   // a click or tick during the refresh's own event pass
     m_refreshing = true;
+    // The collection serves window events: "Exit" may close (and delete) this window
+    // meanwhile, so the end of the refresh touches it only while it still exists.
     struct Done {
-        frmMain &w;
+        QPointer<frmMain> w;
+        DashState &state;
         ~Done()
         {
-            UnloadUpdating(w.state);
-            w.m_refreshing = false;
+            UnloadUpdating(state);
+            if (w)
+                w->m_refreshing = false;
         }
-    } done{*this};
+    } done{this, state};
     ShowUpdating(state);
 
     if (CopyTheResdatFromMaster(state.AppDir, MasterFolder)) {
@@ -62,8 +67,11 @@ void frmMain::refreshWithTimerOff()
 {
     if (m_refreshing)
         return;
-    vx::TimerGuard guard(Timer1);
+    QPointer<frmMain> self(this);
+    Timer1.stop();
     LoadTheDetail();
+    if (self && Timer1.interval() > 0)
+        Timer1.start();   // on again unless the window was closed during the refresh
 }
 
 void frmMain::cmdRefresh_Click()
