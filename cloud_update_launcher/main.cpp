@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include <vx/messages.h>
+
+#include "form1.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    vx::MessageService::setAppTitle(QStringLiteral("Skyrelay"));
+    cloud::Form1 form;
+    form.setAttribute(Qt::WA_QuitOnClose);
+    form.show();
+    return app.exec();
+}

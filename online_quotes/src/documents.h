@@ -1,0 +1,54 @@
+#pragma once
+// Quote and purchase-order documents: the two kinds, the downloads listing and the import
+// of one document file into the master database.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vx/database.h>
+
+namespace quotes {
+
+struct DocumentKind {
+    QString headerTable;   // tblQuote / tblPurchase
+    QString itemsTable;    // tblQuoteItems / tblPurchaseItems
+    QString webCommand;    // GETQUOTE / GETPURCH
+    QString filePrefix;    // QUOTEDOC / PURCHDOC
+};
+DocumentKind QuoteKind();
+DocumentKind PurchaseKind();
+
+// True when the first eight characters of the name equal the prefix (exact case).
+bool IsDocumentOf(const QString &fileName, const QString &prefix);
+// The document files of the prefix in the folder, in listing order.
+QStringList ListDocuments(const QString &folder, const QString &prefix);
+// Store, customer, invoice number and date-time parts of a document file name ("" when
+// the name has fewer parts).
+QStringList GridParts(const QString &fileName);
+
+// A number in its shortest text form: 42, 12.5, 0.
+QString ShortestNumberText(double value);
+
+// The values a header gives its line rows.
+struct DocFields {
+    QString invoiceNumber;   // INVNUMBER
+    QString customerId;      // CUSTID as its leading number
+    QString saleDate;        // SDATE
+};
+
+struct ImportError {
+    bool inHeader = true;    // header or detail part
+    QString description;
+    QString field;           // field 1 of the line being handled
+};
+
+// Imports the document (its lines as read from the file) into the kind's header and items
+// tables in one transaction: nothing is kept when any part fails. `fields` receives the
+// header's remembered values.
+std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
+                                          const DocumentKind &kind, const QStringList &lines,
+                                          DocFields &fields);
+
+// The message shown for a failed import.
+QString ImportErrorMessage(const ImportError &error);
+
+} // namespace quotes

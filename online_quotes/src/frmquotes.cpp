@@ -1,0 +1,316 @@
+#include "frmquotes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <vx/journal.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/settings.h>
+#include <vx/shellwait.h>
+#include <vx/textfile.h>
+#include <vx/twips.h>
+
+#include "mdopendatabase.h"
+
+namespace quotes {
+
+QString QuotesCaption(const QString &version)
+{
+    return QStringLiteral("Online Ordering") + QString(33, QLatin1Char(' '))
+        + QStringLiteral("Version:") + version;
+}
+
+QString DownloadsFolder()
+{
+    return vx::paths::resolve(QStringLiteral("\\downloads"));
+}
+
+namespace {
+
+vx::Button *makeButton(QWidget *parent, const QString &caption, int left, int top, int width,
+                       int height, bool enabled)
+{
+    auto *b = new vx::Button(caption, parent);
+    b->setGeometry(vx::twipsRect(left, top, width, height));
+    b->setBackColor(0xF2DDBD);
+    b->setFont(QFont(QStringLiteral("Arial"), 9));
+    b->setEnabled(enabled);
+    return b;
+}
+
+} // namespace
+
+frmQuotes::frmQuotes(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Online Ordering"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(vx::twips(11640), vx::twips(8970));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    MyButton1 = makeButton(this, QString(), 10305, 0, 1050, 1050, false);
+    cmdClose = makeButton(this, QStringLiteral("Close"), 180, 0, 1050, 1050, true);
+    cmdCheck = makeButton(this, QStringLiteral("Check for New Quotes"), 1260, 0, 1395, 1050, true);
+    cmdSave = makeButton(this, QStringLiteral("Save the quote"), 2655, 0, 1395, 525, false);
+    cmdDelete = makeButton(this, QStringLiteral("Delete the Quote"), 2655, 520, 1395, 525, false);
+    cmdShow = makeButton(this, QStringLiteral("Unuploaded Quotes"), 4050, 0, 1395, 1050, true);
+    cmdCheckPurchase = makeButton(this, QStringLiteral("Check for New Purchases"), 5985, 0, 1395, 1050, true);
+    cmdSavePurchase = makeButton(this, QStringLiteral("Save the Purchase"), 7380, 0, 1395, 525, false);
+    cmdDeletePurchase = makeButton(this, QStringLiteral("Delete the Purchase"), 7380, 520, 1395, 525, false);
+    cmdShowPurch = makeButton(this, QStringLiteral("Unuploaded Purchases"), 8775, 0, 1395, 1050, true);
+
+    Grid1 = new vx::Grid(this);
+    Grid1->setGeometry(vx::twipsRect(45, 1620, 11535, 7305));
+    Grid1->setCols(6);
+    Grid1->setRows(1);
+    Grid1->setDefaultRowHeight(22);
+    Grid1->setDefaultFont(QStringLiteral("Arial"), 9);
+    Grid1->setSelectionBackColor(0xFFFF00);
+    Grid1->setGridColor(0xC0C0C0);
+    Grid1->setSelectionModeCode(1);
+    Grid1->hide();
+
+    Label1 = new QLabel(QStringLiteral("Label1"), this);
+    Label1->move(vx::twips(225), vx::twips(1305));
+    Label1->adjustSize();
+    Label1->hide();
+
+    connect(cmdClose, &vx::Button::Click, this, &frmQuotes::cmdClose_Click);
+    connect(cmdCheck, &vx::Button::Click, this, &frmQuotes::cmdCheck_Click);
+    connect(cmdCheckPurchase, &vx::Button::Click, this, &frmQuotes::cmdCheckPurchase_Click);
+    connect(cmdShow, &vx::Button::Click, this, &frmQuotes::cmdShow_Click);
+    connect(cmdShowPurch, &vx::Button::Click, this, &frmQuotes::cmdShowPurch_Click);
+    connect(cmdSave, &vx::Button::Click, this, &frmQuotes::cmdSave_Click);
+    connect(cmdSavePurchase, &vx::Button::Click, this, &frmQuotes::cmdSavePurchase_Click);
+    connect(cmdDelete, &vx::Button::Click, this, &frmQuotes::cmdDelete_Click);
+    connect(cmdDeletePurchase, &vx::Button::Click, this, &frmQuotes::cmdDeletePurchase_Click);
+    connect(Grid1, &vx::Grid::Click, this, &frmQuotes::Grid1_Click);
+
+    Form_Load();
+}
+
+frmQuotes::~frmQuotes()
+{
+    vx::CloseConnection(Connection);
+}
+
+void frmQuotes::Form_Load()
+{
+    // The disabled, caption-less strip behind the buttons, across the whole top.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : width();
+    MyButton1->setGeometry(vx::twips(-20), 0, screenWidth + vx::twips(100), vx::twips(1050));
+    MyButton1->lower();
+    Label1->setText(QString());
+    vx::LoadIcon(this);
+    setWindowTitle(QuotesCaption(QCoreApplication::applicationVersion()));
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmQuotes::cmdClose_Click()
+{
+    close();
+}
+
+void frmQuotes::setKind(const DocumentKind &kind)
+{
+    HeaderTable = kind.headerTable;
+    ItemsTable = kind.itemsTable;
+    WebCommand = kind.webCommand;
+    FilePrefix = kind.filePrefix;
+}
+
+void frmQuotes::cmdCheck_Click()
+{
+    setKind(QuoteKind());
+    LoadInvoiceHeaders();
+    AllFiles();
+}
+
+void frmQuotes::cmdCheckPurchase_Click()
+{
+    setKind(PurchaseKind());
+    LoadInvoiceHeaders();
+    AllFiles();
+}
+
+void frmQuotes::LoadInvoiceHeaders()
+{
+    if (!ConnectToCloud())
+        return;
+    AllFiles();
+    vx::Log(QStringLiteral("Check for New Quotes from the cloud"));
+}
+
+bool frmQuotes::ConnectToCloud()
+{
+    const QString app = QStringLiteral("VELTRIX"), web = QStringLiteral("WEB");
+    vx::SaveSetting(app, web, QStringLiteral("LISTQUOTE"), QStringLiteral("ALL"));
+    vx::SaveSetting(app, web, QStringLiteral("COMMS"), WebCommand);
+    const QString program = vx::paths::resolve(QStringLiteral("\\VELTRIX_WEBSERVER.EXE"));
+    return vx::ShellAndWait(QLatin1Char('"') + program + QLatin1Char('"'),
+                            vx::process::WindowStyle::MinimizedNoFocus);
+}
+
+void frmQuotes::cmdShow_Click()
+{
+    FilePrefix = QuoteKind().filePrefix;
+    AllFiles();
+}
+
+void frmQuotes::cmdShowPurch_Click()
+{
+    FilePrefix = PurchaseKind().filePrefix;
+    AllFiles();
+}
+
+void frmQuotes::AllFiles()
+{
+    Grid1->hide();
+    Grid1->setRows(1);
+    int row = 0;
+    for (const QString &name : ListDocuments(DownloadsFolder(), FilePrefix))
+        LoadIntOGrid(name, ++row);
+    if (Grid1->rows() < 2) {
+        Label1->setText(QStringLiteral("There is nothing to upload."));
+        Label1->setFont(QFont(QStringLiteral("arial"), 12));
+        Label1->adjustSize();
+        Label1->show();
+    } else {
+        Grid1->show();
+        Label1->hide();
+    }
+}
+
+void frmQuotes::LoadIntOGrid(const QString &fileName, int row)
+{
+    AddLinesToGrid(Grid1);
+    Grid1->hide();
+    Grid1->setAutoRedraw(false);
+    const QStringList parts = GridParts(fileName);
+    for (int col = 1; col <= 4; ++col)
+        Grid1->setCellText(row, col, parts.at(col - 1));
+    Grid1->setCellText(row, 5, fileName);
+    const int widths[6] = {0, 250, 250, 250, 0, 0};
+    for (int col = 0; col < 6; ++col)
+        Grid1->setColumnWidthUnits(col, widths[col]);
+    for (int col = 1; col <= 4; ++col)
+        Grid1->setColumnAlignment(col, 10);
+    const QStringList headings{QStringLiteral("Store"), QStringLiteral("Customer"),
+                               QStringLiteral("Invoice Number"), QStringLiteral("DateTime"),
+                               QStringLiteral("file")};
+    for (int col = 1; col <= 5; ++col)
+        Grid1->setCellText(0, col, headings.at(col - 1));
+    Grid1->setAutoRedraw(true);
+}
+
+void frmQuotes::AddLinesToGrid(vx::Grid *grid)
+{
+    if (grid->rows() == 1)
+        grid->setRows(2);
+    grid->setRows(grid->rows() + 1);
+}
+
+void frmQuotes::Grid1_Click()
+{
+    if (Grid1->activeRow() < 1)
+        return;
+    if (FilePrefix != PurchaseKind().filePrefix) {
+        cmdSave->setEnabled(true);
+        cmdDelete->setEnabled(true);
+    } else {
+        cmdSavePurchase->setEnabled(true);
+        cmdDeletePurchase->setEnabled(true);
+    }
+}
+
+QString frmQuotes::documentPath(const QString &fileName)
+{
+    const QString folder = DownloadsFolder();
+    const QString path = vx::paths::join(folder, fileName);
+    return vx::paths::isInside(folder, path) ? path : QString();
+}
+
+void frmQuotes::cmdSave_Click()
+{
+    saveSelected(QuoteKind(), QStringLiteral("Saved quote "));
+}
+
+void frmQuotes::cmdSavePurchase_Click()
+{
+    saveSelected(PurchaseKind(), QStringLiteral("Purchase quote "));
+}
+
+void frmQuotes::saveSelected(const DocumentKind &kind, const QString &logText)
+{
+    setKind(kind);
+    const int row = Grid1->activeRow();
+    if (Grid1->cellText(row, 1).isEmpty())
+        return;
+    const QString fileName = Grid1->cellText(row, 5);
+    UploadQuoteDatabase(fileName);
+    vx::Log(logText + fileName);
+}
+
+bool frmQuotes::UploadQuoteDatabase(const QString &fileName)
+{
+    Opencn(Connection);
+    const QString path = documentPath(fileName);
+    const std::optional<QStringList> lines =
+        path.isEmpty() ? std::nullopt : vx::text::readLines(path);
+    std::optional<ImportError> error;
+    if (!lines)
+        error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName, QString()};
+    else if (!Connection)
+        error = ImportError{true, QStringLiteral("The database is not open."), QString()};
+    else
+        error = ImportDocument(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
+                               *lines, Doc);
+    if (error) {
+        vx::MessageService::msgBox(ImportErrorMessage(*error), vx::MsgButtons::Ok);
+        return false;
+    }
+    if (!QFile::remove(path))
+        vx::MessageService::msgBox(QStringLiteral("The document was saved but its file could not be "
+                                                  "deleted: ") + fileName,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    AllFiles();
+    return true;
+}
+
+void frmQuotes::cmdDelete_Click()
+{
+    deleteSelected(QStringLiteral("This will delete the quote. Are you sure?"),
+                   QStringLiteral("Deleted quote "));
+}
+
+void frmQuotes::cmdDeletePurchase_Click()
+{
+    deleteSelected(QStringLiteral("This will delete the Purchase Order. Are you sure?"),
+                   QStringLiteral("Deleted Purchase "));
+}
+
+void frmQuotes::deleteSelected(const QString &question, const QString &logText)
+{
+    const int row = Grid1->activeRow();
+    if (Grid1->cellText(row, 1).isEmpty())
+        return;
+    if (vx::MessageService::msgBox(question, vx::MsgButtons::YesNo, vx::MsgIcon::Question,
+                                   QStringLiteral("Delete "))
+        != vx::MsgResult::Yes)
+        return;
+    const QString fileName = Grid1->cellText(row, 5);
+    vx::Log(logText + fileName);
+    const QString path = documentPath(fileName);
+    if (!path.isEmpty())
+        QFile::remove(path);
+    AllFiles();
+}
+
+} // namespace quotes

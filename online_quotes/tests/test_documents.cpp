@@ -1,0 +1,300 @@
+#include <QtTest>
+
+#include "documents.h"
+
+#include <vx/database.h>
+#include <vx/testfolder.h>
+
+using namespace quotes;
+
+namespace {
+
+struct MasterDb {
+    vx::test::ProgramFolder folder;
+    vx::db::Connection c;
+    MasterDb() { c.openFile(folder.createDatabase("Stores/Main/Master.mdb", "Master")); }
+    int count(const QString &table) {
+        return int(c.query("SELECT COUNT(*) AS n FROM " + table).integer("n"));
+    }
+};
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+private slots:
+    void documentOfPrefix_data();
+    void documentOfPrefix();
+    void gridParts_data();
+    void gridParts();
+    void shortestNumber_data();
+    void shortestNumber();
+    void listingKeepsOnlyTheKind();
+    void quoteImportsHeaderAndLines();
+    void keysInAnyCaseAndKinds_data();
+    void keysInAnyCaseAndKinds();
+    void customerIdAsLeadingNumber_data();
+    void customerIdAsLeadingNumber();
+    void linesEndAtEmptyLineOrWithoutDetail_data();
+    void linesEndAtEmptyLineOrWithoutDetail();
+    void badDocumentKeepsNothing_data();
+    void badDocumentKeepsNothing();
+    void headerValuesAreNotCarriedOver();
+    void errorMessageText();
+};
+
+void TestDocuments::documentOfPrefix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("quote") << "QUOTEDOC_s_c_i_d.txt" << "QUOTEDOC" << true;
+    QTest::newRow("purchase as quote") << "PURCHDOC_s_c_i_d.txt" << "QUOTEDOC" << false;
+    QTest::newRow("purchase") << "PURCHDOC_s_c_i_d.txt" << "PURCHDOC" << true;
+    QTest::newRow("lower case") << "quotedoc_s_c_i_d.txt" << "QUOTEDOC" << false;
+    QTest::newRow("short name") << "QUOTE" << "QUOTEDOC" << false;
+    QTest::newRow("no prefix yet") << "QUOTEDOC_s_c_i_d.txt" << "" << false;
+}
+
+void TestDocuments::documentOfPrefix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, prefix);
+    QFETCH(bool, listed);
+    QCOMPARE(IsDocumentOf(name, prefix), listed);
+}
+
+void TestDocuments::gridParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("five parts") << "QUOTEDOC_Main_42_Q100_20261212.txt"
+                                << QStringList{"Main", "42", "Q100", "20261212.txt"};
+    QTest::newRow("more parts") << "QUOTEDOC_Main_42_Q100_2026_extra.txt"
+                                << QStringList{"Main", "42", "Q100", "2026"};
+    QTest::newRow("fewer parts") << "QUOTEDOC_Main.txt" << QStringList{"Main.txt", "", "", ""};
+}
+
+void TestDocuments::gridParts()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, parts);
+    QCOMPARE(GridParts(name), parts);
+}
+
+void TestDocuments::shortestNumber_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("integral") << 42.0 << "42";
+    QTest::newRow("fraction") << 12.5 << "12.5";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative") << -3.25 << "-3.25";
+}
+
+void TestDocuments::shortestNumber()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ShortestNumberText(value), text);
+}
+
+void TestDocuments::listingKeepsOnlyTheKind()
+{
+    vx::test::ProgramFolder f;
+    for (const char *name : {"QUOTEDOC_a_1_Q1_d.txt", "PURCHDOC_a_2_P1_d.txt",
+                             "quotedoc_a_3_Q3_d.txt", "QUOTEDOC_b_4_Q4_d.txt"})
+        f.writeLines(QString("downloads/") + name, {"INVNUMBER,x"});
+    QDir().mkpath(f.file("downloads/QUOTEDOC_folder"));
+    QCOMPARE(ListDocuments(f.file("downloads"), "QUOTEDOC"),
+             (QStringList{"QUOTEDOC_a_1_Q1_d.txt", "QUOTEDOC_b_4_Q4_d.txt"}));
+    QCOMPARE(ListDocuments(f.file("downloads"), "PURCHDOC"), QStringList{"PURCHDOC_a_2_P1_d.txt"});
+}
+
+void TestDocuments::quoteImportsHeaderAndLines()
+{
+    MasterDb m;
+    DocFields fields;
+    const auto error = ImportDocument(m.c, QuoteKind(),
+                                      {"INVNUMBER,Q100", "CUSTID,0042", "SDATE,2026-12-12",
+                                       "CUSTNAME,Anna Smit,ignored", "TOTAL,31.50", "<DETAIL>",
+                                       "Widget,ABC1,2,10.50,0,21", "Gadget,XY9, 1 ,10.5 0,0.5,10,extra"},
+                                      fields);
+    QVERIFY2(!error, error ? qPrintable(ImportErrorMessage(*error)) : "");
+    auto h = m.c.query("SELECT * FROM tblQuote");
+    QCOMPARE(h.recordCount(), 1);
+    QCOMPARE(h.text("INVNUMBER"), QString("Q100"));
+    QCOMPARE(h.integer("CUSTID"), 42);
+    QCOMPARE(h.text("SDATE"), QString("2026-12-12"));
+    QCOMPARE(h.text("CUSTNAME"), QString("Anna Smit"));
+    QCOMPARE(h.number("TOTAL"), 31.5);
+    auto l = m.c.query("SELECT * FROM tblQuoteItems ORDER BY LineNo");
+    QCOMPARE(l.recordCount(), 2);
+    QCOMPARE(l.text("Description"), QString("Widget"));
+    QCOMPARE(l.text("itemcode"), QString("ABC1"));
+    QCOMPARE(l.text("productcode"), QString("ABC1"));
+    QCOMPARE(l.number("Qty"), 2.0);
+    QCOMPARE(l.number("UnitPrice"), 10.5);
+    QCOMPARE(l.number("Discount"), 0.0);
+    QCOMPARE(l.number("LineTotal"), 21.0);
+    QCOMPARE(l.integer("LineNo"), 1);
+    QCOMPARE(l.text("CUSTID"), QString("42"));
+    QCOMPARE(l.text("SDATE"), QString("2026-12-12"));
+    QCOMPARE(l.text("INVNO"), QString("Q100"));
+    l.moveNext();
+    QCOMPARE(l.text("Description"), QString("Gadget"));
+    QCOMPARE(l.number("Qty"), 1.0);
+    QCOMPARE(l.number("UnitPrice"), 10.5);   // blanks are skipped wherever they stand
+    QCOMPARE(l.number("Discount"), 0.5);
+    QCOMPARE(l.integer("LineNo"), 2);
+    QCOMPARE(m.count("tblPurchase") + m.count("tblPurchaseItems"), 0);
+}
+
+void TestDocuments::keysInAnyCaseAndKinds_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::newRow("quote") << false;
+    QTest::newRow("purchase") << true;
+}
+
+void TestDocuments::keysInAnyCaseAndKinds()
+{
+    QFETCH(bool, purchase);
+    MasterDb m;
+    const DocumentKind kind = purchase ? PurchaseKind() : QuoteKind();
+    DocFields fields;
+    QVERIFY(!ImportDocument(m.c, kind,
+                            {"invnumber,P7", "CustId,7", "sdate,2026-01-02", "<DETAIL>", "Bolt,B1,3,1,0,3"},
+                            fields));
+    QCOMPARE(fields.invoiceNumber, QString("P7"));
+    QCOMPARE(fields.customerId, QString("7"));
+    QCOMPARE(fields.saleDate, QString("2026-01-02"));
+    auto h = m.c.query("SELECT INVNUMBER, CUSTID, SDATE FROM " + kind.headerTable);
+    QCOMPARE(h.recordCount(), 1);
+    QCOMPARE(h.text("INVNUMBER"), QString("P7"));
+    QCOMPARE(h.text("SDATE"), QString("2026-01-02"));
+    auto l = m.c.query("SELECT INVNO, CUSTID, SDATE FROM " + kind.itemsTable);
+    QCOMPARE(l.recordCount(), 1);
+    QCOMPARE(l.text("INVNO"), QString("P7"));
+    QCOMPARE(l.text("CUSTID"), QString("7"));
+    const QString other = purchase ? "tblQuote" : "tblPurchase";
+    QCOMPARE(m.count(other), 0);
+}
+
+void TestDocuments::customerIdAsLeadingNumber_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("remembered");
+    QTest::newRow("leading zeros") << "0042" << "42";
+    QTest::newRow("fraction") << "12.50" << "12.5";
+    QTest::newRow("trailing letters") << "12abc" << "12";
+    QTest::newRow("no number") << "abc" << "0";
+    QTest::newRow("empty") << "" << "0";
+}
+
+void TestDocuments::customerIdAsLeadingNumber()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, remembered);
+    MasterDb m;
+    DocFields fields;
+    QVERIFY(!ImportDocument(m.c, QuoteKind(), {"CUSTID," + value, "<DETAIL>", "A,1,1,1,0,1"}, fields));
+    QCOMPARE(fields.customerId, remembered);
+    QCOMPARE(m.c.query("SELECT CUSTID FROM tblQuote").number("CUSTID"), remembered.toDouble());
+    QCOMPARE(m.c.query("SELECT CUSTID FROM tblQuoteItems").text("CUSTID"), remembered);
+}
+
+void TestDocuments::linesEndAtEmptyLineOrWithoutDetail_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("items");
+    QTest::newRow("no detail mark") << QStringList{"INVNUMBER,Q1", "CUSTNAME,Bob"} << 0;
+    QTest::newRow("lower-case mark is a header line")
+        << QStringList{"INVNUMBER,Q1", "<detail>", "A,1,1,1,0,1"} << -1;
+    QTest::newRow("empty line ends the lines")
+        << QStringList{"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "", "B,2,1,1,0,1"} << 1;
+    QTest::newRow("empty first field ends the lines")
+        << QStringList{"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "B,2,1,1,0,1", ",3,1,1,0,1"} << 2;
+}
+
+void TestDocuments::linesEndAtEmptyLineOrWithoutDetail()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, items);
+    MasterDb m;
+    DocFields fields;
+    const auto error = ImportDocument(m.c, QuoteKind(), lines, fields);
+    if (items < 0) {   // "<detail>" names no column
+        QVERIFY(error);
+        QCOMPARE(error->field, QString("<detail>"));
+        QCOMPARE(m.count("tblQuote"), 0);
+        return;
+    }
+    QVERIFY(!error);
+    QCOMPARE(m.count("tblQuote"), 1);
+    QCOMPARE(m.count("tblQuoteItems"), items);
+}
+
+void TestDocuments::badDocumentKeepsNothing_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("inHeader");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("unknown key") << QStringList{"INVNUMBER,Q1", "COLOUR,red", "<DETAIL>", "A,1,1,1,0,1"}
+                                 << true << "COLOUR" << "The table tblQuote has no column named \"COLOUR\".";
+    QTest::newRow("key without value") << QStringList{"INVNUMBER,Q1", "CUSTNAME", "<DETAIL>"}
+                                       << true << "CUSTNAME" << "The header line has no value after its key.";
+    QTest::newRow("text for a number") << QStringList{"INVNUMBER,Q1", "TOTAL,ten"}
+                                       << true << "TOTAL" << "Type mismatch: \"ten\" is not a number.";
+    QTest::newRow("key that is SQL")
+        << QStringList{"INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--,1"} << true
+        << "INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--"
+        << "The table tblQuote has no column named \"INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--\".";
+    QTest::newRow("short line after good lines")
+        << QStringList{"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "B,2,1,1,0,1", "Broken,3,1"}
+        << false << "Broken" << "The line has 3 fields; 6 are needed.";
+}
+
+void TestDocuments::badDocumentKeepsNothing()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, inHeader);
+    QFETCH(QString, field);
+    QFETCH(QString, description);
+    MasterDb m;
+    DocFields fields;
+    const auto error = ImportDocument(m.c, QuoteKind(), lines, fields);
+    QVERIFY(error);
+    QCOMPARE(error->inHeader, inHeader);
+    QCOMPARE(error->field, field);
+    QCOMPARE(error->description, description);
+    QCOMPARE(m.count("tblQuote"), 0);
+    QCOMPARE(m.count("tblQuoteItems"), 0);
+    // The connection is usable for the next document.
+    QVERIFY(!ImportDocument(m.c, QuoteKind(), {"INVNUMBER,Q2"}, fields));
+    QCOMPARE(m.count("tblQuote"), 1);
+}
+
+void TestDocuments::headerValuesAreNotCarriedOver()
+{
+    MasterDb m;
+    DocFields fields;
+    QVERIFY(!ImportDocument(m.c, QuoteKind(), {"INVNUMBER,Q1", "CUSTID,5", "SDATE,2026-01-01"}, fields));
+    QVERIFY(!ImportDocument(m.c, QuoteKind(), {"CUSTNAME,Bob", "<DETAIL>", "A,1,1,1,0,1"}, fields));
+    auto l = m.c.query("SELECT INVNO, CUSTID, SDATE FROM tblQuoteItems");
+    QCOMPARE(l.text("INVNO"), QString());
+    QCOMPARE(l.text("CUSTID"), QString());
+    QCOMPARE(l.text("SDATE"), QString());
+}
+
+void TestDocuments::errorMessageText()
+{
+    QCOMPARE(ImportErrorMessage({true, "No such column.", "COLOUR"}),
+             QString("An error occurred uploading the quote header. Error \r\nNo such column.\r\n\r\nField:  COLOUR"));
+    QCOMPARE(ImportErrorMessage({false, "Bad line.", "Widget"}),
+             QString("An error occurred uploading the quote detail. Error \r\nBad line.\r\n\r\nField:  Widget"));
+}
+
+QTEST_GUILESS_MAIN(TestDocuments)
+#include "test_documents.moc"

@@ -1,0 +1,366 @@
+#include <QtTest>
+
+#include "frmquotes.h"
+#include "webserver.h"
+
+#include <vx/database.h>
+#include <vx/messages.h>
+#include <vx/screenshot.h>
+#include <vx/settings.h>
+#include <vx/testfolder.h>
+#include <vx/textfile.h>
+
+using namespace quotes;
+
+namespace {
+
+const QString QuoteFile = "QUOTEDOC_Main_42_Q100_20261212101500.txt";
+const QString PurchFile = "PURCHDOC_Main_7_P200_20261211090000.txt";
+
+struct Fixture {
+    vx::test::ProgramFolder folder;
+    vx::MessageScript script;
+    QString master;
+    Fixture(bool withDatabase = true) {
+        vx::SaveSetting("VELTRIX", "COMMS", "STORENAME", "Main");
+        if (withDatabase)
+            master = folder.createDatabase("Stores/Main/Master.mdb", "Master");
+        QDir().mkpath(folder.file("downloads"));
+    }
+    QString log() const { return QString::fromLatin1(folder.readBytes("Log.txt")); }
+    int logLines() const { return log().count("\r\n"); }
+    int count(const QString &table) const {
+        vx::db::Connection c;
+        c.openFile(master);
+        return int(c.query("SELECT COUNT(*) AS n FROM " + table).integer("n"));
+    }
+};
+
+QStringList gridNames(const frmQuotes &f)
+{
+    QStringList names;
+    for (int r = 1; r < f.Grid1->rows(); ++r)
+        names.append(f.Grid1->cellText(r, 5));
+    return names;
+}
+
+} // namespace
+
+class TestFrmQuotes : public QObject {
+    Q_OBJECT
+private slots:
+    void windowAtLoad();
+    void checkAsksWebServerAndLists_data();
+    void checkAsksWebServerAndLists();
+    void missingWebServerIsReported();
+    void emptyFolderSaysNothingToUpload();
+    void showListsOneKind_data();
+    void showListsOneKind();
+    void gridRowsAndCells();
+    void pickEnablesButtonsOfListedKind_data();
+    void pickEnablesButtonsOfListedKind();
+    void saveImportsDeletesAndRelists();
+    void saveWithOtherKindButton();
+    void badDocumentStaysAndKeepsNothing();
+    void missingDatabaseIsReported();
+    void saveOnTrailingRowDoesNothing();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+};
+
+void TestFrmQuotes::windowAtLoad()
+{
+    Fixture fx;
+    QCoreApplication::setApplicationVersion("1.0.1");
+    frmQuotes f;
+    QCOMPARE(f.windowTitle(), QString("Online Ordering") + QString(33, ' ') + "Version:1.0.1");
+    QVERIFY(f.Grid1->isHidden());
+    QCOMPARE(f.Label1->text(), QString());
+    QVERIFY(!f.cmdSave->isEnabled() && !f.cmdDelete->isEnabled());
+    QVERIFY(!f.cmdSavePurchase->isEnabled() && !f.cmdDeletePurchase->isEnabled());
+    QVERIFY(!f.MyButton1->isEnabled());
+    QVERIFY(f.HeaderTable.isEmpty() && f.FilePrefix.isEmpty() && f.WebCommand.isEmpty());
+    QVERIFY(!fx.folder.exists("Log.txt"));
+}
+
+void TestFrmQuotes::checkAsksWebServerAndLists_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("quotes") << false << "GETQUOTE ALL" << QuoteFile;
+    QTest::newRow("purchases") << true << "GETPURCH ALL" << PurchFile;
+}
+
+void TestFrmQuotes::checkAsksWebServerAndLists()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QString, seen);
+    QFETCH(QString, listed);
+    Fixture fx;
+    quotestest::writeWebServer(fx.folder.file("VELTRIX_WEBSERVER.EXE"));
+    frmQuotes f;
+    purchase ? f.cmdCheckPurchase->performClick() : f.cmdCheck->performClick();
+    QCOMPARE(fx.folder.readBytes("webserver_runs.txt"), (seen + "\n").toLatin1());
+    QCOMPARE(gridNames(f), (QStringList{listed, ""}));
+    QVERIFY(!f.Grid1->isHidden());
+    QVERIFY(f.Label1->isHidden());
+    QCOMPARE(f.HeaderTable, purchase ? QString("tblPurchase") : QString("tblQuote"));
+    QVERIFY(fx.log().contains("   \",\"Check for New Quotes from the cloud\"\r\n"));
+    QCOMPARE(fx.logLines(), 1);
+    QCOMPARE(vx::GetSetting("veltrix", "web", "comms"), seen.section(' ', 0, 0));
+    QVERIFY(fx.script.shown.empty());
+    if (!purchase)
+        vx::saveScreenshot(&f, "offerlift", "frmQuotes");
+}
+
+void TestFrmQuotes::missingWebServerIsReported()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.cmdCheck_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QVERIFY(fx.script.shown[0].text.contains("VELTRIX_WEBSERVER.EXE"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "COMMS"), QString("GETQUOTE"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "LISTQUOTE"), QString("ALL"));
+    QVERIFY(!fx.folder.exists("Log.txt"));
+}
+
+void TestFrmQuotes::emptyFolderSaysNothingToUpload()
+{
+    Fixture fx;
+    frmQuotes f;
+    f.cmdShow_Click();
+    QVERIFY(f.Grid1->isHidden());
+    QVERIFY(!f.Label1->isHidden());
+    QCOMPARE(f.Label1->text(), QString("There is nothing to upload."));
+    QCOMPARE(f.Label1->font().family().toLower(), QString("arial"));
+    QCOMPARE(f.Label1->font().pointSize(), 12);
+    vx::saveScreenshot(&f, "offerlift", "frmQuotes_empty");
+}
+
+void TestFrmQuotes::showListsOneKind_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("quotes") << false << QuoteFile;
+    QTest::newRow("purchases") << true << PurchFile;
+}
+
+void TestFrmQuotes::showListsOneKind()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QString, listed);
+    Fixture fx;
+    for (const QString &n : {QuoteFile, PurchFile, QString("quotedoc_Main_1_q_1.txt")})
+        fx.folder.writeLines("downloads/" + n, {"INVNUMBER,x"});
+    frmQuotes f;
+    purchase ? f.cmdShowPurch->performClick() : f.cmdShow->performClick();
+    QCOMPARE(gridNames(f), (QStringList{listed, ""}));
+    QCOMPARE(f.FilePrefix, purchase ? QString("PURCHDOC") : QString("QUOTEDOC"));
+    QVERIFY(f.HeaderTable.isEmpty());   // only the prefix is set
+    QVERIFY(!fx.folder.exists("webserver_runs.txt"));
+}
+
+void TestFrmQuotes::gridRowsAndCells()
+{
+    Fixture fx;
+    for (const char *n : {"QUOTEDOC_Main_1_Q1_20261201.txt", "QUOTEDOC_East_2_Q2_20261202.txt",
+                          "QUOTEDOC_West_3_Q3_20261203.txt"})
+        fx.folder.writeLines(QString("downloads/") + n, {"INVNUMBER,x"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    QCOMPARE(f.Grid1->rows(), 5);
+    QCOMPARE(f.Grid1->cellText(4, 1), QString());
+    const QStringList heads{"Store", "Customer", "Invoice Number", "DateTime", "file"};
+    for (int c = 1; c <= 5; ++c)
+        QCOMPARE(f.Grid1->cellText(0, c), heads[c - 1]);
+    // Listing order: by name.
+    QCOMPARE(f.Grid1->cellText(1, 1), QString("East"));
+    QCOMPARE(f.Grid1->cellText(2, 2), QString("1"));
+    QCOMPARE(f.Grid1->cellText(3, 3), QString("Q3"));
+    QCOMPARE(f.Grid1->cellText(3, 4), QString("20261203.txt"));
+    QCOMPARE(f.Grid1->cellText(3, 5), QString("QUOTEDOC_West_3_Q3_20261203.txt"));
+    const int widths[6] = {0, 250, 250, 250, 0, 0};
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(f.Grid1->columnWidthUnits(c), widths[c]);
+    for (int c = 1; c <= 4; ++c)
+        QCOMPARE(f.Grid1->columnAlignment(c), 10);
+    // A second listing starts afresh.
+    QFile::remove(fx.folder.file("downloads/QUOTEDOC_East_2_Q2_20261202.txt"));
+    f.cmdShow_Click();
+    QCOMPARE(f.Grid1->rows(), 4);
+}
+
+void TestFrmQuotes::pickEnablesButtonsOfListedKind_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::newRow("quote listed") << false;
+    QTest::newRow("purchase listed") << true;
+}
+
+void TestFrmQuotes::pickEnablesButtonsOfListedKind()
+{
+    QFETCH(bool, purchase);
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,x"});
+    fx.folder.writeLines("downloads/" + PurchFile, {"INVNUMBER,x"});
+    frmQuotes f;
+    purchase ? f.cmdShowPurch_Click() : f.cmdShow_Click();
+    f.Grid1->clickCell(0, 1);   // the heading row enables nothing
+    QVERIFY(!f.cmdSave->isEnabled() && !f.cmdSavePurchase->isEnabled());
+    f.Grid1->clickCell(1, 1);
+    QCOMPARE(f.cmdSave->isEnabled(), !purchase);
+    QCOMPARE(f.cmdDelete->isEnabled(), !purchase);
+    QCOMPARE(f.cmdSavePurchase->isEnabled(), purchase);
+    QCOMPARE(f.cmdDeletePurchase->isEnabled(), purchase);
+}
+
+void TestFrmQuotes::saveImportsDeletesAndRelists()
+{
+    Fixture fx;
+    quotestest::writeWebServer(fx.folder.file("VELTRIX_WEBSERVER.EXE"));
+    fx.folder.writeLines("downloads/QUOTEDOC_Main_9_Q9_20261201.txt", {"INVNUMBER,Q9"});
+    frmQuotes f;
+    f.cmdCheck_Click();
+    QCOMPARE(f.Grid1->rows(), 4);
+    const int row = gridNames(f).indexOf(QuoteFile) + 1;
+    f.Grid1->clickCell(row, 1);
+    f.cmdSave->performClick();
+    QVERIFY2(fx.script.shown.empty(), qPrintable(fx.script.texts().join('|')));
+    QVERIFY(!fx.folder.exists("downloads/" + QuoteFile));
+    QCOMPARE(gridNames(f), (QStringList{"QUOTEDOC_Main_9_Q9_20261201.txt", ""}));
+    vx::db::Connection c;
+    c.openFile(fx.master);
+    auto h = c.query("SELECT * FROM tblQuote");
+    QCOMPARE(h.recordCount(), 1);
+    QCOMPARE(h.text("INVNUMBER"), QString("Q100"));
+    QCOMPARE(h.text("CUSTNAME"), QString("Anna Smit"));
+    auto l = c.query("SELECT * FROM tblQuoteItems");
+    QCOMPARE(l.recordCount(), 1);
+    QCOMPARE(l.text("INVNO"), QString("Q100"));
+    QCOMPARE(l.number("UnitPrice"), 10.5);
+    QCOMPARE(f.Doc.invoiceNumber, QString("Q100"));
+    QVERIFY(fx.log().endsWith("   \",\"Saved quote " + QuoteFile + "\"\r\n"));
+}
+
+void TestFrmQuotes::saveWithOtherKindButton()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    fx.folder.writeLines("downloads/" + PurchFile, {"INVNUMBER,P1", "<DETAIL>", "Bolt,B1,1,1,0,1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdShowPurch_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdSave_Click();   // "Save the quote" on a purchase order: stored as a quote
+    QVERIFY(fx.script.shown.empty());
+    QCOMPARE(fx.count("tblQuote"), 1);
+    QCOMPARE(fx.count("tblQuoteItems"), 1);
+    QCOMPARE(fx.count("tblPurchase"), 0);
+    QCOMPARE(f.FilePrefix, QString("QUOTEDOC"));
+    QCOMPARE(gridNames(f), (QStringList{QuoteFile, ""}));
+    QVERIFY(fx.log().endsWith("\"Saved quote " + PurchFile + "\"\r\n"));
+}
+
+void TestFrmQuotes::badDocumentStaysAndKeepsNothing()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + PurchFile,
+                         {"INVNUMBER,P1", "<DETAIL>", "Bolt,B1,1,1,0,1", "Nut,N1"});
+    frmQuotes f;
+    f.cmdShowPurch_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdSavePurchase_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.script.shown[0].text,
+             QString("An error occurred uploading the quote detail. Error \r\n"
+                     "The line has 2 fields; 6 are needed.\r\n\r\nField:  Nut"));
+    QCOMPARE(fx.script.shown[0].buttons, vx::MsgButtons::Ok);
+    QVERIFY(fx.folder.exists("downloads/" + PurchFile));
+    QCOMPARE(fx.count("tblPurchase"), 0);
+    QCOMPARE(fx.count("tblPurchaseItems"), 0);
+    QCOMPARE(gridNames(f), (QStringList{PurchFile, ""}));
+    QVERIFY(fx.log().endsWith("\"Purchase quote " + PurchFile + "\"\r\n"));
+}
+
+void TestFrmQuotes::missingDatabaseIsReported()
+{
+    Fixture fx(false);
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdSave_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(2));
+    QCOMPARE(fx.script.shown[0].title, QString("Database Location Error"));
+    QCOMPARE(fx.script.shown[0].icon, vx::MsgIcon::Critical);
+    QVERIFY(fx.script.shown[0].text.startsWith(
+        "There was a problem locating the database. Ensure the path to the database is correct"
+        "\r\n\r\nSelected path: " + fx.folder.path() + "/Stores/Main/Master.mdb\r\n\r\nError: -2147467259."));
+    QVERIFY(fx.script.shown[1].text.startsWith("An error occurred uploading the quote header. Error "));
+    QVERIFY(fx.script.shown[1].text.endsWith("Field:  "));
+    QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
+    QVERIFY(fx.log().endsWith("\"Saved quote " + QuoteFile + "\"\r\n"));
+}
+
+void TestFrmQuotes::saveOnTrailingRowDoesNothing()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(2, 1);
+    f.cmdSave_Click();
+    f.cmdDelete_Click();
+    QVERIFY(fx.script.shown.empty());
+    QCOMPARE(fx.count("tblQuote"), 0);
+    QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
+    QVERIFY(!fx.folder.exists("Log.txt"));
+}
+
+void TestFrmQuotes::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("logText");
+    QTest::newRow("quote, yes") << false << true << "This will delete the quote. Are you sure?" << "Deleted quote ";
+    QTest::newRow("quote, no") << false << false << "This will delete the quote. Are you sure?" << "";
+    QTest::newRow("purchase, yes") << true << true << "This will delete the Purchase Order. Are you sure?"
+                                   << "Deleted Purchase ";
+    QTest::newRow("purchase, no") << true << false << "This will delete the Purchase Order. Are you sure?" << "";
+}
+
+void TestFrmQuotes::deleteAsksFirst()
+{
+    QFETCH(bool, purchase);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QString, logText);
+    Fixture fx;
+    const QString file = purchase ? PurchFile : QuoteFile;
+    fx.folder.writeLines("downloads/" + file, {"INVNUMBER,x"});
+    frmQuotes f;
+    purchase ? f.cmdShowPurch_Click() : f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    fx.script.answers.push_back(yes ? vx::MsgResult::Yes : vx::MsgResult::No);
+    purchase ? f.cmdDeletePurchase->performClick() : f.cmdDelete->performClick();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.script.shown[0].text, question);
+    QCOMPARE(fx.script.shown[0].title, QString("Delete "));
+    QCOMPARE(fx.script.shown[0].buttons, vx::MsgButtons::YesNo);
+    QCOMPARE(fx.script.shown[0].icon, vx::MsgIcon::Question);
+    QCOMPARE(fx.folder.exists("downloads/" + file), !yes);
+    if (yes) {
+        QVERIFY(fx.log().endsWith("\"" + logText + file + "\"\r\n"));
+        QVERIFY(!f.Label1->isHidden());   // nothing left to list
+    } else {
+        QVERIFY(!fx.folder.exists("Log.txt"));
+    }
+}
+
+QTEST_MAIN(TestFrmQuotes)
+#include "test_frmquotes.moc"
