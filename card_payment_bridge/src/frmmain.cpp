@@ -1,0 +1,113 @@
+#include "frmmain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <vx/button.h>
+#include <vx/colour.h>
+#include <vx/messages.h>
+#include <vx/settings.h>
+#include <vx/twips.h>
+
+namespace bridge {
+
+frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *parent)
+    : QWidget(parent), Folder(folder), MakeClient(std::move(makeClient))
+{
+    if (!MakeClient)
+        MakeClient = [] { return std::make_unique<HttpCardPaymentClient>(); };
+    setWindowTitle(QStringLiteral("Credit Card Payment"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAutoFillBackground(true);
+    vx::setBackColour(this, vx::colours::White);
+    setFixedSize(vx::twips(9210), vx::twips(4125));
+
+    Panel = new QWidget(this);
+    Panel->setAutoFillBackground(true);
+    vx::setBackColour(Panel, vx::colours::White);
+    Panel->setGeometry(vx::twipsRect(240, 240, 8700, 2400));
+    Label6 = new QLabel(Panel);
+    Label6->setFont(QFont(QStringLiteral("Arial"), 20));
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setWordWrap(true);
+    Label6->setGeometry(vx::twipsRect(0, 120, 8700, 1200));
+    lblInfo = new QLabel(Panel);
+    lblInfo->setFont(QFont(QStringLiteral("Arial"), 12));
+    lblInfo->setAlignment(Qt::AlignCenter);
+    lblInfo->setWordWrap(true);
+    lblInfo->setGeometry(vx::twipsRect(0, 1400, 8700, 900));
+    lblInfo->hide();
+    cmdAccept = new vx::Button(QStringLiteral("Click to Continue"), this);
+    cmdAccept->setFont(QFont(QStringLiteral("Arial"), 12));
+    cmdAccept->setGeometry(vx::twipsRect(3105, 2880, 3000, 735));
+    cmdAccept->hide();
+    connect(cmdAccept, &vx::Button::Click, this, &frmMain::cmdAccept_Click);
+}
+
+void frmMain::Form_Load()
+{
+    if (GetDetails())
+        MakePayment();
+}
+
+bool frmMain::GetDetails()
+{
+    const QString failure = bridge::GetDetails(Folder, Details, [this] {
+        Label6->setText(QStringLiteral("Please look at the Pin pad for instructions"));
+    });
+    if (!failure.isEmpty()) {
+        vx::MessageService::msgBox(failure, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, DetailsTitle);
+        // Nothing was attempted; the user still needs a way out of the window.
+        WaitForClick();
+        return false;
+    }
+    show();
+    QApplication::processEvents();
+    return true;
+}
+
+void frmMain::MakePayment()
+{
+    std::unique_ptr<CardPaymentClient> client = MakeClient();
+    const bool approved = client->ProcessPayment(
+        Details.SiteUrl, Details.SiteId, *WholeNumber(Details.Terminal), *CentsValue(Details.AmountCents), 0,
+        *WholeNumber(Details.CashierId), Details.Reference, QString());
+    const QString app = QStringLiteral("VELTRIX"), section = QStringLiteral("CARDPAYMENT");
+    if (approved) {
+        vx::setBackColour(this, 0xC0FFC0);
+        client->PrintSlip(Details.PrinterName);
+        Label6->setText(QStringLiteral("Succesful"));
+        cmdAccept->hide();
+        vx::SaveSetting(app, section, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        Unload();
+        return;
+    }
+    Label6->setText(QStringLiteral("Declined"));
+    vx::setBackColour(this, 0xC0C0FF);
+    vx::SaveSetting(app, section, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    lblInfo->setText(client->ResponseText());
+    lblInfo->show();
+    WaitForClick();
+}
+
+void frmMain::WaitForClick()
+{
+    cmdAccept->show();
+    WaitingForClick = true;
+    // Run headless, nobody is there to click.
+    if (vx::MessageService::unattended())
+        Unload();
+}
+
+void frmMain::cmdAccept_Click()
+{
+    Unload();
+}
+
+void frmMain::Unload()
+{
+    WaitingForClick = false;
+    Ended = true;
+    close();
+}
+
+} // namespace bridge

@@ -1,0 +1,50 @@
+#pragma once
+// The payment status window: one card payment per run.
+#include "cardpaymentclient.h"
+#include "paydetails.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace vx {
+class Button;
+}
+
+namespace bridge {
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    using ClientFactory = std::function<std::unique_ptr<CardPaymentClient>()>;
+
+    // folder: the program folder; makeClient: the card-payment component (HTTP by default).
+    explicit frmMain(const QString &folder, ClientFactory makeClient = {}, QWidget *parent = nullptr);
+
+    void Form_Load();
+    bool GetDetails();
+    void MakePayment();
+    void cmdAccept_Click();
+
+    // True once the program has nothing left to do (the window was unloaded).
+    bool Ended = false;
+    // True while the window waits for "Click to Continue".
+    bool WaitingForClick = false;
+
+    QString Folder;
+    PaymentDetails Details;
+    ClientFactory MakeClient;
+
+    QWidget *Panel;
+    QLabel *Label6;
+    QLabel *lblInfo;
+    vx::Button *cmdAccept;
+
+private:
+    void Unload();
+    void WaitForClick();
+};
+
+} // namespace bridge

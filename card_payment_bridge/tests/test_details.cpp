@@ -1,0 +1,98 @@
+// The request and settings checks.
+#include <QtTest>
+
+#include "paydetails.h"
+#include "paymentservice.h"
+
+#include <vx/ini.h>
+
+using namespace bridge;
+using namespace bridgetest;
+
+class TestDetails : public QObject {
+    Q_OBJECT
+private slots:
+    void cents_data();
+    void cents();
+    void checks_data();
+    void checks();
+    void allPassing();
+};
+
+void TestDetails::cents_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("19.99") << "19.99" << "1999" << 1999;
+    QTest::newRow("12.345") << "12.345" << "1234.5" << 1234;
+    QTest::newRow("12.355 half to even up") << "12.355" << "1235.5" << 1236;
+    QTest::newRow("empty") << "" << "0" << 0;
+    QTest::newRow("not a number") << "abc" << "0" << 0;
+    QTest::newRow("leading number") << "5.10 ZAR" << "510" << 510;
+    QTest::newRow("blanks inside") << " 1 0.5" << "1050" << 1050;
+    QTest::newRow("comma is no point") << "10,50" << "1000" << 1000;
+}
+
+void TestDetails::cents()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(CentsText(amount), text);
+    QCOMPARE(CentsValue(text), std::optional<qint32>(value));
+}
+
+// One setting spoilt per row; the message of the first failing check.
+void TestDetails::checks_data()
+{
+    QTest::addColumn<QString>("where");   // "store" or the ini section
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("pinPadShown");
+    QTest::newRow("no printer") << "PRINTER_SETUP" << "RECEIPT_NAME" << "" << "No printer name setup" << false;
+    QTest::newRow("no site id") << "KORVA_CARD_INTEGRATION" << "SITEID" << "" << "Invalid Site ID" << true;
+    QTest::newRow("no site url") << "KORVA_CARD_INTEGRATION" << "SITEURL" << "" << "Invalid Site URL" << true;
+    QTest::newRow("terminal empty") << "store" << "TERMINAL" << "" << "Incorrect POS terminal number" << false;
+    QTest::newRow("terminal text") << "store" << "TERMINAL" << "T3" << "Incorrect POS terminal number" << false;
+    QTest::newRow("cashier fraction") << "store" << "CASHIERID" << "1.5" << "Incorrect CASHIER id" << false;
+    QTest::newRow("amount beyond 32 bits") << "store" << "AMOUNT" << "99999999" << "Invalid amount entered" << false;
+}
+
+void TestDetails::checks()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QFETCH(bool, pinPadShown);
+    vx::test::ProgramFolder f;
+    setUp(f, QStringLiteral("http://127.0.0.1:1/payment"));
+    if (where == QLatin1String("store"))
+        vx::SaveSetting(kApp, kSection, key, value);
+    else
+        vx::WriteINI(f.file(QStringLiteral("Posdata/Posconfig.ini")), where, key, value);
+    PaymentDetails d;
+    bool shown = false;
+    QCOMPARE(GetDetails(f.path(), d, [&] { shown = true; }), message);
+    QCOMPARE(shown, pinPadShown);
+}
+
+void TestDetails::allPassing()
+{
+    vx::test::ProgramFolder f;
+    setUp(f, QStringLiteral("http://127.0.0.1:1/payment"));
+    PaymentDetails d;
+    QCOMPARE(GetDetails(f.path(), d), QString());
+    QCOMPARE(d.Terminal, QString("3"));
+    QCOMPARE(d.CashierId, QString("17"));
+    QCOMPARE(d.Reference, QString("INV-1042"));
+    QCOMPARE(d.AmountCents, QString("1999"));
+    QCOMPARE(d.PrinterName, QString("Receipt Printer"));
+    QCOMPARE(d.SiteId, QString("SITE-0042"));
+    QCOMPARE(d.SiteUrl, QString("http://127.0.0.1:1/payment"));
+}
+
+QTEST_MAIN(TestDetails)
+#include "test_details.moc"

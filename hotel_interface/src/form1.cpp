@@ -1,0 +1,499 @@
+#include "form1.h"
+
+#include "frmsetup.h"
+#include "roomrules.h"
+#include "roomstate.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextCursor>
+#include <vx/button.h>
+#include <vx/clock.h>
+#include <vx/colour.h>
+#include <vx/grid.h>
+#include <vx/ini.h>
+#include <vx/journal.h>
+#include <vx/jsonerror.h>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/textfile.h>
+#include <vx/timerguard.h>
+#include <vx/twips.h>
+
+namespace hotel {
+
+QString RoomlinkIni()
+{
+    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK.ini"));
+}
+
+namespace {
+
+constexpr std::uint32_t DarkGrey = 0x404040;
+constexpr std::uint32_t DarkBlue = 0x7F0000;
+constexpr std::uint32_t LightYellow = 0x80FFFF;
+constexpr std::uint32_t LightRed = 0x8080FF;
+constexpr std::uint32_t LightGreen = 0x80FF80;
+const QString RoomCharge = QStringLiteral("Room Charge");
+const QString NotConnected = QStringLiteral("Not currently connected to host");
+
+QFont arial(double points)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+vx::Button *makeButton(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
+{
+    auto *b = new vx::Button(caption, parent);
+    b->setObjectName(name);
+    b->setFont(arial(9.75));
+    b->setGeometry(geometry);
+    return b;
+}
+
+// A disabled button that only shows a caption.
+vx::Button *makePanel(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
+{
+    auto *b = makeButton(parent, name, caption, geometry);
+    b->setEnabled(false);
+    b->setForeColor(DarkGrey);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; }").arg(vx::vbColor(DarkBlue).name()));
+    return b;
+}
+
+template <class T> T *hidden(QWidget *parent, const QString &name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(name);
+    w->hide();
+    return w;
+}
+
+QString hotelFile()
+{
+    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Hotel.txt"));
+}
+
+} // namespace
+
+Form1::Form1(RoomState &s, QWidget *parent)
+    : QWidget(parent), state(s)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("VELTRIX -  Roomlink integration"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(arial(9.75));
+    resize(vx::twips(22290), vx::twips(9915));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Label11 = new QLabel(QStringLiteral("Current Status:"), this);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->setGeometry(vx::twipsRect(405, 255, 3345, 330));
+    vx::setTextColour(Label11, DarkGrey);
+    Label3 = makePanel(this, QStringLiteral("Label3"), QString(), vx::twipsRect(360, 540, 4110, 420));
+    Label12 = new QLabel(QStringLiteral("Result of the last communication"), this);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setGeometry(vx::twipsRect(5850, 250, 3885, 330));
+    vx::setTextColour(Label12, DarkGrey);
+    Label12->hide();
+    lblResult = makePanel(this, QStringLiteral("lblResult"), QString(), vx::twipsRect(5805, 540, 4110, 420));
+    lblResult->hide();
+
+    Grid1 = new vx::Grid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setGeometry(vx::twipsRect(360, 1035, 12570, 2310));
+    Grid1->setCols(5);
+    Grid1->setRows(1);
+    Grid1->setReadOnly(true);
+    Grid1->setSelectionModeCode(1);
+    Grid1->setExtendLastCol(true);
+    Grid1->setDefaultRowHeight(30);
+    Grid1->setDefaultFont(QStringLiteral("Arial"), 9.75);
+    Grid1->setGridColor(0xC0C0C0);
+    Grid1->setColumnWidthUnits(0, 12);
+    connect(Grid1, &vx::Grid::Click, this, &Form1::Grid1_Click);
+
+    txtRes = new QLineEdit(this);
+    txtRes->setObjectName(QStringLiteral("txtRes"));
+    txtRes->setGeometry(vx::twipsRect(13005, 1035, 2535, 375));
+    txtRes->setAlignment(Qt::AlignCenter);
+    txtRes->setEnabled(false);
+
+    cmdProcess = makeButton(this, QStringLiteral("cmdProcess"), QStringLiteral("Process"), vx::twipsRect(13005, 1485, 2535, 555));
+    cmdProcess->setForeColor(0x0000FF);
+    cmdProcess->setEnabled(false);
+    cmdReconnect = makeButton(this, QStringLiteral("cmdReconnect"), QStringLiteral("Re-Connect"),
+                              vx::twipsRect(13005, 2115, 2535, 555));
+    cmdSetup = makeButton(this, QStringLiteral("cmdSetup"), QStringLiteral("Setup"), vx::twipsRect(13005, 2745, 2535, 555));
+    cmdClose = makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("Close"), vx::twipsRect(13005, 3375, 2535, 555));
+    MyButton2 = makePanel(this, QStringLiteral("MyButton2"), QStringLiteral("IP Address"), vx::twipsRect(13005, 4410, 2535, 375));
+    txtIP = makePanel(this, QStringLiteral("txtIP"), QString(), vx::twipsRect(13005, 4770, 2535, 375));
+    MyButton3 = makePanel(this, QStringLiteral("MyButton3"), QStringLiteral("Port Number"), vx::twipsRect(13005, 5175, 2535, 375));
+    txtPort = makePanel(this, QStringLiteral("txtPort"), QString(), vx::twipsRect(13005, 5535, 2535, 375));
+    connect(cmdProcess, &vx::Button::Click, this, &Form1::cmdProcess_Click);
+    connect(cmdReconnect, &vx::Button::Click, this, &Form1::cmdReconnect_Click);
+    connect(cmdSetup, &vx::Button::Click, this, &Form1::cmdSetup_Click);
+    connect(cmdClose, &vx::Button::Click, this, &Form1::cmdClose_Click);
+
+    txtOriginal = hidden<QPlainTextEdit>(this, QStringLiteral("txtOriginal"));
+    txtOriginal->setFont(QFont(QStringLiteral("Courier New")));
+    txtSerialized = hidden<QPlainTextEdit>(this, QStringLiteral("txtSerialized"));
+    txtItem = hidden<QLineEdit>(this, QStringLiteral("txtItem"));
+    txtItem->setText(InHouseRequest);
+    txtDocket = hidden<QLineEdit>(this, QStringLiteral("txtDocket"));
+    txtTerminal = hidden<QLineEdit>(this, QStringLiteral("txtTerminal"));
+    txtWaiter = hidden<QLineEdit>(this, QStringLiteral("txtWaiter"));
+    txtDate = hidden<QLineEdit>(this, QStringLiteral("txtDate"));
+    txtTime = hidden<QLineEdit>(this, QStringLiteral("txtTime"));
+    txtTip = hidden<QLineEdit>(this, QStringLiteral("txtTip"));
+    lstItems = hidden<QListWidget>(this, QStringLiteral("lstItems"));
+
+    Timer1.setInterval(300);
+    Timer2.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
+    connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);
+}
+
+Form1::~Form1()
+{
+    Timer1.stop();
+    Timer2.stop();
+}
+
+// ---- link -------------------------------------------------------------------------------
+
+void Form1::Form_Load()
+{
+    Timer2.start();
+    Bag = vx::JsonBag();
+    state.ServerIP = vx::ReadINI(RoomlinkIni(), QStringLiteral("settings"), QStringLiteral("IP"), QString());
+    state.ServerPort = vx::ReadINI(RoomlinkIni(), QStringLiteral("settings"), QStringLiteral("Port"), QString());
+    txtIP->setCaption(state.ServerIP);
+    txtPort->setCaption(state.ServerPort);
+    vx::LoadIcon(this);
+    vx::WriteJournal(QString());
+    vx::WriteJournal(QStringLiteral("Loading..."));
+    StartProcess();
+}
+
+void Form1::StartProcess()
+{
+    CommState = 1;
+    ConnectDB();
+    Timer1.start();
+}
+
+void Form1::ConnectDB()
+{
+    vx::WriteJournal(QStringLiteral("Start Connect to Server"));
+    Timer1.start();
+    QString error;
+    const auto port = PortNumber(state.ServerPort, &error);
+    if (port) {
+        Winsock1.RemoteHost = state.ServerIP;
+        Winsock1.RemotePort = *port;
+        error = Winsock1.Connect();
+    }
+    if (!error.isEmpty())
+        vx::WriteJournal(QStringLiteral("Error in Module ConnectDB. Error ") + error);
+}
+
+void Form1::Timer1_Timer()
+{
+    vx::TimerGuard guard(Timer1);
+    Label3->setBackColor(LightYellow);
+    const int st = Winsock1.State();
+    const QString text = StatusText(st);
+    if (st == TcpLink::Connected) {
+        guard.keepStopped();
+        ExtractRoomData();
+    } else if (st == TcpLink::PeerClosing) {
+        Winsock1.Close();
+    } else if (st == TcpLink::Error) {
+        Winsock1.Close();
+        guard.keepStopped();
+        Label3->setBackColor(LightRed);
+    }
+    Label3->setCaption(text);
+}
+
+void Form1::ExtractRoomData()
+{
+    Timer1.stop();
+    GetData();
+    QCoreApplication::processEvents();
+    Timer2.start();
+}
+
+void Form1::GetData()
+{
+    if (Winsock1.State() == TcpLink::Connected)
+        Winsock1.SendData(txtItem->text());
+    else
+        Label3->setCaption(NotConnected);
+}
+
+void Form1::Winsock1_DataArrival(qint64)
+{
+    txtOriginal->clear();
+    txtOriginal->setPlainText(Winsock1.GetData());
+    if (CommState == 1) {
+        vx::WriteJournal(QStringLiteral("Comms 1 data received"));
+        lblResult->setCaption(QStringLiteral("Received Data"));
+    } else if (CommState == 2) {
+        PostingReply();
+    }
+    // An arrival that answers nothing sent (CommState 0) is not taken as a posting reply.
+    CommState = 0;
+}
+
+void Form1::cmdReconnect_Click()
+{
+    vx::WriteJournal(QStringLiteral("Reconnect Clicked"));
+    // A socket left in any state but closed (also a dropped or failed link) is closed first,
+    // so one press always starts a new connection.
+    if (Winsock1.State() != TcpLink::Closed)
+        Winsock1.Close();
+    Grid1->setRows(1);
+    lblResult->hide();
+    Label12->hide();
+    StartProcess();
+}
+
+void Form1::Disconnect()
+{
+    Winsock1.Close();
+}
+
+void Form1::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (const QScreen *screen = this->screen())
+        Grid1->resize(Grid1->width(), screen->geometry().height() - vx::twips(2000));
+}
+
+void Form1::closeEvent(QCloseEvent *e)
+{
+    Timer1.stop();
+    Timer2.stop();
+    Winsock1.Close();
+    QWidget::closeEvent(e);
+}
+
+// ---- in-house list ----------------------------------------------------------------------
+
+void Form1::Timer2_Timer()
+{
+    vx::TimerGuard guard(Timer2);
+    if (lblResult->caption() == QLatin1String("Received Data")) {
+        guard.keepStopped();
+        ParseExtractedData();
+    }
+}
+
+void Form1::ParseExtractedData()
+{
+    Timer2.stop();
+    ParseData();
+    ListRooms();
+    if (vx::paths::fileExists(hotelFile())) {
+        vx::WriteJournal(QStringLiteral("Reading Hotel file"));
+        loadSalesDetails();
+        cmdReconnect->setEnabled(true);
+        cmdProcess->setEnabled(true);
+        vx::WriteJournal(QStringLiteral("File read"));
+    }
+    Label3->setBackColor(LightGreen);
+}
+
+void Form1::ParseData()
+{
+    vx::WriteJournal(QStringLiteral("Start parsing"));
+    try {
+        Bag.setJson(txtOriginal->toPlainText());
+    } catch (const vx::JsonError &e) {
+        vx::MessageService::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral("\r\n\r\n")
+                                       + e.description(),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
+        if (const auto p = ErrorPosition(e.description())) {
+            QTextCursor c(txtOriginal->document());
+            const int length = txtOriginal->document()->characterCount() - 1;
+            if (*p >= 1 && *p <= length) {
+                c.setPosition(*p - 1);
+                c.setPosition(*p, QTextCursor::KeepAnchor);
+                txtOriginal->setTextCursor(c);
+            }
+        }
+        return;
+    }
+    txtSerialized->setPlainText(Bag.json());
+    vx::WriteJournal(QStringLiteral("Data parsed"));
+}
+
+void Form1::ListRooms()
+{
+    vx::WriteJournal(QStringLiteral("Start List Rooms"));
+    try {
+        const vx::JsonBag rooms = Bag.item(1).toBag();
+        const int n = rooms.count();
+        if (n > 32767)
+            throw vx::JsonError::runtime(vx::jsonerr::Overflow);
+        Grid1->setRows(n + 1);
+        for (int i = 1; i <= n; ++i) {
+            const vx::JsonBag room = rooms.item(i).toBag();
+            QString values[4];
+            for (int k = 1; k <= 4; ++k)
+                values[k - 1] = room.item(k).toString();
+            for (int k = 1; k <= 4; ++k)
+                Grid1->setCellText(i, k, values[k - 1]);
+            Grid1->setCellAlignment(i, 2, 6);
+        }
+        const QStringList headings = {QStringLiteral("Room"), QStringLiteral("Customer"), QStringLiteral("Res"),
+                                      QStringLiteral("Split")};
+        for (int k = 1; k <= 4; ++k) {
+            Grid1->setCellText(0, k, headings[k - 1]);
+            Grid1->setColumnAlignment(k, 10);
+        }
+        for (int i = 1; i <= n; ++i)
+            Grid1->setCellAlignment(i, 2, 6);   // the column alignment above covers every cell
+        Grid1->setColumnWidthUnits(1, 200);
+        Grid1->setColumnWidthUnits(2, 330);
+        Grid1->setColumnWidthUnits(3, 160);
+        vx::WriteJournal(QStringLiteral("Rooms Listed"));
+    } catch (const vx::JsonError &e) {
+        const QString text = QStringLiteral("Error in listing rooms. Error ") + e.description();
+        vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
+        vx::WriteJournal(text);
+    }
+}
+
+void Form1::Grid1_Click()
+{
+    const int r = Grid1->activeRow();
+    SelectedCustomer = Grid1->cellText(r, 2);
+    txtRes->setText(Grid1->cellText(r, 3));
+    SelectedSplit = Grid1->cellText(r, 4);
+}
+
+// ---- posting ----------------------------------------------------------------------------
+
+void Form1::loadSalesDetails()
+{
+    lstItems->clear();
+    const Sale sale = SaleFromLines(vx::text::readLines(hotelFile()).value_or(QStringList()));
+    txtDocket->setText(sale.Docket);
+    txtTerminal->setText(sale.Terminal);
+    txtWaiter->setText(sale.Waiter);
+    txtDate->setText(sale.Date);
+    txtTime->setText(sale.Time);
+    txtTip->setText(sale.Tip);
+    lstItems->addItems(sale.Items);
+}
+
+void Form1::cmdProcess_Click()
+{
+    if (txtRes->text().isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("Select a customer.      "), vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Information, RoomCharge);
+        return;
+    }
+    if (vx::MessageService::msgBox(QStringLiteral("You are posting the sale to this customer: ") + SelectedCustomer,
+                                   vx::MsgButtons::YesNo, vx::MsgIcon::Information, RoomCharge)
+        == vx::MsgResult::No)
+        return;
+    lblResult->show();
+    Label12->show();
+    txtOriginal->clear();
+    vx::WriteJournal(QStringLiteral("PROCESS ROOM: ") + txtRes->text());
+    CreateDetail();
+    SendData();
+}
+
+void Form1::CreateDetail()
+{
+    Sale sale;
+    sale.Docket = txtDocket->text();
+    sale.Terminal = txtTerminal->text();
+    sale.Waiter = txtWaiter->text();
+    sale.Date = txtDate->text();
+    sale.Time = txtTime->text();
+    sale.Tip = txtTip->text();
+    for (int i = 0; i < lstItems->count(); ++i)
+        sale.Items.append(lstItems->item(i)->text());
+    txtSerialized->setPlainText(AccountPostText(sale, txtRes->text(), SelectedSplit));
+    vx::WriteJournal(QStringLiteral("File Created"));
+}
+
+void Form1::SendData()
+{
+    CommState = 2;
+    vx::WriteJournal(QStringLiteral("Start file send"));
+    if (Winsock1.State() == TcpLink::Connected) {
+        lblResult->setCaption(QString());
+        Winsock1.SendData(txtSerialized->toPlainText());
+    } else {
+        vx::WriteJournal(NotConnected);
+        Label3->setCaption(NotConnected);
+    }
+}
+
+void Form1::PostingReply()
+{
+    if (IsPostingSuccess(txtOriginal->toPlainText())) {
+        lblResult->setCaption(QStringLiteral("Success"));
+        CreateABackupOfTheFile();
+        CreateSuccessNote(QStringLiteral("SUCCESS"));
+    } else {
+        lblResult->setCaption(QStringLiteral("Error"));
+        vx::WriteJournal(QStringLiteral("Comms2 Error "));
+    }
+}
+
+void Form1::CreateABackupOfTheFile()
+{
+    const QString folder = vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History"));
+    if (!vx::paths::dirExists(folder)) {
+        vx::paths::makeDir(folder);
+        QCoreApplication::processEvents();
+    }
+    const QString name = HistoryFileName(SelectedCustomer, txtRes->text(), SelectedSplit, vx::Clock::now());
+    const QString hotel = hotelFile();
+    const bool copied = QFile::copy(hotel, vx::paths::resolve(folder) + QLatin1Char('/') + name);
+    QCoreApplication::processEvents();
+    // Without its copy the sale file stays where it is.
+    if (!copied)
+        return;
+    QFile::remove(hotel);
+    vx::WriteJournal(QStringLiteral("Backup file created"));
+}
+
+void Form1::CreateSuccessNote(const QString &str)
+{
+    vx::text::writeLines(vx::paths::join(vx::paths::appDir(), QStringLiteral("\\HOTEL_RESPONSE.TXT")), {str});
+    Unloaded = true;
+    close();
+}
+
+void Form1::cmdClose_Click()
+{
+    vx::WriteJournal(QStringLiteral("Close Clicked"));
+    if (Winsock1.State() == TcpLink::Connected)
+        Winsock1.Close();
+    CreateSuccessNote(QStringLiteral("CLOSE"));
+}
+
+void Form1::cmdSetup_Click()
+{
+    frmSetup setup(*this, this);
+    setup.Form_Load();
+    vx::MessageService::showModal(&setup);
+}
+
+} // namespace hotel

@@ -1,0 +1,106 @@
+#pragma once
+// The main window: the link to the hotel system, the in-house list, and posting the POS
+// sale of Hotel.txt to the picked room.
+#include "tcplink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <vx/jsonbag.h>
+
+namespace vx {
+class Button;
+class Grid;
+}
+
+namespace hotel {
+
+struct RoomState;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(RoomState &state, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    RoomState &state;
+
+    // Visible controls.
+    QLabel *Label11 = nullptr;
+    vx::Button *Label3 = nullptr;        // status panel
+    QLabel *Label12 = nullptr;
+    vx::Button *lblResult = nullptr;     // result panel
+    vx::Grid *Grid1 = nullptr;
+    QLineEdit *txtRes = nullptr;
+    vx::Button *cmdProcess = nullptr;
+    vx::Button *cmdReconnect = nullptr;
+    vx::Button *cmdSetup = nullptr;
+    vx::Button *cmdClose = nullptr;
+    vx::Button *MyButton2 = nullptr;
+    vx::Button *txtIP = nullptr;
+    vx::Button *MyButton3 = nullptr;
+    vx::Button *txtPort = nullptr;
+
+    // Hidden holders.
+    QPlainTextEdit *txtOriginal = nullptr;   // the last arrival
+    QPlainTextEdit *txtSerialized = nullptr; // the last posting, or the re-serialised list
+    QLineEdit *txtItem = nullptr;            // the in-house request
+    QLineEdit *txtDocket = nullptr;
+    QLineEdit *txtTerminal = nullptr;
+    QLineEdit *txtWaiter = nullptr;
+    QLineEdit *txtDate = nullptr;
+    QLineEdit *txtTime = nullptr;
+    QLineEdit *txtTip = nullptr;
+    QListWidget *lstItems = nullptr;
+
+    QTimer Timer1;   // socket status, 300 ms
+    QTimer Timer2;   // arrival of the in-house list, 500 ms
+    TcpLink Winsock1;
+
+    vx::JsonBag Bag;
+    std::uint8_t CommState = 0;   // 1 in-house request, 2 posting, 0 after any arrival
+    QString SelectedCustomer;
+    QString SelectedSplit;
+    bool Unloaded = false;        // the window was unloaded by Close or a successful posting
+
+    // Link (start, status, request, arrivals).
+    void Form_Load();
+    void StartProcess();
+    void ConnectDB();
+    void Timer1_Timer();
+    void ExtractRoomData();
+    void GetData();
+    void Winsock1_DataArrival(qint64 bytesTotal);
+    void cmdReconnect_Click();
+    void Disconnect();
+
+    // In-house list.
+    void Timer2_Timer();
+    void ParseExtractedData();
+    void ParseData();
+    void ListRooms();
+    void Grid1_Click();
+
+    // Posting.
+    void loadSalesDetails();
+    void cmdProcess_Click();
+    void CreateDetail();
+    void SendData();
+    void PostingReply();
+    void CreateABackupOfTheFile();
+    void CreateSuccessNote(const QString &str);
+    void cmdClose_Click();
+
+    // Set-up.
+    void cmdSetup_Click();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+};
+
+} // namespace hotel

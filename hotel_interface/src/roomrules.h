@@ -1,0 +1,49 @@
+#pragma once
+// Plain rules of the hotel room-charge interface: texts on the link, the sale file, the
+// history file name.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace hotel {
+
+// The program's title, used for its messages.
+inline const QString AppTitle = QStringLiteral("Roomlink");
+
+// The in-house request as it goes on the wire: 21 characters, no braces, no line end.
+inline const QString InHouseRequest = QStringLiteral("\"request\" : \"inhouse\"");
+
+// The text of the status panel for a socket state number.
+QString StatusText(int state);
+
+// The port text as a number: blanks around it ignored, a decimal rounded half to even.
+// nullopt (with the error's description) when the text is not a number.
+std::optional<int> PortNumber(const QString &text, QString *error = nullptr);
+
+// The sale the POS left in Hotel.txt.
+struct Sale {
+    QString Docket, Terminal, Waiter, Date, Time, Tip;
+    QStringList Items;   // one sale line each: item,category,type,qty,unitcost[,...]
+};
+// Lines 1-6 are the header fields (missing ones are empty), every further line one item.
+Sale SaleFromLines(const QStringList &lines);
+
+// The accountpost text, compact, members in their fixed order. Quoted values are written
+// with JSON escapes for '"', '\' and control characters; tip and unitcost go in unchanged.
+// A sale line with fewer than five fields gives empty values for the missing ones.
+QString AccountPostText(const Sale &sale, const QString &resno, const QString &split);
+
+// Whether a reply to a posting reports success: it holds "Success" (exact case) anywhere.
+bool IsPostingSuccess(const QString &reply);
+
+// The text after the last blank of a parse error's description as a 1-based position.
+std::optional<int> ErrorPosition(const QString &description);
+
+// "Hotel_<customer>_<resno>_<split>_<ddMmmyyyy_hhmmss>.txt". Characters that a file name
+// cannot hold (path separators, ':', '*', '?', '"', '<', '>', '|', control characters) are
+// written as '_', so the copy always stays in the history folder.
+QString HistoryFileName(const QString &customer, const QString &resno, const QString &split,
+                        const QDateTime &when);
+
+} // namespace hotel

@@ -1,0 +1,326 @@
+#include "frmmain.h"
+
+#include "frmupdating.h"
+#include "loyalstate.h"
+#include "loyaltyfiles.h"
+#include "mdmain.h"
+#include "mdopendatabase.h"
+#include "upload.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <vx/messages.h>
+#include <vx/paths.h>
+#include <vx/twips.h>
+
+namespace loyal {
+
+namespace {
+
+constexpr std::uint32_t LightGreen = 0xC0FFC0;
+constexpr std::uint32_t Red = 0xFF;
+
+vx::Button *makeButton(QWidget *parent, const QString &name, const QString &caption, int left)
+{
+    auto *b = new vx::Button(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(vx::twipsRect(left, 135, 1860, 465));
+    b->setFont(QFont(QStringLiteral("Arial"), 9));
+    return b;
+}
+
+QLabel *makeCaptionBar(QWidget *parent, const QString &caption, int left, int top, int width)
+{
+    auto *l = new QLabel(caption, parent);
+    QFont font(QStringLiteral("Arial"), 12);
+    font.setBold(true);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setStyleSheet(QStringLiteral("background-color: #404040; color: white;"));
+    l->setGeometry(vx::twipsRect(left, top, width, 465));
+    return l;
+}
+
+vx::Grid *makeGrid(QWidget *parent, const QString &name, int left, int top, int width, int height, int cols,
+                   double fontSize)
+{
+    auto *g = new vx::Grid(parent);
+    g->setObjectName(name);
+    g->setGeometry(vx::twipsRect(left, top, width, height));
+    g->setCols(cols);
+    g->setRows(1);
+    g->setDefaultFont(QStringLiteral("Arial"), fontSize);
+    g->setReadOnly(true);
+    return g;
+}
+
+} // namespace
+
+frmMain::frmMain(LoyalState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Collect and Upload Points data"));
+    resize(vx::twips(14955), vx::twips(9135));
+    setFont(QFont(QStringLiteral("Arial"), 9));
+
+    auto *bar = new QWidget(this);
+    bar->setGeometry(vx::twipsRect(0, 0, 14955, 735));
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet(QStringLiteral("background-color: #d4d0c8;"));
+    cmdCollect = makeButton(bar, QStringLiteral("cmdCollect"), QStringLiteral("Collect Data"), 180);
+    cmdUpload = makeButton(bar, QStringLiteral("cmdUpload"), QStringLiteral("Upload Data"), 2160);
+    cmdUpload->setEnabled(false);
+    cmdUnallocPoints = makeButton(bar, QStringLiteral("cmdUnallocPoints"), QStringLiteral("UnAllocated Points"), 4140);
+    cmdUnallocPoints->setForeColor(0xFF);
+    cmdUnallocPoints->setEnabled(false);
+    cmdClose = makeButton(bar, QStringLiteral("cmdClose"), QStringLiteral("Exit"), 6120);
+    auto *lblStore = new QLabel(QStringLiteral("Store"), bar);
+    lblStore->setFont(QFont(QStringLiteral("Arial"), 9.75));
+    lblStore->setGeometry(vx::twipsRect(9405, 225, 600, 300));
+    cbStore = new QComboBox(bar);
+    cbStore->setObjectName(QStringLiteral("cbStore"));
+    cbStore->setFont(QFont(QStringLiteral("Arial"), 9.75));
+    cbStore->setGeometry(vx::twipsRect(10080, 180, 2940, 375));
+
+    makeCaptionBar(this, QStringLiteral("Pos Locations"), 135, 720, 14460);
+    GridLoc = makeGrid(this, QStringLiteral("GridLoc"), 135, 1215, 14460, 1905, 5, 8.25);
+    GridLoc->setGridColor(0xC0C0C0);
+    makeCaptionBar(this, QStringLiteral("New Cards Registered"), 135, 3195, 7035);
+    GridCards = makeGrid(this, QStringLiteral("GridCards"), 135, 3690, 7035, 6675 - 1230, 4, 9);
+    GridCards->setExtendLastCol(true);
+    GridCards->hide();
+    makeCaptionBar(this, QStringLiteral("Card Sales"), 7155, 3195, 7440);
+    GridPoints = makeGrid(this, QStringLiteral("GridPoints"), 7155, 3690, 7440, 6675 - 1230, 9, 9);
+    GridPoints->hide();
+
+    connect(cmdCollect, &vx::Button::Click, this, &frmMain::cmdCollect_Click);
+    connect(cmdUpload, &vx::Button::Click, this, &frmMain::cmdUpload_Click);
+    connect(cmdUnallocPoints, &vx::Button::Click, this, &frmMain::cmdUnallocPoints_Click);
+    connect(cmdClose, &vx::Button::Click, this, &frmMain::cmdClose_Click);
+    connect(cbStore, &QComboBox::currentIndexChanged, this, [this] { cbStore_Click(); });
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmMain::Form_Load()
+{
+    Loading = true;
+    getStores();
+    GetLocs();
+    if (vx::paths::fileExists(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPoints)))
+        cmdUnallocPoints->setEnabled(true);
+    Loading = false;
+}
+
+void frmMain::getStores()
+{
+    cbStore->clear();
+    if (!OpenStoreCn(m_state))
+        return;
+    try {
+        const auto rs = m_state.Cn2->query(QStringLiteral("SELECT storename FROM tblStores"));
+        for (auto r = rs; !r.eof(); r.moveNext())
+            cbStore->addItem(r.text(QStringLiteral("storename")));
+    } catch (const vx::db::Error &e) {
+        vx::MessageService::msgBox(QStringLiteral("The store list could not be read.\r\n") + e.description(),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+    }
+    if (cbStore->count() > 0)
+        cbStore->setCurrentIndex(0);
+    vx::CloseConnection(m_state.Cn2);
+}
+
+void frmMain::GetLocs()
+{
+    GridLoc->setAutoRedraw(false);
+    GridLoc->setRows(1);
+    // Without a store there is no station list to read.
+    if (cbStore->count() > 0 && OpenCn(m_state, cbStore->currentText())) {
+        try {
+            auto rs = m_state.Cn->query(QStringLiteral("SELECT * FROM tblLocations order by ID"));
+            GridLoc->setRows(rs.recordCount() + 1);
+            for (int n = 1; !rs.eof(); rs.moveNext(), ++n) {
+                GridLoc->setCellText(n, 1, rs.text(QStringLiteral("id")));
+                GridLoc->setCellText(n, 2, rs.text(QStringLiteral("Description")));
+                GridLoc->setCellText(n, 3, rs.text(QStringLiteral("connectdetail")));
+                GridLoc->setCellText(n, 4, rs.text(QStringLiteral("tillactive")));
+                const bool active = GridLoc->cellText(n, 4) == QLatin1String("1");
+                GridLoc->setCellText(n, 4, active ? QStringLiteral("Active") : QStringLiteral("NOT Active"));
+                GridLoc->setCellBackColor(n, 4, active ? LightGreen : Red);
+            }
+        } catch (const vx::db::Error &e) {
+            GridLoc->setRows(1);
+            vx::MessageService::msgBox(QStringLiteral("The station list could not be read.\r\n") + e.description(),
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+        }
+    }
+    vx::CloseConnection(m_state.Cn);
+    GridLoc->setCellText(0, 1, QStringLiteral("Location ID"));
+    GridLoc->setCellText(0, 2, QStringLiteral("Location Name"));
+    GridLoc->setCellText(0, 3, QStringLiteral("Location Path"));
+    GridLoc->setCellText(0, 4, QStringLiteral("Active"));
+    GridLoc->setColumnWidthUnits(2, 200);
+    GridLoc->setColumnWidthUnits(3, 300);
+    GridLoc->setAutoRedraw(true);
+}
+
+void frmMain::cbStore_Click()
+{
+    if (!Loading)
+        GetLocs();
+}
+
+void frmMain::cmdClose_Click()
+{
+    close();
+}
+
+void frmMain::cmdCollect_Click()
+{
+    ShowUpdating(m_state);
+    CollectErrors.clear();
+    CopyCardFileAcross();
+    CopyPointsFileAcross();
+    CollectData();
+    CollectPoints();
+    if (GridCards->rows() > 1 || GridPoints->rows() > 1)
+        cmdUpload->setEnabled(true);
+    UnloadUpdating(m_state);
+    if (!CollectErrors.isEmpty())
+        vx::MessageService::msgBox(QStringLiteral("Some station files could not be collected and were left on the "
+                                                  "stations:\r\n")
+                                       + CollectErrors.join(QStringLiteral("\r\n")),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+}
+
+void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, const QString &localCopy,
+                              const QString &mergedFile)
+{
+    for (int i = 1; i < GridLoc->rows(); ++i) {
+        if (GridLoc->cellText(i, 4) != QLatin1String("Active"))
+            continue;
+        SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(i));
+        const QString folder = GridLoc->cellText(i, 3);
+        // A station without a reachable folder is passed over.
+        if (folder.trimmed().isEmpty() || !vx::paths::dirExists(folder))
+            continue;
+        const CollectResult r = CollectStationFile(vx::paths::join(folder, stationFile),
+                                                   vx::paths::join(m_state.AppDir, QLatin1Char('\\') + localCopy),
+                                                   vx::paths::join(m_state.AppDir, QLatin1Char('\\') + mergedFile), i);
+        if (!r.error.isEmpty())
+            CollectErrors << QStringLiteral("POS %1: %2").arg(i).arg(r.error);
+    }
+}
+
+void frmMain::CopyCardFileAcross()
+{
+    GridCards->setRows(1);
+    copyFilesAcross(QStringLiteral("Collecting Files..."), StationCardFile, CardsCopy, MasterCards);
+}
+
+void frmMain::CopyPointsFileAcross()
+{
+    GridCards->setRows(1);
+    copyFilesAcross(QStringLiteral("Collecting Points Files..."), StationPointsFile, PointsCopy, MasterPoints);
+}
+
+void frmMain::CollectData()
+{
+    GridCards->setRows(1);
+    SetUpdatingInfo(m_state, QStringLiteral("Collecting Card Data"));
+    GridCards->setAutoRedraw(false);
+    CardLines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + MasterCards));
+    GridCards->setRows(int(CardLines.size()) + 1);
+    for (int r = 0; r < CardLines.size(); ++r) {
+        const QStringList f = SplitFields(CardLines[r]);
+        for (int c = 0; c < 3; ++c)
+            GridCards->setCellText(r + 1, c + 1, f.value(c));
+    }
+    GridCards->setColumnWidthUnits(1, 160);
+    GridCards->setColumnWidthUnits(2, 160);
+    GridCards->setCellText(0, 1, QStringLiteral("Card Number"));
+    GridCards->setCellText(0, 2, QStringLiteral("Cell Number"));
+    GridCards->setCellText(0, 3, QStringLiteral("Loc ID"));
+    GridCards->setRowHeightUnits(0, 25);
+    GridCards->setAutoRedraw(true);
+    GridCards->setVisible(true);
+}
+
+void frmMain::CollectPoints()
+{
+    const QString file = UnallocatedMode ? UnallocatedPoints : MasterPoints;
+    GridPoints->setRows(1);
+    SetUpdatingInfo(m_state, QStringLiteral("Collecting Point Data"));
+    GridPoints->setAutoRedraw(false);
+    const QStringList lines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file));
+    GridPoints->setRows(int(lines.size()) + 1);
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList f = SplitFields(lines[r]);
+        for (int c = 0; c < 6; ++c)
+            GridPoints->setCellText(r + 1, c + 1, f.value(c));
+        GridPoints->setCellText(r + 1, 7, lines[r]);
+    }
+    GridPoints->setColumnWidthUnits(1, 120);
+    GridPoints->setColumnWidthUnits(7, 0);
+    const QStringList captions{QStringLiteral("Card Number"), QStringLiteral("Points"), QStringLiteral("Sale ID"),
+                               QStringLiteral("Date"), QStringLiteral("Cashier"), QStringLiteral("Till"),
+                               QStringLiteral("Sale Value")};
+    for (int c = 0; c < captions.size(); ++c)
+        GridPoints->setCellText(0, c + 1, captions[c]);
+    GridPoints->setRowHeightUnits(0, 25);
+    GridPoints->setAutoRedraw(true);
+    GridPoints->setVisible(true);
+}
+
+void frmMain::cmdUnallocPoints_Click()
+{
+    UnallocatedMode = true;
+    CollectPoints();
+    cmdUpload->setEnabled(true);
+    UnloadUpdating(m_state);
+}
+
+void frmMain::cmdUpload_Click()
+{
+    UploadData();
+    cmdUpload->setEnabled(false);
+    UnallocatedMode = false;
+}
+
+void frmMain::UploadData()
+{
+    if (GridCards->isVisibleTo(this))
+        UploadCards();
+    if (GridPoints->isVisibleTo(this)) {
+        UploadPoints();
+        if (UnallocatedPointsFlag) {
+            cmdUnallocPoints->setEnabled(true);
+            vx::MessageService::msgBox(
+                QStringLiteral("There were points that were no allocated to accounts. \r\n"
+                               "These points have been saved and can be re-uploaded by clicking on the button "
+                               "UNALLOCATED POINTS."),
+                vx::MsgButtons::Ok, vx::MsgIcon::Information, QStringLiteral("Upload Error"));
+        }
+        GridCards->setVisible(false);
+        GridPoints->setVisible(false);
+    }
+}
+
+void frmMain::UploadCards()
+{
+    loyal::UploadCards(m_state, CardLines);
+}
+
+void frmMain::UploadPoints()
+{
+    QStringList lines;
+    for (int r = 1; r < GridPoints->rows(); ++r)
+        lines << GridPoints->cellText(r, 7);
+    UnallocatedPointsFlag = false;
+    const PointsUpload result = loyal::UploadPoints(m_state, lines, cbStore->currentText(), UnallocatedMode);
+    UnallocatedPointsFlag = result.unallocated;
+}
+
+} // namespace loyal

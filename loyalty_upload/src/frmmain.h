@@ -1,0 +1,59 @@
+#pragma once
+// The main window: store choice, station list, collected cards and points, upload.
+#include <QComboBox>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+#include <vx/button.h>
+#include <vx/grid.h>
+
+namespace loyal {
+
+struct LoyalState;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(LoyalState &state, QWidget *parent = nullptr);
+
+    vx::Button *cmdCollect = nullptr;
+    vx::Button *cmdUpload = nullptr;
+    vx::Button *cmdUnallocPoints = nullptr;
+    vx::Button *cmdClose = nullptr;
+    QComboBox *cbStore = nullptr;
+    vx::Grid *GridLoc = nullptr;
+    vx::Grid *GridCards = nullptr;
+    vx::Grid *GridPoints = nullptr;
+
+    bool Loading = false;              // Form_Load is running
+    bool UnallocatedMode = false;      // the points grid shows UNALLOCATEDPOINTS.TXT
+    bool UnallocatedPointsFlag = false;// the last points upload left points unallocated
+    QStringList CardLines;             // the merged card lines shown in GridCards, in order
+
+    void Form_Load();
+    void getStores();
+    void GetLocs();
+    void cbStore_Click();
+    void cmdClose_Click();
+    void cmdCollect_Click();
+    void cmdUpload_Click();
+    void cmdUnallocPoints_Click();
+
+    void CopyCardFileAcross();
+    void CopyPointsFileAcross();
+    void CollectData();
+    void CollectPoints();
+    void UploadData();
+    void UploadCards();
+    void UploadPoints();
+
+    // Messages of the last collection about station files left on their stations.
+    QStringList CollectErrors;
+
+private:
+    LoyalState &m_state;
+    void copyFilesAcross(const QString &step, const QString &stationFile, const QString &localCopy,
+                         const QString &mergedFile);
+};
+
+} // namespace loyal

@@ -1,0 +1,333 @@
+#include "frmcorrection.h"
+
+#include "mdopendatabase.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <vx/button.h>
+#include <vx/colour.h>
+#include <vx/database.h>
+#include <vx/ini.h>
+#include <vx/journal.h>
+#include <vx/messages.h>
+#include <vx/numbers.h>
+#include <vx/paths.h>
+
+namespace tally {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tallyfix");
+
+QLabel *GreyCaption(const QString &text, QWidget *parent, const QRect &r)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAutoFillBackground(true);
+    vx::setBackColour(l, 0x808080);
+    vx::setTextColour(l, vx::colours::White);
+    l->setIndent(8);
+    l->setGeometry(r);
+    return l;
+}
+
+void DatabaseError(const vx::db::Error &e)
+{
+    vx::MessageService::msgBox(QStringLiteral("Error ") + e.description(), vx::MsgButtons::Ok,
+                               vx::MsgIcon::Exclamation, kTitle);
+}
+
+} // namespace
+
+frmCorrection::frmCorrection(const QString &folder, QWidget *parent) : QWidget(parent), Folder(folder)
+{
+    setWindowTitle(kTitle);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    vx::setBackColour(this, vx::colours::White);
+    resize(820, 610);
+
+    Picture1 = new QWidget(this);
+    Picture1->setAutoFillBackground(true);
+    vx::setBackColour(Picture1, 0x808080);
+    Picture1->setGeometry(0, 0, 4000, 50);
+    lblTitle = new QLabel(QStringLiteral("Sales Totals Correction"), Picture1);
+    vx::setTextColour(lblTitle, vx::colours::White);
+    lblTitle->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    lblTitle->setGeometry(20, 8, 500, 34);
+
+    QFont amountFont(QStringLiteral("Arial"), 12);
+    lblSelect = GreyCaption(QStringLiteral("Select the Cashier"), this, QRect(20, 70, 260, 30));
+    txtCashier = new QLineEdit(this);
+    txtCashier->setReadOnly(true);
+    txtCashier->setFont(amountFont);
+    txtCashier->setGeometry(290, 70, 250, 30);
+    txtCashier->installEventFilter(this);
+    cmdList = new vx::Button(QStringLiteral("..."), this);
+    cmdList->setGeometry(545, 70, 40, 30);
+    List1 = new QListWidget(this);
+    List1->setFont(QFont(QStringLiteral("Arial"), 9));
+    List1->hide();
+    List1->installEventFilter(this);
+
+    lblCurrentHeading = new QLabel(QStringLiteral("Current Values"), this);
+    lblCurrentHeading->setGeometry(290, 120, 170, 24);
+    lblNewHeading = new QLabel(QStringLiteral("New Values"), this);
+    lblNewHeading->setGeometry(480, 120, 170, 24);
+
+    auto row = [&](int i, const QString &caption, QLabel *&captionLabel, QLabel *&current, QLineEdit *&box) {
+        const int top = 150 + i * 40;
+        captionLabel = GreyCaption(caption, this, QRect(20, top, 260, 32));
+        current = new QLabel(QStringLiteral("0.00"), this);
+        current->setAutoFillBackground(true);
+        vx::setBackColour(current, 0xE0E0E0);
+        current->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        current->setFont(amountFont);
+        current->setGeometry(290, top, 170, 32);
+        box = new QLineEdit(QStringLiteral("0"), this);
+        box->setAlignment(Qt::AlignRight);
+        box->setFont(amountFont);
+        box->setGeometry(480, top, 170, 32);
+    };
+    row(0, QStringLiteral("Turnover on this terminal"), lblTurnoverCaption, lblTurnover, txtTotal);
+    row(1, QStringLiteral("Total Cash Amount"), lblCashCaption, lblCash, txtCash);
+    row(2, QStringLiteral("Total Credit Card Amount"), lblCard1Caption, lblCard1, txtCard1);
+    row(3, QStringLiteral("Total Card 2 Amount"), lblCard2Caption, lblCard2, txtCard2);
+    row(4, QStringLiteral("Total Charge amount"), lblChargeCaption, lblCharge, txtCharge);
+    txtTotal->setReadOnly(true);
+    QPalette grey = txtTotal->palette();
+    grey.setColor(QPalette::Base, vx::vbColor(0xE0E0E0));
+    txtTotal->setPalette(grey);
+
+    cmdCalc = new vx::Button(QStringLiteral("Calculate"), this);
+    cmdCalc->setGeometry(480, 360, 170, 40);
+    cmdSave = new vx::Button(QStringLiteral("Save"), this);
+    cmdSave->setGeometry(480, 410, 170, 40);
+    cmdSave->setEnabled(false);
+    cmdClose = new vx::Button(QStringLiteral("Close"), this);
+    cmdClose->setGeometry(670, 410, 130, 40);
+
+    txtInstructions = new QPlainTextEdit(this);
+    txtInstructions->setReadOnly(true);
+    txtInstructions->setPlainText(
+        QStringLiteral("Correcting Sales Totals\n\n1. First select the cashier whose total is to be adjusted\n"
+                       "2. Enter the correct sales totals, excluding tips\n"
+                       "3. The totals will need to match the total turnover before the figures can be saved"));
+    txtInstructions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtInstructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtInstructions->setGeometry(20, 470, 780, 120);
+
+    for (QLineEdit *box : {txtCash, txtCard1, txtCard2, txtCharge}) {
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, [this, box] { Amount_Change(box); });
+    }
+    connect(cmdList, &vx::Button::Click, this, &frmCorrection::cmdList_Click);
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { List1_Click(item->text()); });
+    connect(cmdCalc, &vx::Button::Click, this, &frmCorrection::cmdCalc_Click);
+    connect(cmdSave, &vx::Button::Click, this, &frmCorrection::cmdSave_Click);
+    connect(cmdClose, &vx::Button::Click, this, &frmCorrection::cmdClose_Click);
+}
+
+bool frmCorrection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtCashier && event->type() == QEvent::FocusIn)
+        txtCashier_GotFocus();
+    else if (watched == List1 && event->type() == QEvent::FocusOut)
+        List1_LostFocus();
+    else if (auto *box = qobject_cast<QLineEdit *>(watched); box && box != txtCashier) {
+        if (event->type() == QEvent::FocusIn) {
+            Amount_GotFocus(box);
+        } else if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (!text.isEmpty()) {
+                int code = text.at(0).unicode();
+                if (code == 0x7F)
+                    code = 8;
+                Amount_KeyPress(box, code);
+                if (code == 0)
+                    return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmCorrection::Form_Load()
+{
+    ConfigPath = vx::paths::join(Folder, QStringLiteral("Posdata\\POSCONFIG.INI"));
+    LoadCashiers();
+    LoadButtonnames();
+}
+
+void frmCorrection::LoadCashiers()
+{
+    List1->clear();
+    try {
+        List1->addItems(tally::LoadCashiers(Folder));
+    } catch (const vx::db::Error &e) {
+        DatabaseError(e);
+    }
+}
+
+void frmCorrection::LoadButtonnames()
+{
+    const QString section = QStringLiteral("TENDERNAMES");
+    lblCashCaption->setText(vx::ReadINI(ConfigPath, section, QStringLiteral("CASH"), QStringLiteral("CASH")));
+    lblCard1Caption->setText(vx::ReadINI(ConfigPath, section, QStringLiteral("CARD"), QStringLiteral("CARD")));
+    lblCard2Caption->setText(vx::ReadINI(ConfigPath, section, QStringLiteral("CARD2"), QStringLiteral("CARD2")));
+    lblChargeCaption->setText(vx::ReadINI(ConfigPath, section, QStringLiteral("CHARGE"), QStringLiteral("CHARGE")));
+}
+
+void frmCorrection::cmdList_Click()
+{
+    if (List1->isVisible()) {
+        List1->hide();
+        return;
+    }
+    const QRect box = txtCashier->geometry();
+    List1->setGeometry(box.left(), box.top() + box.height(), box.width(), 200);
+    List1->show();
+    List1->raise();
+    List1->setFocus();
+}
+
+void frmCorrection::List1_Click(const QString &name)
+{
+    txtCashier->setText(name);
+    List1->hide();
+    if (name.isEmpty())
+        return;
+    CashierTotals t;
+    try {
+        if (!ReadCashier(Folder, name, t)) {
+            vx::MessageService::msgBox(QStringLiteral("No sales totals found for ") + name, vx::MsgButtons::Ok,
+                                       vx::MsgIcon::Exclamation, kTitle);
+            txtCashier->clear();
+            return;
+        }
+    } catch (const vx::db::Error &e) {
+        DatabaseError(e);
+        txtCashier->clear();
+        return;
+    }
+    Current = t;
+    lblTurnover->setText(vx::FormatMoney(t.turnover));
+    lblCash->setText(vx::FormatMoney(t.cash));
+    lblCard1->setText(vx::FormatMoney(t.card));
+    lblCard2->setText(vx::FormatMoney(t.card2));
+    lblCharge->setText(vx::FormatMoney(t.charge));
+}
+
+void frmCorrection::List1_LostFocus()
+{
+    List1->hide();
+}
+
+void frmCorrection::txtCashier_GotFocus()
+{
+    List1->hide();
+}
+
+void frmCorrection::Amount_GotFocus(QLineEdit *box)
+{
+    box->selectAll();
+}
+
+void frmCorrection::Amount_KeyPress(QLineEdit *box, int &KeyAscii)
+{
+    if (box->text().isEmpty())
+        box->setText(QStringLiteral("0"));
+    if (!AmountKeyPasses(KeyAscii))
+        KeyAscii = 0;
+}
+
+void frmCorrection::Amount_Change(QLineEdit *box)
+{
+    if (!HasTooManyDecimals(box->text()))
+        return;
+    vx::MessageService::msgBox(QStringLiteral("Too many decimals points "), vx::MsgButtons::Ok,
+                               vx::MsgIcon::Information, kTitle);
+    box->clear();
+}
+
+NewAmounts frmCorrection::Amounts() const
+{
+    return {txtCash->text(), txtCard1->text(), txtCard2->text(), txtCharge->text()};
+}
+
+void frmCorrection::SumTotal()
+{
+    txtTotal->setText(tally::SumTotal(Amounts()));
+}
+
+bool frmCorrection::CheckTotals()
+{
+    SumTotal();
+    if (!TotalsMatch(txtTotal->text(), lblTurnover->text())) {
+        vx::MessageService::msgBox(
+            QStringLiteral("The current turnover and the new total values do not match. Check your figures again."),
+            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);
+        cmdSave->setEnabled(false);
+        return false;
+    }
+    cmdSave->setEnabled(true);
+    cmdSave->setAppearance(255);
+    return true;
+}
+
+void frmCorrection::cmdCalc_Click()
+{
+    CheckTotals();
+}
+
+void frmCorrection::WriteToJournal()
+{
+    for (const QString &line : JournalLines(txtCashier->text(), Current, Amounts()))
+        vx::AppendJournalDetail(line);
+}
+
+bool frmCorrection::AdjustTotals()
+{
+    try {
+        tally::AdjustTotals(Folder, txtCashier->text(), Amounts());
+    } catch (const vx::db::Error &e) {
+        DatabaseError(e);
+        return false;
+    }
+    return true;
+}
+
+void frmCorrection::ClearAll()
+{
+    for (QLineEdit *box : {txtTotal, txtCash, txtCard1, txtCard2, txtCharge})
+        box->setText(QStringLiteral("0"));
+    txtCashier->clear();
+}
+
+void frmCorrection::cmdSave_Click()
+{
+    if (txtCashier->text().isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("You must select a cashier first whose totals are to be adjusted."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Information, kTitle);
+        txtCashier->setFocus();
+        return;
+    }
+    if (!CheckTotals())
+        return;
+    WriteToJournal();
+    if (!AdjustTotals())
+        return;
+    ClearAll();
+    vx::MessageService::msgBox(QStringLiteral("Complete.") + QString(23, QLatin1Char(' ')), vx::MsgButtons::Ok,
+                               vx::MsgIcon::Information, kTitle);
+}
+
+void frmCorrection::cmdClose_Click()
+{
+    close();
+}
+
+} // namespace tally

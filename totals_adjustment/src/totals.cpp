@@ -1,0 +1,116 @@
+#include "totals.h"
+
+#include "mdopendatabase.h"
+
+#include <vx/numbers.h>
+
+#include <cmath>
+
+namespace tally {
+
+namespace {
+
+vx::ConnectionPtr Open(const QString &folder)
+{
+    vx::ConnectionPtr c;
+    QString error;
+    if (!OpenSalesDatabase(c, folder, &error))
+        throw vx::db::Error(error);
+    return c;
+}
+
+// Sums of money columns, to whole cents.
+double Cents(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
+
+} // namespace
+
+bool AmountKeyPasses(int code)
+{
+    if (code < 0 || code > 255)
+        return true;
+    return code == 8 || code == 46 || (code >= 48 && code <= 57);
+}
+
+bool HasTooManyDecimals(const QString &text)
+{
+    return text.count(QLatin1Char('.')) >= 2;
+}
+
+QString SumTotal(const NewAmounts &a)
+{
+    return vx::FormatMoney(vx::LeadingNumber(a.cash) + vx::LeadingNumber(a.card) + vx::LeadingNumber(a.card2)
+                           + vx::LeadingNumber(a.charge));
+}
+
+bool TotalsMatch(const QString &total, const QString &turnover)
+{
+    return vx::FormatMoney(vx::LeadingNumber(total)) == vx::FormatMoney(vx::LeadingNumber(turnover));
+}
+
+QStringList JournalLines(const QString &cashier, const CashierTotals &c, const NewAmounts &a)
+{
+    return {QStringLiteral("Sales adjusted for ") + cashier,
+            QStringLiteral("Cash adjusted FROM ") + vx::FormatMoney(c.cash) + QStringLiteral(" to ") + a.cash,
+            QStringLiteral("Card adjusted FROM ") + vx::FormatMoney(c.card) + QStringLiteral(" to ") + a.card,
+            QStringLiteral("Card2 adjusted FROM ") + vx::FormatMoney(c.card2) + QStringLiteral(" to ") + a.card2,
+            QStringLiteral("Charge adjusted FROM ") + vx::FormatMoney(c.charge) + QStringLiteral(" to ") + a.charge};
+}
+
+QStringList LoadCashiers(const QString &folder)
+{
+    auto c = Open(folder);
+    auto rs = c->query(QStringLiteral("Select cashiername from tblSalesCashier order by cashiername"));
+    QStringList names;
+    for (; !rs.eof(); rs.moveNext())
+        names << rs.text(QStringLiteral("cashiername"));
+    vx::CloseConnection(c);
+    return names;
+}
+
+bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t)
+{
+    auto c = Open(folder);
+    auto rs = c->query(QStringLiteral("select * from tblSalesCashier where Cashiername = ?"), {cashier});
+    vx::CloseConnection(c);
+    if (rs.eof())
+        return false;
+    t.turnover = rs.number(QStringLiteral("turnoveramount"));
+    t.cash = rs.number(QStringLiteral("totalcash"));
+    t.card = rs.number(QStringLiteral("totalcard"));
+    t.card2 = rs.number(QStringLiteral("totalcard2"));
+    t.charge = rs.number(QStringLiteral("totalcharge"));
+    return true;
+}
+
+void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &a)
+{
+    auto c = Open(folder);
+    {
+        vx::db::Transaction tx(*c);
+        const int changed = c->execute(
+            QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
+                           "where cashiername = ?"),
+            {vx::LeadingNumber(a.cash), vx::LeadingNumber(a.card), vx::LeadingNumber(a.card2),
+             vx::LeadingNumber(a.charge), cashier});
+        if (changed == 0)
+            throw vx::db::Error(QStringLiteral("No sales totals found for ") + cashier);
+        auto sums = c->query(QStringLiteral(
+            "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
+            "sum(totalCharge) as newcharge from tblSalesCashier"));
+        auto first = c->query(QStringLiteral("select ID from tblSalesFinancial order by ID limit 1"));
+        if (!first.eof()) {
+            c->execute(QStringLiteral("update tblSalesFinancial set totalcash = ?, totalcard = ?, totalcard2 = ?, "
+                                      "totalcharge = ? where ID = ?"),
+                       {Cents(sums.number(QStringLiteral("NewCash"))), Cents(sums.number(QStringLiteral("newCard"))),
+                        Cents(sums.number(QStringLiteral("newCard2"))), Cents(sums.number(QStringLiteral("newcharge"))),
+                        first.integer(QStringLiteral("ID"))});
+        }
+        tx.commit();
+    }
+    vx::CloseConnection(c);
+}
+
+} // namespace tally

@@ -1,0 +1,40 @@
+#pragma once
+// The cashier totals: reading, checking and storing a correction.
+#include <QString>
+#include <QStringList>
+
+namespace tally {
+
+// One cashier's figures as stored in tblSalesCashier.
+struct CashierTotals {
+    double turnover = 0, cash = 0, card = 0, card2 = 0, charge = 0;
+};
+
+// The four new amounts as typed.
+struct NewAmounts {
+    QString cash, card, card2, charge;
+};
+
+// The amount key filter: true when the key code passes (backspace, ".", digits, codes
+// outside 0-255).
+bool AmountKeyPasses(int code);
+// True when the text holds two or more "." characters.
+bool HasTooManyDecimals(const QString &text);
+// The sum of the four amounts (leading-number rule), as "0.00".
+QString SumTotal(const NewAmounts &amounts);
+// True when both texts give the same number once written as "0.00".
+bool TotalsMatch(const QString &total, const QString &turnover);
+
+// The five journal lines of a correction.
+QStringList JournalLines(const QString &cashier, const CashierTotals &current, const NewAmounts &amounts);
+
+// Cashier names in name order. Throws vx::db::Error when the database cannot be read.
+QStringList LoadCashiers(const QString &folder);
+// The cashier's figures; false when the cashier has no row. Throws vx::db::Error.
+bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &totals);
+// Stores the amounts in the cashier's row and sets the first row of tblSalesFinancial to
+// the sums over all cashiers, in one transaction. Throws vx::db::Error (nothing changed)
+// when the database cannot be written or the cashier has no row.
+void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &amounts);
+
+} // namespace tally

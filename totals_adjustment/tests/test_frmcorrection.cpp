@@ -1,0 +1,214 @@
+// The correction window driven through its handlers, on a real sales database.
+#include <QtTest>
+
+#include "frmcorrection.h"
+#include "tallyfolder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <vx/button.h>
+#include <vx/messages.h>
+#include <vx/screenshot.h>
+#include <vx/textfile.h>
+
+using namespace tally;
+using namespace tallytest;
+
+namespace {
+
+struct Fixture {
+    vx::test::ProgramFolder folder;
+    vx::MessageScript messages;
+    std::unique_ptr<frmCorrection> form;
+
+    explicit Fixture(bool tenderNames = true)
+    {
+        makeStation(folder, tenderNames);
+        form = std::make_unique<frmCorrection>(folder.path());
+        form->Form_Load();
+    }
+    void type(const QString &cash, const QString &card, const QString &card2, const QString &charge)
+    {
+        form->txtCash->setText(cash);
+        form->txtCard1->setText(card);
+        form->txtCard2->setText(card2);
+        form->txtCharge->setText(charge);
+    }
+    QStringList journal() const
+    {
+        const QByteArray bytes = folder.readBytes(QStringLiteral("Posdata/JournalDetail.txt"));
+        QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (QString &l : lines)
+            l = l.mid(l.indexOf(QStringLiteral("\",\"")) + 3).chopped(1);
+        return lines;
+    }
+    QString db() const { return folder.file(QStringLiteral("Posdata/Sales.mdb")); }
+};
+
+} // namespace
+
+class TestFrmCorrection : public QObject {
+    Q_OBJECT
+private slots:
+    void loadFillsListAndCaptions_data();
+    void loadFillsListAndCaptions();
+    void pickingCashierShowsFigures();
+    void keyFilterAndSecondPoint();
+    void calculateMismatchDisablesSave();
+    void saveWithoutCalculateJournalsAndStores();
+    void saveWithoutCashier();
+    void failedSaveIsReportedNotCompleted();
+    void screenshot();
+};
+
+void TestFrmCorrection::loadFillsListAndCaptions_data()
+{
+    QTest::addColumn<bool>("tenderNames");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("configured") << true << QStringList({"Cash", "Credit Card", "Debit Card", "Account"});
+    QTest::newRow("section missing") << false << QStringList({"CASH", "CARD", "CARD2", "CHARGE"});
+}
+
+void TestFrmCorrection::loadFillsListAndCaptions()
+{
+    QFETCH(bool, tenderNames);
+    QFETCH(QStringList, captions);
+    Fixture f(tenderNames);
+    QCOMPARE(f.form->List1->count(), 3);
+    QCOMPARE(f.form->List1->item(0)->text(), QString("Andre"));
+    QCOMPARE(QStringList({f.form->lblCashCaption->text(), f.form->lblCard1Caption->text(),
+                          f.form->lblCard2Caption->text(), f.form->lblChargeCaption->text()}),
+             captions);
+    QVERIFY(!f.form->cmdSave->isEnabled());
+    QVERIFY(f.messages.shown.empty());
+}
+
+void TestFrmCorrection::pickingCashierShowsFigures()
+{
+    Fixture f;
+    f.form->show();
+    f.form->cmdList_Click();
+    QVERIFY(f.form->List1->isVisible());
+    QCOMPARE(f.form->List1->geometry().top(), f.form->txtCashier->geometry().bottom() + 1);
+    f.form->List1_Click(QStringLiteral("Andre"));
+    QVERIFY(!f.form->List1->isVisible());
+    QCOMPARE(f.form->txtCashier->text(), QString("Andre"));
+    QCOMPARE(f.form->lblTurnover->text(), QString("1400.00"));
+    QCOMPARE(f.form->lblCash->text(), QString("900.00"));
+    QCOMPARE(f.form->lblCard1->text(), QString("300.00"));
+    QCOMPARE(f.form->lblCard2->text(), QString("150.00"));
+    QCOMPARE(f.form->lblCharge->text(), QString("50.00"));
+    QCOMPARE(f.form->txtCash->text(), QString("0"));   // the boxes keep what they hold
+}
+
+void TestFrmCorrection::keyFilterAndSecondPoint()
+{
+    Fixture f;
+    f.form->show();
+    QLineEdit *box = f.form->txtCash;
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, "12a.5");
+    QCOMPARE(box->text(), QString("012.5"));   // empty box starts at "0"; the letter is refused
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QString("012."));
+    QVERIFY(f.messages.shown.empty());
+    QTest::keyClick(box, '.');
+    QCOMPARE(int(f.messages.shown.size()), 1);
+    QCOMPARE(f.messages.shown[0].text, QString("Too many decimals points "));
+    QCOMPARE(f.messages.shown[0].title, QString("Tallyfix"));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Information);
+    QCOMPARE(box->text(), QString());
+}
+
+void TestFrmCorrection::calculateMismatchDisablesSave()
+{
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "449.99", "0", "0");
+    f.form->cmdCalc_Click();
+    QCOMPARE(f.form->txtTotal->text(), QString("999.99"));
+    QCOMPARE(f.messages.texts(),
+             QStringList({"The current turnover and the new total values do not match. Check your figures again."}));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    QVERIFY(!f.form->cmdSave->isEnabled());
+    f.type("550", "450", "0", "0");
+    f.form->cmdCalc_Click();
+    QVERIFY(f.form->cmdSave->isEnabled());
+    f.type("550", "450", "1", "0");
+    f.form->cmdSave_Click();   // Save checks again and writes nothing
+    QVERIFY(!f.form->cmdSave->isEnabled());
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+    QCOMPARE(rows(f.db(), "select totalcash from tblSalesCashier where cashiername = 'Thandi'")[0][0], QVariant(600.0));
+}
+
+void TestFrmCorrection::saveWithoutCalculateJournalsAndStores()
+{
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "450", "0", "0");
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
+    QCOMPARE(f.journal(), QStringList({"Sales adjusted for Thandi", "Cash adjusted FROM 600.00 to 550",
+                                       "Card adjusted FROM 400.00 to 450", "Card2 adjusted FROM 0.00 to 0",
+                                       "Charge adjusted FROM 0.00 to 0"}));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({550.0, 450.0}));
+    QCOMPARE(rows(f.db(), "select TotalCash, TotalCard from tblSalesFinancial")[0], QVariantList({1450.0, 750.0}));
+    // The entry is cleared; the current values stay until the cashier is picked again.
+    QCOMPARE(f.form->txtCashier->text(), QString());
+    for (QLineEdit *box : {f.form->txtTotal, f.form->txtCash, f.form->txtCard1, f.form->txtCard2, f.form->txtCharge})
+        QCOMPARE(box->text(), QString("0"));
+    QCOMPARE(f.form->lblCash->text(), QString("600.00"));
+}
+
+void TestFrmCorrection::saveWithoutCashier()
+{
+    Fixture f;
+    f.form->show();
+    f.type("0", "0", "0", "0");
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(), QStringList({"You must select a cashier first whose totals are to be adjusted."}));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Information);
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+}
+
+void TestFrmCorrection::failedSaveIsReportedNotCompleted()
+{
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    // The cashier's row disappears before the save.
+    {
+        vx::db::Connection c;
+        c.openFile(f.db());
+        c.execute(QStringLiteral("delete from tblSalesCashier where cashiername = ?"), {QStringLiteral("Thandi")});
+    }
+    f.type("550", "450", "0", "0");
+    f.form->cmdSave_Click();
+    QCOMPARE(int(f.messages.shown.size()), 1);
+    QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Error ")));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    // The journal lines come first and stay; the entry is kept for another try.
+    QCOMPARE(f.journal().size(), 5);
+    QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
+    QCOMPARE(f.form->txtCash->text(), QString("550"));
+    QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1.0));
+}
+
+void TestFrmCorrection::screenshot()
+{
+    Fixture f;
+    f.form->resize(820, 610);
+    f.form->show();
+    f.form->List1_Click(QStringLiteral("Andre"));
+    f.type("850", "350", "150", "50");
+    f.form->cmdCalc_Click();
+    vx::saveScreenshot(f.form.get(), QStringLiteral("tallyfix"), QStringLiteral("frmCorrection"));
+    f.form->cmdList_Click();
+    vx::saveScreenshot(f.form.get(), QStringLiteral("tallyfix"), QStringLiteral("frmCorrection_list"));
+    QVERIFY(f.form->cmdSave->isEnabled());
+}
+
+QTEST_MAIN(TestFrmCorrection)
+#include "test_frmcorrection.moc"
