@@ -540,7 +540,22 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
              {QStringLiteral("CARD"), QStringLiteral("Credit Card")},
              {QStringLiteral("CARD2"), QStringLiteral("Debit Card")},
              {QStringLiteral("CHARGE"), QStringLiteral("Account")}}},
-           {QStringLiteral("BACKUP_PATH"), {{QStringLiteral("path"), b.path(QStringLiteral("Backup"))}}}});
+           {QStringLiteral("BACKUP_PATH"), {{QStringLiteral("path"), b.path(QStringLiteral("Backup"))}}},
+           {QStringLiteral("KORVA_CARD_INTEGRATION"),
+            {{QStringLiteral("SITEID"), QStringLiteral("DEMO01")},
+             {QStringLiteral("SITEURL"), QStringLiteral("http://127.0.0.1:8089/pay")}}}});
+    b.ini(QStringLiteral("ROOMLINK.ini"),
+          {{QStringLiteral("settings"),
+            {{QStringLiteral("IP"), QStringLiteral("127.0.0.1")}, {QStringLiteral("Port"), QStringLiteral("5010")}}}});
+    // The per-user settings store that scripts/demo.sh points VELTRIX_SETTINGS at: the
+    // registered store and a waiting card payment request.
+    b.ini(QStringLiteral("settings.ini"),
+          {{QStringLiteral("VELTRIX\\COMMS"), {{QStringLiteral("STORENAME"), QStringLiteral("DEMO")}}},
+           {QStringLiteral("VELTRIX\\CARDPAYMENT"),
+            {{QStringLiteral("TERMINAL"), QStringLiteral("1")},
+             {QStringLiteral("CASHIERID"), QStringLiteral("7")},
+             {QStringLiteral("REFERENCE"), QStringLiteral("DEMO1")},
+             {QStringLiteral("AMOUNT"), QStringLiteral("25.50")}}}});
     b.ini(QStringLiteral("KDS.INI"),
           {{QStringLiteral("SETTINGS"),
             {{QStringLiteral("DISPLAY_TYPE"), QStringLiteral("0")},
@@ -573,6 +588,7 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.folder(QStringLiteral("KDSOrders"));
     b.folder(QStringLiteral("KDSResult"));
     b.textFile(QStringLiteral("KDSOrders/Order1056.txt"), waitingOrderFile(now));
+    b.folder(QStringLiteral("downloads"));
     b.binaryFile(QStringLiteral("SoundFile.wav"), beepWav());
 
     // Pawn register and customer accounts.
@@ -606,6 +622,11 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.database(QStringLiteral("Stations/Till1/Posdata/Sales.mdb"), QStringLiteral("Sales"),
                [&](vx::db::Connection &c) { fillSales(c, today); });
     b.textFile(QStringLiteral("Stations/Till1/Posdata/SalesJournal.txt"), salesJournal(today));
+    // Loyalty cards registered and points earned at Till1, waiting for the loyalty upload.
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    b.textFile(QStringLiteral("Stations/Till1/CARD_REGISTRATION.TXT"), {QStringLiteral("6002,0825550102")});
+    b.textFile(QStringLiteral("Stations/Till1/Posdata/FinPoints.txt"),
+               {QStringLiteral("6001,12,101,%1,ANN,1").arg(day), QStringLiteral("6002,3,102,%1,ANN,1").arg(day)});
     for (const QString &name : openTableNames(today))
         b.binaryFile(QStringLiteral("Stations/Till1/Resdat/") + name, QByteArray());
     b.database(QStringLiteral("Stations/Till2/Posdata/SalesDashboard.mdb"),
