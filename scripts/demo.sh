@@ -7,7 +7,7 @@ program="${1:-orderwall}"
 scripts/setup.sh
 scripts/build.sh
 demo="$PWD/demo"
-[ -d "$demo" ] || build/bin/make_demo "$demo"
+build/bin/make_demo "$demo" >/dev/null   # adds only what is missing
 export VELTRIX_APP_DIR="$demo"
 export VELTRIX_SETTINGS="$demo/settings.ini"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
