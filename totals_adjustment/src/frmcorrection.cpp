@@ -141,8 +141,11 @@ bool frmCorrection::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::FocusIn) {
             Amount_GotFocus(box);
         } else if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (!text.isEmpty()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            // Tab and Back-Tab move the focus; they are not typed characters.
+            const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (!text.isEmpty() && !focusKey) {
                 int code = text.at(0).unicode();
                 if (code == 0x7F)
                     code = 8;

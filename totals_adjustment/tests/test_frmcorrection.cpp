@@ -120,6 +120,14 @@ void TestFrmCorrection::keyFilterAndSecondPoint()
     QCOMPARE(f.messages.shown[0].title, QString("Tallyfix"));
     QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Information);
     QCOMPARE(box->text(), QString());
+
+    // Tab still moves on to the next box.
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
 }
 
 void TestFrmCorrection::calculateMismatchDisablesSave()
