@@ -243,7 +243,8 @@ void Form1::GetData()
 void Form1::Winsock1_DataArrival(qint64)
 {
     txtOriginal->clear();
-    txtOriginal->setPlainText(Winsock1.GetData());
+    OriginalText = Winsock1.GetData();
+    txtOriginal->setPlainText(OriginalText);
     if (CommState == 1) {
         vx::WriteJournal(QStringLiteral("Comms 1 data received"));
         lblResult->setCaption(QStringLiteral("Received Data"));
@@ -317,7 +318,7 @@ void Form1::ParseData()
 {
     vx::WriteJournal(QStringLiteral("Start parsing"));
     try {
-        Bag.setJson(txtOriginal->toPlainText());
+        Bag.setJson(OriginalText);
     } catch (const vx::JsonError &e) {
         vx::MessageService::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral("\r\n\r\n")
                                        + e.description(),
@@ -333,7 +334,8 @@ void Form1::ParseData()
         }
         return;
     }
-    txtSerialized->setPlainText(Bag.json());
+    SerializedText = Bag.json();
+    txtSerialized->setPlainText(SerializedText);
     vx::WriteJournal(QStringLiteral("Data parsed"));
 }
 
@@ -411,6 +413,7 @@ void Form1::cmdProcess_Click()
     lblResult->show();
     Label12->show();
     txtOriginal->clear();
+    OriginalText.clear();
     vx::WriteJournal(QStringLiteral("PROCESS ROOM: ") + txtRes->text());
     CreateDetail();
     SendData();
@@ -427,7 +430,8 @@ void Form1::CreateDetail()
     sale.Tip = txtTip->text();
     for (int i = 0; i < lstItems->count(); ++i)
         sale.Items.append(lstItems->item(i)->text());
-    txtSerialized->setPlainText(AccountPostText(sale, txtRes->text(), SelectedSplit));
+    SerializedText = AccountPostText(sale, txtRes->text(), SelectedSplit);
+    txtSerialized->setPlainText(SerializedText);
     vx::WriteJournal(QStringLiteral("File Created"));
 }
 
@@ -437,7 +441,7 @@ void Form1::SendData()
     vx::WriteJournal(QStringLiteral("Start file send"));
     if (Winsock1.State() == TcpLink::Connected) {
         lblResult->setCaption(QString());
-        Winsock1.SendData(txtSerialized->toPlainText());
+        Winsock1.SendData(SerializedText);
     } else {
         vx::WriteJournal(NotConnected);
         Label3->setCaption(NotConnected);
@@ -446,7 +450,7 @@ void Form1::SendData()
 
 void Form1::PostingReply()
 {
-    if (IsPostingSuccess(txtOriginal->toPlainText())) {
+    if (IsPostingSuccess(OriginalText)) {
         lblResult->setCaption(QStringLiteral("Success"));
         CreateABackupOfTheFile();
         CreateSuccessNote(QStringLiteral("SUCCESS"));

@@ -48,6 +48,10 @@ public:
     // Hidden holders.
     QPlainTextEdit *txtOriginal = nullptr;   // the last arrival
     QPlainTextEdit *txtSerialized = nullptr; // the last posting, or the re-serialised list
+    // The exact texts behind the two boxes (a text box would change line ends and
+    // no-break spaces): what is parsed, tested and sent.
+    QString OriginalText;
+    QString SerializedText;
     QLineEdit *txtItem = nullptr;            // the in-house request
     QLineEdit *txtDocket = nullptr;
     QLineEdit *txtTerminal = nullptr;

@@ -56,6 +56,7 @@ private slots:
     void cleanup() { vx::Clock::clearFixed(); }
 
     void successfulPosting();
+    void postedTextKeepsEveryCharacter();
     void failedPostingKeepsEverythingAndMayBeRepeated();
     void unsolicitedSuccessIsNotAPostingReply();
     void closeWritesCloseAndKeepsSale();
@@ -116,6 +117,23 @@ void TestForm1::successfulPosting()
                           "PROCESS ROOM: 65490", "File Created", "Start file send", "Backup file created"}));
     QVERIFY(journal(st.folder).at(0).isEmpty());
     QVERIFY(!st.form->isVisible());
+}
+
+// A no-break space in the sale goes out as it stands (a text box would turn it into a
+// plain blank).
+void TestForm1::postedTextKeepsEveryCharacter()
+{
+    Station st(false);
+    QStringList lines = SaleLines;
+    lines[1] = QString::fromUtf8("Main\u00a0Bar");
+    st.folder.writeLines("Hotel.txt", lines);
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.hotel.received.size() >= 2, 10000);
+    QVERIFY2(st.hotel.received.value(1).contains("\"terminal\":\"Main\xa0" "Bar\""),
+             st.hotel.received.value(1).constData());
 }
 
 void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
@@ -320,6 +338,7 @@ void TestForm1::listing()
     vx::MessageScript messages;
     RoomState state;
     Form1 form(state);
+    form.OriginalText = reply;
     form.txtOriginal->setPlainText(reply);
     form.lblResult->setCaption("Received Data");
     form.Timer2.start();
@@ -351,7 +370,8 @@ void TestForm1::parseErrorSelectsPosition()
     vx::MessageScript messages;
     RoomState state;
     Form1 form(state);
-    form.txtOriginal->setPlainText(R"({"rooms":[1,2,}x)");
+    form.OriginalText = R"({"rooms":[1,2,}x)";
+    form.txtOriginal->setPlainText(form.OriginalText);
     form.ParseData();
     QCOMPARE(int(messages.shown.size()), 1);
     const QString text = messages.shown[0].text;
