@@ -183,9 +183,10 @@ void frmMain::cmdCollect_Click()
     CollectErrors.clear();
     CopyCardFileAcross();
     CopyPointsFileAcross();
+    UnreadableWorkFiles.clear();
     CollectData();
     CollectPoints();
-    if (GridCards->rows() > 1 || GridPoints->rows() > 1)
+    if ((GridCards->rows() > 1 || GridPoints->rows() > 1) && !reportUnreadableWorkFiles())
         cmdUpload->setEnabled(true);
     UnloadUpdating(m_state);
     if (!CollectErrors.isEmpty())
@@ -231,7 +232,10 @@ void frmMain::CollectData()
     GridCards->setRows(1);
     SetUpdatingInfo(m_state, QStringLiteral("Collecting Card Data"));
     GridCards->setAutoRedraw(false);
-    CardLines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + MasterCards));
+    bool readable = true;
+    CardLines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + MasterCards), &readable);
+    if (!readable)
+        UnreadableWorkFiles << MasterCards;
     GridCards->setRows(int(CardLines.size()) + 1);
     for (int r = 0; r < CardLines.size(); ++r) {
         const QStringList f = SplitFields(CardLines[r]);
@@ -254,7 +258,10 @@ void frmMain::CollectPoints()
     GridPoints->setRows(1);
     SetUpdatingInfo(m_state, QStringLiteral("Collecting Point Data"));
     GridPoints->setAutoRedraw(false);
-    const QStringList lines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file));
+    bool readable = true;
+    const QStringList lines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file), &readable);
+    if (!readable)
+        UnreadableWorkFiles << file;
     GridPoints->setRows(int(lines.size()) + 1);
     for (int r = 0; r < lines.size(); ++r) {
         const QStringList f = SplitFields(lines[r]);
@@ -277,9 +284,21 @@ void frmMain::CollectPoints()
 void frmMain::cmdUnallocPoints_Click()
 {
     UnallocatedMode = true;
+    UnreadableWorkFiles.clear();
     CollectPoints();
-    cmdUpload->setEnabled(true);
+    cmdUpload->setEnabled(!reportUnreadableWorkFiles());
     UnloadUpdating(m_state);
+}
+
+bool frmMain::reportUnreadableWorkFiles()
+{
+    // An upload after an unreadable merged file would clear that file with its lines unposted.
+    if (UnreadableWorkFiles.isEmpty())
+        return false;
+    vx::MessageService::msgBox(QStringLiteral("The file ") + UnreadableWorkFiles.join(QStringLiteral(", "))
+                                   + QStringLiteral(" could not be read. Nothing is uploaded; the file is kept."),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Upload Error"));
+    return true;
 }
 
 void frmMain::cmdUpload_Click()

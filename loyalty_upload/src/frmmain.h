@@ -28,6 +28,8 @@ public:
     bool Loading = false;              // Form_Load is running
     bool UnallocatedMode = false;      // the points grid shows UNALLOCATEDPOINTS.TXT
     bool UnallocatedPointsFlag = false;// the last points upload left points unallocated
+    QStringList UnreadableWorkFiles;   // merged files that existed but could not be read
+    bool reportUnreadableWorkFiles();  // says so; true when there were any
     QStringList CardLines;             // the merged card lines shown in GridCards, in order
 
     void Form_Load();

@@ -80,7 +80,7 @@ bool IsUploadableCardLine(const QString &line)
 bool IsUploadablePointsLine(const QString &line)
 {
     const QStringList f = SplitFields(line);
-    return f.size() >= 7 && !f[0].trimmed().isEmpty();
+    return f.size() >= 6 && !f[0].trimmed().isEmpty();
 }
 
 QStringList ReadWorkFile(const QString &path, bool *ok)

@@ -36,8 +36,9 @@ CollectResult CollectStationFile(const QString &stationFile, const QString &loca
 // Fields of a merged line (split at every comma, no quoting).
 QStringList SplitFields(const QString &line);
 // A merged card line holds card number, cell number and row number; a merged points line
-// card number, points, sale id, date, cashier, till and row number. Lines with fewer
-// fields or no card number cannot be uploaded.
+// card number, points, sale id, date, cashier, till and row number (the upload uses the
+// first three). Lines of fewer than three card fields or six points fields, or without a
+// card number, cannot be uploaded.
 bool IsUploadableCardLine(const QString &line);
 bool IsUploadablePointsLine(const QString &line);
 

@@ -122,6 +122,7 @@ void TestFiles::uploadableLines_data()
     QTest::newRow("empty card number") << " ,0825550101,1" << false << false;
     QTest::newRow("points line") << "6001,10,S1,2026-12-12,ANN,1,2" << true << true;
     QTest::newRow("points line with own seventh field") << "6001,10,S1,2026-12-12,ANN,1,x,2" << true << true;
+    QTest::newRow("points line without its till") << "6001,10,S1,2026-12-12,ANN,2" << true << true;
     QTest::newRow("points line too short") << "6001,10,S1,2026-12-12,2" << true << false;
     QTest::newRow("points without card") << ",10,S1,2026-12-12,ANN,1,2" << false << false;
     QTest::newRow("only a row number") << ",1" << false << false;
