@@ -116,6 +116,7 @@ Form1::Form1(RoomState &s, QWidget *parent)
     Grid1->setDefaultRowHeight(30);
     Grid1->setDefaultFont(QStringLiteral("Arial"), 9.75);
     Grid1->setGridColor(0xC0C0C0);
+    Grid1->setBackColorBkg(0xE0E0E0);
     Grid1->setColumnWidthUnits(0, 12);
     connect(Grid1, &vx::Grid::Click, this, &Form1::Grid1_Click);
 

@@ -343,15 +343,21 @@ void Grid::setScrollBars(bool on)
     setVerticalScrollBarPolicy(policy);
 }
 
+void Grid::setBackColorBkg(std::uint32_t colour)
+{
+    m_backColorBkg = colour;
+    applyStyle();
+}
+
 void Grid::applyStyle()
 {
     const QColor selection = vbColor(m_selectionBack);
     const QString selectionText = selection.lightness() < 128 ? QStringLiteral("#ffffff")
                                                               : QStringLiteral("#000000");
-    setStyleSheet(QStringLiteral("QTableView { background-color: #ffffff; color: #000000; "
+    setStyleSheet(QStringLiteral("QTableView { background-color: %4; color: #000000; "
                                  "gridline-color: %1; selection-background-color: %2; "
                                  "selection-color: %3; }")
-                      .arg(cssColour(m_gridColor), selection.name(), selectionText));
+                      .arg(cssColour(m_gridColor), selection.name(), selectionText, cssColour(m_backColorBkg)));
 }
 
 void Grid::setActiveCell(int row, int col)

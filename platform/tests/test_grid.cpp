@@ -425,6 +425,13 @@ private slots:
 
     void selectionAndLook()
     {
+        {
+            Grid g;
+            QCOMPARE(g.backColorBkg(), std::uint32_t(0xFFFFFF));
+            g.setBackColorBkg(0xE0E0E0);
+            QCOMPARE(g.backColorBkg(), std::uint32_t(0xE0E0E0));
+            QVERIFY(g.styleSheet().contains("background-color: #e0e0e0"));
+        }
         Grid g;
         g.setSelectionModeCode(1);
         QCOMPARE(g.selectionBehavior(), QAbstractItemView::SelectRows);

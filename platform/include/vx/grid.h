@@ -67,6 +67,8 @@ public:
     void setSelectionBackColor(std::uint32_t colour);   // selected cells; text stays black
     std::uint32_t gridColor() const { return m_gridColor; }
     void setGridColor(std::uint32_t colour);             // the lines between cells
+    std::uint32_t backColorBkg() const { return m_backColorBkg; }
+    void setBackColorBkg(std::uint32_t colour);          // the grid's background
     void setExtendLastCol(bool on);                      // last column fills the width
     void setScrollBars(bool on);                         // false: no scroll bars
 
@@ -159,6 +161,7 @@ private:
     int m_activeCol = 0;
     std::vector<int> m_columnAlign;
     bool m_centreOnPage = false;
+    std::uint32_t m_backColorBkg = 0xFFFFFF;
 };
 
 } // namespace vx
