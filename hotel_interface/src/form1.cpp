@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
+#include <vx/formkit.h>
 #include <vx/button.h>
 #include <vx/clock.h>
 #include <vx/colour.h>
@@ -40,20 +41,11 @@ constexpr std::uint32_t LightGreen = 0x80FF80;
 const QString RoomCharge = QStringLiteral("Room Charge");
 const QString NotConnected = QStringLiteral("Not currently connected to host");
 
-QFont arial(double points)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
+QFont arial(double points) { return vx::pointFont(QStringLiteral("Arial"), points); }
 
 vx::Button *makeButton(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
 {
-    auto *b = new vx::Button(caption, parent);
-    b->setObjectName(name);
-    b->setFont(arial(9.75));
-    b->setGeometry(geometry);
-    return b;
+    return vx::newButton(parent, name, caption, geometry, arial(9.75));
 }
 
 // A disabled button that only shows a caption.

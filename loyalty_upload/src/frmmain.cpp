@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <vx/formkit.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/twips.h>
@@ -22,11 +23,8 @@ constexpr std::uint32_t Red = 0xFF;
 
 vx::Button *makeButton(QWidget *parent, const QString &name, const QString &caption, int left)
 {
-    auto *b = new vx::Button(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(vx::twipsRect(left, 135, 1860, 465));
-    b->setFont(QFont(QStringLiteral("Arial"), 9));
-    return b;
+    return vx::newButton(parent, name, caption, vx::twipsRect(left, 135, 1860, 465),
+                         vx::pointFont(QStringLiteral("Arial"), 9));
 }
 
 QLabel *makeCaptionBar(QWidget *parent, const QString &caption, int left, int top, int width)

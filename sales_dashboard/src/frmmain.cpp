@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <vx/formkit.h>
 #include <vx/button.h>
 #include <vx/colour.h>
 #include <vx/dbconnect.h>
@@ -29,21 +30,11 @@ const QString Comms = QStringLiteral("COMMS");
 constexpr std::uint32_t TopBarColour = 0xEEEAE7;
 constexpr std::uint32_t CaptionBlue = 0xFF0000;
 
-QFont arial(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+QFont arial(double points, bool bold = false) { return vx::pointFont(QStringLiteral("Arial"), points, bold); }
 
 vx::Button *makeButton(QWidget *parent, const QString &name, const QString &caption, QRect twipsGeometry)
 {
-    auto *b = new vx::Button(caption, parent);
-    b->setObjectName(name);
-    b->setFont(arial(9));
-    b->setGeometry(twipsGeometry);
-    return b;
+    return vx::newButton(parent, name, caption, twipsGeometry, arial(9));
 }
 
 QLabel *makeCaption(QWidget *parent, const QString &text, int left, int top)
