@@ -38,7 +38,7 @@ void EndProgram(KdsState &s)
             *w = nullptr;
         }
     }
-    vx::ProgramExit::endProgram(1);
+    vx::ProgramExit::endProgram(vx::ExitFatal);
 }
 
 void CheckForDtabase(KdsState &s)

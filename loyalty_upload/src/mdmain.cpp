@@ -18,7 +18,7 @@ void Main(LoyalState &state)
             QStringLiteral("VELTRIX backoffice needs to be opened first and a store selected. This will register a store.\r\n"
                            "No store has been registered."),
             vx::MsgButtons::Ok, vx::MsgIcon::Information, QStringLiteral("No Store Selected"));
-        vx::ProgramExit::endProgram(0);
+        vx::ProgramExit::endProgram(vx::ExitFatal);
     }
 
     auto *window = new frmMain(state);

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <vx/programexit.h>
 
 #include "loyal_fixture.h"
 
@@ -36,7 +37,7 @@ void TestE2E::withoutStoreShowsMessageAndEnds()
                           "This will register a store.\\nNo store has been registered."),
              qPrintable(err));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitCode(), int(vx::ExitFatal));
 }
 
 void TestE2E::windowStaysOpen()

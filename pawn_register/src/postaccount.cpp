@@ -246,7 +246,7 @@ bool PostToAccount(PawnState &state, const PostingRequest &request)
     PostingValues values = PrepareAccountPosting(request);
     if (!GetBalFromAccountDB(state, values)) {
         vx::CloseConnection(state.PawnConnection);
-        vx::ProgramExit::endProgram(0);
+        vx::ProgramExit::endProgram(vx::ExitFatal);
     }
     WriteAccountPosting(state, values);
     return true;

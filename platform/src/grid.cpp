@@ -368,9 +368,16 @@ void Grid::setActiveCell(int row, int col)
         setCurrentCell(row, col);
 }
 
+void Grid::setFixedRows(int n)
+{
+    m_fixedRows = qMax(0, n);
+}
+
 QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    if (next.isValid() && next.row() < m_fixedRows)
+        next = currentIndex().isValid() && currentIndex().row() >= m_fixedRows ? currentIndex() : QModelIndex();
     if (next.isValid()) {
         m_activeRow = next.row();
         m_activeCol = next.column();
@@ -380,12 +387,16 @@ QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifier
 
 void Grid::clickCell(int row, int col)
 {
+    if (row < m_fixedRows)
+        return;
     setActiveCell(row, col);
     emit Click();
 }
 
 void Grid::doubleClickCell(int row, int col)
 {
+    if (row < m_fixedRows)
+        return;
     setActiveCell(row, col);
     emit DblClick();
 }
@@ -393,6 +404,13 @@ void Grid::doubleClickCell(int row, int col)
 void Grid::mousePressEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
+    const QModelIndex at = indexAt(pos);
+    if (at.isValid() && at.row() < m_fixedRows) {
+        // A heading: neither selected nor made current.
+        m_pressOutsideCells = false;
+        e->accept();
+        return;
+    }
     m_pressOutsideCells = e->button() == Qt::LeftButton && !indexAt(pos).isValid();
     QTableWidget::mousePressEvent(e);
 }
@@ -411,7 +429,12 @@ void Grid::mouseReleaseEvent(QMouseEvent *e)
 void Grid::mouseDoubleClickEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && !indexAt(pos).isValid()) {
+    const QModelIndex at = indexAt(pos);
+    if (at.isValid() && at.row() < m_fixedRows) {
+        e->accept();
+        return;
+    }
+    if (e->button() == Qt::LeftButton && !at.isValid()) {
         m_pressOutsideCells = false;
         e->accept();
         emit DblClick();

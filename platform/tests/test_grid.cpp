@@ -423,6 +423,41 @@ private slots:
         QCOMPARE(click.count(), 4);   // no click raised
     }
 
+    // A heading row is never made active: not by a click, a double-click or the keyboard.
+    void fixedRowsAreHeadings()
+    {
+        Grid g;
+        fillPanel(g);
+        g.setRowHeightUnits(0, 22);
+        g.setFixedRows(1);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QSignalSpy click(&g, &Grid::Click);
+        QSignalSpy dbl(&g, &Grid::DblClick);
+
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 2, 2));
+        QCOMPARE(g.activeRow(), 2);
+        QCOMPARE(click.count(), 1);
+
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 2));
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 1));
+        g.clickCell(0, 1);
+        g.doubleClickCell(0, 1);
+        QCOMPARE(g.activeRow(), 2);
+        QCOMPARE(g.currentRow(), 2);
+        QCOMPARE(click.count(), 1);
+        QCOMPARE(dbl.count(), 0);
+
+        g.setFocus();
+        QTest::keyClick(&g, Qt::Key_Up);
+        QCOMPARE(g.activeRow(), 1);
+        QTest::keyClick(&g, Qt::Key_Up);
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(g.activeRow(), 1);
+        QCOMPARE(g.currentRow(), 1);
+    }
+
     void selectionAndLook()
     {
         {

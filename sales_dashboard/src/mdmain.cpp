@@ -35,7 +35,7 @@ void Main(DashState &state)
     if (!vx::paths::fileExists(DashboardIniFile(state))) {
         vx::MessageService::msgBox(QStringLiteral("The DASHBOARD_CONFIG.INI file is missing. "), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information, AppTitle);
-        vx::ProgramExit::endProgram(1);
+        vx::ProgramExit::endProgram(vx::ExitFatal);
     }
 
     CreateDashboardDatabase(state);

@@ -4,6 +4,8 @@
 #include <vx/textfile.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 
@@ -123,6 +125,48 @@ QProcessEnvironment ProgramFolder::environment() const
 QString executable(const QString &name)
 {
     return QStringLiteral(VELTRIX_BIN_DIR "/") + name;
+}
+
+ProgramRun runProgram(const QString &name, QProcessEnvironment env, const QString &failpoint,
+                      const std::function<bool()> &done, int timeoutMs, const QStringList &arguments)
+{
+    ProgramRun run;
+    if (failpoint.isEmpty())
+        env.remove(QStringLiteral("VELTRIX_FAILPOINT"));
+    else
+        env.insert(QStringLiteral("VELTRIX_FAILPOINT"), failpoint);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(executable(name), arguments);
+    run.started = p.waitForStarted(10000);
+    if (!run.started)
+        return run;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (p.waitForFinished(25)) {
+            run.finished = true;
+            break;
+        }
+        if (done && done()) {
+            // One more look: it may have ended in the meantime.
+            run.finished = p.waitForFinished(0);
+            run.stoppedWhenDone = !run.finished;
+            break;
+        }
+        if (clock.elapsed() > timeoutMs)
+            break;
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    run.standardError = QString::fromLocal8Bit(p.readAllStandardError());
+    if (run.finished && p.exitStatus() == QProcess::NormalExit)
+        run.exitCode = p.exitCode();
+    run.killedAtFailpoint = run.finished && p.exitStatus() == QProcess::CrashExit
+                            && run.standardError.contains(QStringLiteral("FAILPOINT "));
+    return run;
 }
 
 } // namespace vx::test

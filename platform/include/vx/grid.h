@@ -8,6 +8,8 @@
 // never set: white back, black text). Cells outside the grid read as empty and ignore
 // writes. The active cell is also Qt's current cell (drawn in the selection colour); the
 // view scrolls only through setTopRow, never by itself when a cell is clicked.
+// Fixed rows (none unless set) are headings: a click or the keyboard never makes one of them
+// the active row, and a click on one raises no Click or DblClick.
 #include <QTableWidget>
 #include <cstdint>
 #include <functional>
@@ -71,6 +73,9 @@ public:
     void setBackColorBkg(std::uint32_t colour);          // the grid's background
     void setExtendLastCol(bool on);                      // last column fills the width
     void setScrollBars(bool on);                         // false: no scroll bars
+
+    int fixedRows() const { return m_fixedRows; }
+    void setFixedRows(int n);
 
     int activeRow() const { return m_activeRow; }
     int activeCol() const { return m_activeCol; }
@@ -153,6 +158,7 @@ private:
     std::uint32_t m_selectionBack = 0x8000000D;
     std::uint32_t m_gridColor = 0xC0C0C0;
     int m_selectionMode = 0;
+    int m_fixedRows = 0;
     bool m_pressOutsideCells = false;
     int m_defaultRowHeight = 20;
     bool m_readOnly = true;

@@ -11,6 +11,10 @@ struct ProgramEnded : std::runtime_error {
     int code;
 };
 
+// Exit codes of the suite: 0 when the user ends the program, 1 when the program ends
+// because it cannot go on (a missing file or setting, a database it cannot read).
+enum ExitCode { ExitNormal = 0, ExitFatal = 1 };
+
 class ProgramExit {
 public:
     using Handler = std::function<void(int code)>;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace vx::test {
 
@@ -41,5 +42,22 @@ private:
 
 // Path of a built executable (build/bin/<name>).
 QString executable(const QString &name);
+
+// One run of a built executable.
+struct ProgramRun {
+    bool started = false;
+    bool finished = false;            // ended by itself (an exit or the failpoint)
+    bool killedAtFailpoint = false;   // ended at the named failpoint (SIGKILL, "FAILPOINT ...")
+    bool stoppedWhenDone = false;     // still running when `done` held, and killed then
+    int exitCode = -1;                // when it exited normally
+    QString standardError;
+};
+
+// Runs `name` with `env` (and VELTRIX_FAILPOINT=failpoint when given) until it ends, until
+// `done` (polled every 25 ms) holds, when it is killed, or until timeoutMs, when it is
+// killed too (finished and stoppedWhenDone both false).
+ProgramRun runProgram(const QString &name, QProcessEnvironment env, const QString &failpoint = {},
+                      const std::function<bool()> &done = {}, int timeoutMs = 30000,
+                      const QStringList &arguments = {});
 
 } // namespace vx::test
