@@ -36,6 +36,9 @@ void TestTool::runs_data()
                                  << QByteArray();
     QTest::newRow("unterminated") << QStringList() << QByteArray("[\"a\"") << 1 << QByteArray("Error 5: Invalid procedure call or argument\n")
                                   << QByteArray();
+    QTest::newRow("byte-order mark") << QStringList() << QByteArray("\xef\xbb\xbf{}") << 1
+                                     << QByteArray("Error -2147182176: Expected either { or [ at character 1\n")
+                                     << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--pretty"} << QByteArray("[]") << 2 << QByteArray()
                                     << QByteArray("usage: jsonbag_tool [--indent] [--decimal] < input.json\n");
 }

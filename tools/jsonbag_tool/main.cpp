@@ -6,6 +6,8 @@
 // exit code 1. Unknown options: usage on standard error, exit code 2.
 #include <vx/jsonbag.h>
 
+#include <QStringDecoder>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,7 +36,10 @@ int main(int argc, char **argv)
         vx::JsonBag bag;
         bag.setDecimalMode(decimal);
         bag.setWhitespace(indent);
-        bag.setJson(QString::fromUtf8(input.data(), qsizetype(input.size())));
+        // A leading byte-order mark stays in the text: the bag sees what was sent.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = utf8.decode(QByteArrayView(input.data(), qsizetype(input.size())));
+        bag.setJson(text);
         const QByteArray out = bag.json().toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
