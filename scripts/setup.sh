@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the benchmarks need.
+# The fonts stand in for the ones the forms were laid out with, at the same widths: Arial,
+# Arial Narrow, Times New Roman, Courier New (Liberation) and Calibri (Carlito).
 # Idempotent and quiet when everything is there.
 set -euo pipefail
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   sqlite3
+  fonts-liberation2 fonts-liberation fonts-crosextra-carlito
 )
 missing=()
 for p in "${packages[@]}"; do
