@@ -2,7 +2,9 @@
 
 #include "pawnrules.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <vx/textfile.h>
 #include <vx/settings.h>
@@ -219,9 +221,13 @@ void frmBuyStock::Form_Load()
 
 void frmBuyStock::MyButton3_Click()
 {
-    if (!vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus)) {
-        // The accounts program did not run: no customer is taken, not even one left there
-        // by an earlier run from the main menu.
+    // The wait serves window events: this window may be closed, saved or deleted before the
+    // accounts program ends. Only the guard is looked at afterwards.
+    const QPointer<frmBuyStock> self(this);
+    const bool ran = vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus);
+    if (!ran || !self || self->m_closed) {
+        // No customer is taken: not one left by an earlier run from the main menu when the
+        // accounts program did not run, nor the one picked for a window that is gone.
         vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"), QStringLiteral("CONTINUE"),
                         QStringLiteral("False"));
         return;
@@ -354,6 +360,13 @@ void frmBuyStock::cmdDelete_Click()
 void frmBuyStock::cmdClose_Click()
 {
     Unload();
+}
+
+void frmBuyStock::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        m_closed = true;
 }
 
 void frmBuyStock::Unload()

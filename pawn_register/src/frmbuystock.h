@@ -95,8 +95,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool m_closed = false;   // closed (it is deleted on close); handlers still running leave it alone
     void buildControls();
     void Unload();
     // Runs the window's key preview and the focused box's own filter; true drops the key.

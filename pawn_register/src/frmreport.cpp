@@ -150,7 +150,8 @@ frmReport::frmReport(PawnState &state, QWidget *parent) : QWidget(parent), m_sta
     resize(vx::twips(19000), vx::twips(9000));
 
     picMenu = new QWidget(this);
-    picMenu->setAutoFillBackground(true);
+    // Its own role: it would take the window's (Base, white) and not fill with its colour.
+    picMenu->setBackgroundRole(QPalette::Window);
     vx::setBackColour(picMenu, 0xF0F0F0);
 
     auto label = [this](const QString &text, int left, int top) {

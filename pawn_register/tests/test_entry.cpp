@@ -5,10 +5,12 @@
 #include "frmbuystock.h"
 #include "frmprint.h"
 #include "frmsaved.h"
+#include "mdiform1.h"
 #include "pawnstate.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/database.h>
@@ -131,6 +133,8 @@ private slots:
     void searchTakesThePickedCustomer();
     void searchWithoutPickKeepsFields();
     void searchWithoutAccountsProgram();
+    void windowGoneDuringSearch_data();
+    void windowGoneDuringSearch();
 
     void saveRefusals_data();
     void saveRefusals();
@@ -463,6 +467,64 @@ void TestEntry::searchWithoutAccountsProgram()
     // The search is abandoned: a customer left by an earlier run is not taken.
     QCOMPARE(f.txtCustomer->text(), QString());
     QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
+}
+
+void TestEntry::windowGoneDuringSearch_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("entry window closed") << "close";
+    QTest::newRow("entry window saved") << "save";
+    QTest::newRow("main window closed") << "exit";
+}
+
+// The accounts program is still open when the entry window goes: when it ends, the search
+// touches nothing of that window and takes no customer.
+void TestEntry::windowGoneDuringSearch()
+{
+    QFETCH(QString, action);
+    Shop shop;
+    vx::MessageScript script;
+    script.modalHandler = [](QDialog *) { return int(QDialog::Accepted); };
+    accountsProgram(shop.folder, "sleep 1\n"
+                                 "cat > \"$VELTRIX_SETTINGS\" <<'EOF'\n"
+                                 "[VELTRIX\\ACCOUNTSALES]\n"
+                                 "CONTINUE=True\n"
+                                 "CUSTID=77\n"
+                                 "CUSTNAME=Late Pick\n"
+                                 "EOF");
+    PawnState state;
+    MDIForm1 m(state);
+    m.show();
+    m.MyButton5->performClick();
+    QPointer<frmBuyStock> f = qobject_cast<frmBuyStock *>(state.BuyStockWindow.data());
+    QVERIFY(f);
+    pickCustomer(*f);
+    enter(*f, {"Ring", "500", "650"});
+    f->cmdAdd_Click();
+
+    bool acted = false;
+    QTimer::singleShot(300, &m, [&] {
+        acted = true;
+        if (action == "close")
+            QTest::mouseClick(f->cmdClose, Qt::LeftButton);
+        else if (action == "save")
+            QTest::mouseClick(f->cmdSave, Qt::LeftButton);
+        else
+            QTest::mouseClick(m.MyButton2, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->MyButton3, Qt::LeftButton);   // returns when the script has ended
+    QVERIFY(acted);
+    flushDeletes();
+    QVERIFY(!f);
+    QVERIFY(m.mdiArea->subWindowList().isEmpty());
+    QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CUSTNAME"), QStringLiteral("Late Pick"));
+    QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
+    // A save during the wait is the customer that was on the window then.
+    const qint64 saved = action == "save" ? 1 : 0;
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary WHERE CustID = '1234'").integer("n"), saved);
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), saved);
+    QCOMPARE(shop.trans("SELECT COUNT(*) AS n FROM tblTransaction WHERE CUSTID = 1234").integer("n"), saved);
+    QCOMPARE(script.texts(), action == "save" ? QStringList{"Saved"} : QStringList());
 }
 
 void TestEntry::saveRefusals_data()
