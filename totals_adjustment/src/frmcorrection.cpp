@@ -11,6 +11,7 @@
 #include <vx/button.h>
 #include <vx/colour.h>
 #include <vx/database.h>
+#include <vx/formkit.h>
 #include <vx/ini.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
@@ -69,7 +70,7 @@ frmCorrection::frmCorrection(const QString &folder, QWidget *parent) : QWidget(p
     cmdList = new vx::Button(QStringLiteral("..."), this);
     cmdList->setGeometry(545, 70, 40, 30);
     List1 = new QListWidget(this);
-    List1->setFont(QFont(QStringLiteral("Arial"), 9));
+    List1->setFont(vx::pointFont(QStringLiteral("Arial"), 9.75));
     List1->hide();
     List1->installEventFilter(this);
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/paths.h>
 
@@ -9,15 +10,31 @@ namespace tally {
 
 namespace {
 
-// Opens the file and reads its schema, so a damaged file fails here and not later.
+// Files SQLite keeps beside a database; a leftover one is replayed into whatever file next
+// takes the database's name.
+const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// Opens the file and reads its schema, so a damaged file fails here and not later. An empty
+// file, or one without the cashier table, is no sales database.
 bool TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &error, bool &busy)
 {
     vx::CloseConnection(connection);
     busy = false;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == 0) {
+        error = QStringLiteral("The sales database is an empty file.");
+        return false;
+    }
     auto c = std::make_unique<vx::db::Connection>();
     try {
         c->open(vx::JetConnectionText(path));
-        c->query(QStringLiteral("select count(*) from sqlite_master"));
+        auto rs = c->query(QStringLiteral("select count(*) as n from sqlite_master where type = 'table' "
+                                          "and name = 'tblSalesCashier' collate nocase"));
+        if (rs.integer(QStringLiteral("n")) == 0) {
+            c->close();
+            error = QStringLiteral("no such table: tblSalesCashier");
+            return false;
+        }
     } catch (const vx::db::Error &e) {
         error = e.description();
         busy = error.contains(QLatin1String("locked"), Qt::CaseInsensitive)
@@ -25,6 +42,45 @@ bool TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &error,
         return false;
     }
     connection = std::move(c);
+    return true;
+}
+
+bool AnyExists(const QString &base)
+{
+    if (QFileInfo::exists(base))
+        return true;
+    for (const char *side : kSideFiles)
+        if (QFileInfo::exists(base + QLatin1String(side)))
+            return true;
+    return false;
+}
+
+// target.damaged, or target.damaged.2, .3, ... when an earlier one (or its side files) is there.
+QString FreeDamagedName(const QString &target)
+{
+    const QString first = target + QStringLiteral(".damaged");
+    QString name = first;
+    for (int n = 2; AnyExists(name); ++n)
+        name = first + QLatin1Char('.') + QString::number(n);
+    return name;
+}
+
+// Moves the database and its side files aside under one free name, so that the side files
+// stay paired with their database and none is left to meet the restored copy.
+bool MoveAside(const QString &target, QString &error)
+{
+    const QString aside = FreeDamagedName(target);
+    if (QFileInfo::exists(target) && !QFile::rename(target, aside)) {
+        error = QStringLiteral("The damaged sales database could not be moved to ") + aside;
+        return false;
+    }
+    for (const char *side : kSideFiles) {
+        const QString from = vx::paths::resolve(target + QLatin1String(side));
+        if (QFileInfo::exists(from) && !QFile::rename(from, aside + QLatin1String(side))) {
+            error = QStringLiteral("The file could not be moved aside: ") + from;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -68,11 +124,16 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
             *error = QStringLiteral("The backup could not be copied: ") + why;
         return false;
     }
-    // The unreadable file is kept beside the restored one rather than deleted.
-    if (QFileInfo::exists(target)) {
-        QFile::remove(target + QStringLiteral(".damaged"));
-        QFile::rename(target, target + QStringLiteral(".damaged"));
+    vx::failpoint("tallyfix.after-backup-copied");
+    // The unreadable file is kept, with its journal, beside the restored one.
+    QString moveError;
+    if (!MoveAside(target, moveError)) {
+        QFile::remove(partial);
+        if (error)
+            *error = moveError;
+        return false;
     }
+    vx::failpoint("tallyfix.after-damaged-moved");
     LogErr(QStringLiteral("Sales.mdb deleted. Error: ") + why);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);

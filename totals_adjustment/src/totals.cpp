@@ -19,10 +19,10 @@ vx::ConnectionPtr Open(const QString &folder)
     return c;
 }
 
-// Sums of money columns, to whole cents.
+// An amount to whole cents, rounded as "0.00" shows it.
 double Cents(double amount)
 {
-    return std::round(amount * 100.0) / 100.0;
+    return vx::LeadingNumber(vx::FormatMoney(amount));
 }
 
 } // namespace
@@ -39,10 +39,14 @@ bool HasTooManyDecimals(const QString &text)
     return text.count(QLatin1Char('.')) >= 2;
 }
 
+double AmountCents(const QString &typed)
+{
+    return Cents(vx::LeadingNumber(typed));
+}
+
 QString SumTotal(const NewAmounts &a)
 {
-    return vx::FormatMoney(vx::LeadingNumber(a.cash) + vx::LeadingNumber(a.card) + vx::LeadingNumber(a.card2)
-                           + vx::LeadingNumber(a.charge));
+    return vx::FormatMoney(AmountCents(a.cash) + AmountCents(a.card) + AmountCents(a.card2) + AmountCents(a.charge));
 }
 
 bool TotalsMatch(const QString &total, const QString &turnover)
@@ -93,21 +97,20 @@ void AdjustTotals(const QString &folder, const QString &cashier, const NewAmount
         const int changed = c->execute(
             QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
                            "where cashiername = ?"),
-            {vx::LeadingNumber(a.cash), vx::LeadingNumber(a.card), vx::LeadingNumber(a.card2),
-             vx::LeadingNumber(a.charge), cashier});
+            {AmountCents(a.cash), AmountCents(a.card), AmountCents(a.card2), AmountCents(a.charge), cashier});
         if (changed == 0)
             throw vx::db::Error(QStringLiteral("No sales totals found for ") + cashier);
         auto sums = c->query(QStringLiteral(
             "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
             "sum(totalCharge) as newcharge from tblSalesCashier"));
         auto first = c->query(QStringLiteral("select ID from tblSalesFinancial order by ID limit 1"));
-        if (!first.eof()) {
-            c->execute(QStringLiteral("update tblSalesFinancial set totalcash = ?, totalcard = ?, totalcard2 = ?, "
-                                      "totalcharge = ? where ID = ?"),
-                       {Cents(sums.number(QStringLiteral("NewCash"))), Cents(sums.number(QStringLiteral("newCard"))),
-                        Cents(sums.number(QStringLiteral("newCard2"))), Cents(sums.number(QStringLiteral("newcharge"))),
-                        first.integer(QStringLiteral("ID"))});
-        }
+        if (first.eof())
+            throw vx::db::Error(QStringLiteral("No day totals found in tblSalesFinancial"));
+        c->execute(QStringLiteral("update tblSalesFinancial set totalcash = ?, totalcard = ?, totalcard2 = ?, "
+                                  "totalcharge = ? where ID = ?"),
+                   {Cents(sums.number(QStringLiteral("NewCash"))), Cents(sums.number(QStringLiteral("newCard"))),
+                    Cents(sums.number(QStringLiteral("newCard2"))), Cents(sums.number(QStringLiteral("newcharge"))),
+                    first.integer(QStringLiteral("ID"))});
         tx.commit();
     }
     vx::CloseConnection(c);

@@ -20,7 +20,9 @@ struct NewAmounts {
 bool AmountKeyPasses(int code);
 // True when the text holds two or more "." characters.
 bool HasTooManyDecimals(const QString &text);
-// The sum of the four amounts (leading-number rule), as "0.00".
+// A typed amount (leading-number rule) to whole cents, as it is stored.
+double AmountCents(const QString &typed);
+// The sum of the four amounts in whole cents, as "0.00".
 QString SumTotal(const NewAmounts &amounts);
 // True when both texts give the same number once written as "0.00".
 bool TotalsMatch(const QString &total, const QString &turnover);
@@ -32,9 +34,10 @@ QStringList JournalLines(const QString &cashier, const CashierTotals &current, c
 QStringList LoadCashiers(const QString &folder);
 // The cashier's figures; false when the cashier has no row. Throws vx::db::Error.
 bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &totals);
-// Stores the amounts in the cashier's row and sets the first row of tblSalesFinancial to
-// the sums over all cashiers, in one transaction. Throws vx::db::Error (nothing changed)
-// when the database cannot be written or the cashier has no row.
+// Stores the amounts, in whole cents, in the cashier's row and sets the first row of
+// tblSalesFinancial to the sums over all cashiers, in one transaction. Throws vx::db::Error
+// (nothing changed) when the database cannot be written, the cashier has no row or there is
+// no day totals row.
 void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &amounts);
 
 } // namespace tally

@@ -12,6 +12,8 @@ class TestEndToEnd : public QObject {
 private slots:
     void startRestoresMissingSalesDatabase();
     void startWithoutDatabaseOrBackupReports();
+    void restoreKilledMidwayCompletesOnNextStart_data();
+    void restoreKilledMidwayCompletesOnNextStart();
 };
 
 namespace {
@@ -55,6 +57,44 @@ void TestEndToEnd::startWithoutDatabaseOrBackupReports()
     const QByteArray err = RunUntil(f, [](const QByteArray &e) { return e.contains("MSGBOX"); });
     QVERIFY2(err.contains("MSGBOX Tallyfix: Error "), err.constData());
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb")));
+}
+
+void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart_data()
+{
+    QTest::addColumn<QString>("failpoint");
+    QTest::newRow("backup copied") << "tallyfix.after-backup-copied";
+    QTest::newRow("damaged file moved") << "tallyfix.after-damaged-moved";
+}
+
+void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart()
+{
+    QFETCH(QString, failpoint);
+    vx::test::ProgramFolder f;
+    f.writeLines(QStringLiteral("Posdata/Posconfig.ini"), {QStringLiteral("[TENDERNAMES]")});
+    // An emptied sales file with the journal of its last write.
+    const QByteArray damaged;
+    f.writeBytes(QStringLiteral("Posdata/Sales.mdb"), damaged);
+    f.writeBytes(QStringLiteral("Posdata/Sales.mdb-journal"), "journal of the damaged file");
+    fillSales(f.createDatabase(QStringLiteral("Posdata/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
+    const QByteArray backup = f.readBytes(QStringLiteral("Posdata/SalesBak.mdb"));
+
+    const auto killed = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), failpoint);
+    QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
+
+    const auto restored = [&] {
+        return f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")) && f.exists(QStringLiteral("Posdata/Sales.mdb"))
+            && !f.exists(QStringLiteral("Posdata/Sales.mdb.restoring"));
+    };
+    const auto rerun = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), {}, restored);
+    QVERIFY2(rerun.stoppedWhenDone, qPrintable(rerun.standardError));
+    QVERIFY2(!rerun.standardError.contains(QStringLiteral("MSGBOX")), qPrintable(rerun.standardError));
+    QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), backup);
+    QCOMPARE(f.readBytes(QStringLiteral("Posdata/SalesBak.mdb")), backup);
+    QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")));
+    QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged")), damaged);
+    QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged-journal")), QByteArray("journal of the damaged file"));
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb-journal")));
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.damaged.2")));
 }
 
 QTEST_MAIN(TestEndToEnd)

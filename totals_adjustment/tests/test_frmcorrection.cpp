@@ -58,6 +58,7 @@ private slots:
     void calculateMismatchDisablesSave();
     void saveWithoutCalculateJournalsAndStores();
     void saveWithoutCashier();
+    void failedSaveIsReportedNotCompleted_data();
     void failedSaveIsReportedNotCompleted();
     void screenshot();
 };
@@ -182,15 +183,23 @@ void TestFrmCorrection::saveWithoutCashier()
     QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
 }
 
+// What is gone from the database when Save runs.
+void TestFrmCorrection::failedSaveIsReportedNotCompleted_data()
+{
+    QTest::addColumn<QString>("removal");
+    QTest::newRow("cashier row") << "delete from tblSalesCashier where cashiername = 'Thandi'";
+    QTest::newRow("day totals row") << "delete from tblSalesFinancial";
+}
+
 void TestFrmCorrection::failedSaveIsReportedNotCompleted()
 {
+    QFETCH(QString, removal);
     Fixture f;
     f.form->List1_Click(QStringLiteral("Thandi"));
-    // The cashier's row disappears before the save.
     {
         vx::db::Connection c;
         c.openFile(f.db());
-        c.execute(QStringLiteral("delete from tblSalesCashier where cashiername = ?"), {QStringLiteral("Thandi")});
+        c.execute(removal);
     }
     f.type("550", "450", "0", "0");
     f.form->cmdSave_Click();
@@ -201,7 +210,11 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     QCOMPARE(f.journal().size(), 5);
     QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
     QCOMPARE(f.form->txtCash->text(), QString("550"));
-    QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1.0));
+    QCOMPARE(rows(f.db(), "select sum(totalcash) from tblSalesCashier")[0][0].toDouble(),
+             removal.contains("Cashier") ? 900.0 : 1500.0);
+    const auto fin = rows(f.db(), "select TotalCash from tblSalesFinancial");
+    if (!fin.isEmpty())
+        QCOMPARE(fin[0][0], QVariant(1.0));
 }
 
 void TestFrmCorrection::screenshot()

@@ -5,6 +5,10 @@
 #include "tallyfolder.h"
 #include "totals.h"
 
+#include <QProcess>
+#include <csignal>
+#include <unistd.h>
+
 using namespace tally;
 using namespace tallytest;
 
@@ -15,7 +19,45 @@ private slots:
     void restore_data();
     void restore();
     void busyDatabaseIsNotReplaced();
+    void hotJournalGoesAsideWithDamagedFile_data();
+    void hotJournalGoesAsideWithDamagedFile();
 };
+
+namespace {
+
+const char *const kWriterVariable = "TALLYTEST_KILLED_WRITER";
+
+// Child process: a write transaction big enough to spill into the database file, then
+// SIGKILL, leaving a hot journal beside it.
+[[noreturn]] void KilledWriter(const QString &path)
+{
+    vx::db::Connection c;
+    c.openFile(path);
+    c.execute(QStringLiteral("PRAGMA cache_size = 10"));
+    c.beginTrans();
+    for (int i = 0; i < 2000; ++i)
+        c.execute(QStringLiteral("insert into tblSalesCashier (cashiername, turnoveramount) values (?, ?)"),
+                  {QStringLiteral("Writer %1 ").arg(i) + QString(200, QLatin1Char('w')), i});
+    c.execute(QStringLiteral("update tblSalesCashier set totalcash = 1"));
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(2);
+}
+
+// Runs KilledWriter on `path` in a child process; the hot journal's bytes.
+QByteArray MakeHotJournal(const QString &path)
+{
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWriterVariable), path);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::CrashExit)
+        return {};
+    QFile journal(path + QStringLiteral("-journal"));
+    return journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestOpenDatabase::healthyDatabaseLeavesBackupAlone()
 {
@@ -35,15 +77,20 @@ void TestOpenDatabase::healthyDatabaseLeavesBackupAlone()
 // The live file's state, where the backup lies, and what comes out.
 void TestOpenDatabase::restore_data()
 {
-    QTest::addColumn<QString>("live");          // "missing", "damaged"
+    QTest::addColumn<QString>("live");          // "missing", "damaged", "empty", "tableless"
     QTest::addColumn<QString>("backupFolder");  // relative; "" = BACKUP_PATH unset (Posdata)
     QTest::addColumn<bool>("backupThere");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("missing, default folder") << "missing" << "" << true << true;
-    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << true << true;
-    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << true << true;
-    QTest::newRow("missing, no backup") << "missing" << "Backup" << false << false;
-    QTest::newRow("damaged, no backup") << "damaged" << "" << false << false;
+    QTest::addColumn<bool>("earlierDamaged");   // a Sales.mdb.damaged from an earlier restore
+    QTest::newRow("missing, default folder") << "missing" << "" << true << true << false;
+    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << true << true << false;
+    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << true << true << false;
+    QTest::newRow("empty file") << "empty" << "" << true << true << false;
+    QTest::newRow("no tables") << "tableless" << "Backup" << true << true << false;
+    QTest::newRow("damaged again") << "damaged" << "" << true << true << true;
+    QTest::newRow("missing, no backup") << "missing" << "Backup" << false << false << false;
+    QTest::newRow("damaged, no backup") << "damaged" << "" << false << false << false;
+    QTest::newRow("empty, no backup") << "empty" << "" << false << false << false;
 }
 
 void TestOpenDatabase::restore()
@@ -52,14 +99,24 @@ void TestOpenDatabase::restore()
     QFETCH(QString, backupFolder);
     QFETCH(bool, backupThere);
     QFETCH(bool, opened);
+    QFETCH(bool, earlierDamaged);
     vx::test::ProgramFolder f;
     QStringList ini;
     if (!backupFolder.isEmpty())
         ini << QStringLiteral("[BACKUP_PATH]") << QStringLiteral("path=") + f.file(backupFolder);
     f.writeLines(QStringLiteral("Posdata/POSCONFIG.INI"), ini);
-    const QByteArray damaged("this is not a database file at all, just text that got in the way");
+    QByteArray damaged;
     if (live == QLatin1String("damaged"))
+        damaged = "this is not a database file at all, just text that got in the way";
+    if (live == QLatin1String("tableless")) {
+        vx::db::createDatabase(f.file(QStringLiteral("Posdata/Sales.mdb")), QStringLiteral("CREATE TABLE other (a);"));
+        damaged = f.readBytes(QStringLiteral("Posdata/Sales.mdb"));
+    } else if (live != QLatin1String("missing")) {
         f.writeBytes(QStringLiteral("Posdata/Sales.mdb"), damaged);
+    }
+    const QByteArray earlier("damage found at an earlier start");
+    if (earlierDamaged)
+        f.writeBytes(QStringLiteral("Posdata/Sales.mdb.damaged"), earlier);
     const QString backupRel = (backupFolder.isEmpty() ? QStringLiteral("Posdata") : backupFolder)
         + QStringLiteral("/SalesBak.mdb");
     if (backupThere)
@@ -74,16 +131,21 @@ void TestOpenDatabase::restore()
     if (opened) {
         QCOMPARE(LoadCashiers(f.path()), QStringList({"Backup Bob"}));
         QVERIFY(f.exists(backupRel));   // the backup stays
-        if (live == QLatin1String("damaged"))
-            QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged")), damaged);
+        // The unreadable file is kept; an earlier one is not overwritten.
+        const QString aside = earlierDamaged ? QStringLiteral("Posdata/Sales.mdb.damaged.2")
+                                             : QStringLiteral("Posdata/Sales.mdb.damaged");
+        if (live != QLatin1String("missing"))
+            QCOMPARE(f.readBytes(aside), damaged);
+        if (earlierDamaged)
+            QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged")), earlier);
     } else {
         QVERIFY(!error.isEmpty());
         QVERIFY_THROWS_EXCEPTION(vx::db::Error, LoadCashiers(f.path()));
         // Without a backup the live file is left as it was.
-        if (live == QLatin1String("damaged"))
-            QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), damaged);
-        else
+        if (live == QLatin1String("missing"))
             QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb")));
+        else
+            QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), damaged);
     }
 }
 
@@ -105,5 +167,49 @@ void TestOpenDatabase::busyDatabaseIsNotReplaced()
     QCOMPARE(LoadCashiers(f.path()).size(), 3);
 }
 
-QTEST_MAIN(TestOpenDatabase)
+// A writer killed mid-transaction leaves a hot journal; then the live file is lost or emptied.
+// The journal belongs to the lost file: it must go aside with it, never be rolled back into
+// the restored backup.
+void TestOpenDatabase::hotJournalGoesAsideWithDamagedFile_data()
+{
+    QTest::addColumn<QString>("live");   // what becomes of Sales.mdb after the kill
+    QTest::newRow("emptied") << "empty";
+    QTest::newRow("deleted") << "missing";
+}
+
+void TestOpenDatabase::hotJournalGoesAsideWithDamagedFile()
+{
+    QFETCH(QString, live);
+    vx::test::ProgramFolder f;
+    makeStation(f);
+    fillSales(f.createDatabase(QStringLiteral("Posdata/SalesBak.mdb"), QStringLiteral("SalesBak")),
+              {{QStringLiteral("Backup Bob"), 5, 5, 0, 0, 0}});
+    const QString sales = f.file(QStringLiteral("Posdata/Sales.mdb"));
+    const QByteArray journal = MakeHotJournal(sales);
+    QVERIFY2(journal.size() > 1024, "the killed writer left no journal");
+    if (live == QLatin1String("empty"))
+        f.writeBytes(QStringLiteral("Posdata/Sales.mdb"), {});
+    else
+        QVERIFY(QFile::remove(sales));
+
+    vx::ConnectionPtr c;
+    QString error;
+    QVERIFY2(OpenSalesDatabase(c, f.path(), &error), qPrintable(error));
+    QCOMPARE(c->query(QStringLiteral("PRAGMA integrity_check")).value(0).toString(), QString("ok"));
+    vx::CloseConnection(c);
+    QCOMPARE(LoadCashiers(f.path()), QStringList({"Backup Bob"}));
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb-journal")));
+    QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged-journal")), journal);
+    QCOMPARE(f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")), live == QLatin1String("empty"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kWriterVariable))
+        KilledWriter(qEnvironmentVariable(kWriterVariable));
+    QCoreApplication app(argc, argv);
+    TestOpenDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_opendatabase.moc"

@@ -4,6 +4,8 @@
 #include "tallyfolder.h"
 #include "totals.h"
 
+#include <vx/numbers.h>
+
 using namespace tally;
 using namespace tallytest;
 
@@ -19,6 +21,8 @@ private slots:
     void journalLinesOfWorkedExample();
     void cashierListAndFigures();
     void adjustSetsCashierAndFinancialSums();
+    void adjustStoresWholeCents();
+    void adjustUnknownCashierChangesNothing_data();
     void adjustUnknownCashierChangesNothing();
     void adjustNameWithQuote();
 };
@@ -85,6 +89,9 @@ void TestTotals::totalsAgainstTurnover_data()
     QTest::newRow("split over four") << "900" << "300" << "150" << "50" << "1400.00" << "1400.00" << true;
     QTest::newRow("text not a number") << "abc" << "1000" << "0" << "0" << "1000.00" << "1000.00" << true;
     QTest::newRow("too much") << "1000" << "0.01" << "0" << "0" << "1000.00" << "1000.01" << false;
+    // Each amount counts as the whole cents it is stored as.
+    QTest::newRow("third decimals, stored sum") << "500.005" << "499.995" << "0" << "0" << "1000.00" << "1000.01" << false;
+    QTest::newRow("third decimals round off") << "600.004" << "399.996" << "0" << "0" << "1000.00" << "1000.00" << true;
 }
 
 void TestTotals::totalsAgainstTurnover()
@@ -145,17 +152,58 @@ void TestTotals::adjustSetsCashierAndFinancialSums()
              QVariant(900.0));
 }
 
-void TestTotals::adjustUnknownCashierChangesNothing()
+// The cashier row and the day totals hold the same whole cents, so the day totals are the
+// exact sums of the cashier rows.
+void TestTotals::adjustStoresWholeCents()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
+    AdjustTotals(f.path(), QStringLiteral("Thandi"),
+                 {QStringLiteral("600.004"), QStringLiteral("399.996"), QStringLiteral("0.005"), QStringLiteral("0")});
     const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
-    const auto before = rows(db, QStringLiteral("select * from tblSalesFinancial"));
-    QVERIFY_THROWS_EXCEPTION(vx::db::Error,
-                             AdjustTotals(f.path(), QStringLiteral("Nobody"),
-                                          {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                           QStringLiteral("4")}));
-    QCOMPARE(rows(db, QStringLiteral("select * from tblSalesFinancial")), before);
+    QCOMPARE(rows(db, QStringLiteral("select totalcash, totalcard, totalcard2 from tblSalesCashier "
+                                     "where cashiername = 'Thandi'"))[0],
+             QVariantList({600.0, 400.0, 0.01}));
+    const auto fin = rows(db, QStringLiteral("select TotalCash, TotalCard, TotalCard2 from tblSalesFinancial"))[0];
+    QCOMPARE(fin, QVariantList({1500.0, 700.0, 150.01}));
+    const auto sums = rows(db, QStringLiteral("select sum(totalcash), sum(totalcard), sum(totalcard2) "
+                                              "from tblSalesCashier"))[0];
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(vx::FormatMoney(sums[i].toDouble()), vx::FormatMoney(fin[i].toDouble()));
+}
+
+// A save that cannot set both the cashier row and the day totals changes neither.
+void TestTotals::adjustUnknownCashierChangesNothing_data()
+{
+    QTest::addColumn<QString>("cashier");
+    QTest::addColumn<bool>("dayTotalsRow");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown cashier") << "Nobody" << true << "No sales totals found for Nobody";
+    QTest::newRow("no day totals row") << "Thandi" << false << "No day totals found in tblSalesFinancial";
+}
+
+void TestTotals::adjustUnknownCashierChangesNothing()
+{
+    QFETCH(QString, cashier);
+    QFETCH(bool, dayTotalsRow);
+    QFETCH(QString, error);
+    vx::test::ProgramFolder f;
+    makeStation(f);
+    const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
+    if (!dayTotalsRow) {
+        vx::db::Connection c;
+        c.openFile(db);
+        c.execute(QStringLiteral("delete from tblSalesFinancial"));
+    }
+    const auto before = rows(db, QStringLiteral("select * from tblSalesCashier")) + rows(db, QStringLiteral("select * from tblSalesFinancial"));
+    try {
+        AdjustTotals(f.path(), cashier,
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        QFAIL("the save was taken as done");
+    } catch (const vx::db::Error &e) {
+        QCOMPARE(e.description(), error);
+    }
+    QCOMPARE(rows(db, QStringLiteral("select * from tblSalesCashier")) + rows(db, QStringLiteral("select * from tblSalesFinancial")), before);
 }
 
 void TestTotals::adjustNameWithQuote()
