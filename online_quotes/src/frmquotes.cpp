@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <vx/colour.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
@@ -35,6 +36,8 @@ vx::Button *makeButton(QWidget *parent, const QString &caption, int left, int to
     auto *b = new vx::Button(caption, parent);
     b->setGeometry(vx::twipsRect(left, top, width, height));
     b->setBackColor(0xF2DDBD);
+    b->setBorderColor(0xC3CECE);
+    b->setTransparentColor(vx::colours::White);
     b->setFont(QFont(QStringLiteral("Arial"), 9));
     b->setEnabled(enabled);
     return b;
@@ -73,6 +76,7 @@ frmQuotes::frmQuotes(QWidget *parent) : QWidget(parent)
     Grid1->setSelectionBackColor(0xFFFF00);
     Grid1->setGridColor(0xC0C0C0);
     Grid1->setSelectionModeCode(1);
+    Grid1->setFixedRows(1);   // the heading row is never picked
     Grid1->hide();
 
     Label1 = new QLabel(QStringLiteral("Label1"), this);
@@ -250,10 +254,9 @@ void frmQuotes::cmdSavePurchase_Click()
 void frmQuotes::saveSelected(const DocumentKind &kind, const QString &logText)
 {
     setKind(kind);
-    const int row = Grid1->activeRow();
-    if (Grid1->cellText(row, 1).isEmpty())
+    const QString fileName = selectedFile();
+    if (fileName.isEmpty())
         return;
-    const QString fileName = Grid1->cellText(row, 5);
     UploadQuoteDatabase(fileName);
     vx::Log(logText + fileName);
 }
@@ -298,19 +301,29 @@ void frmQuotes::cmdDeletePurchase_Click()
 
 void frmQuotes::deleteSelected(const QString &question, const QString &logText)
 {
-    const int row = Grid1->activeRow();
-    if (Grid1->cellText(row, 1).isEmpty())
+    const QString fileName = selectedFile();
+    if (fileName.isEmpty())
         return;
     if (vx::MessageService::msgBox(question, vx::MsgButtons::YesNo, vx::MsgIcon::Question,
                                    QStringLiteral("Delete "))
         != vx::MsgResult::Yes)
         return;
-    const QString fileName = Grid1->cellText(row, 5);
     vx::Log(logText + fileName);
     const QString path = documentPath(fileName);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    QFile file(path);
+    if (path.isEmpty() || !file.remove())
+        vx::MessageService::msgBox(QStringLiteral("The document file could not be deleted: ") + fileName
+                                       + (path.isEmpty() ? QString() : QStringLiteral("\r\n") + file.errorString()),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     AllFiles();
+}
+
+QString frmQuotes::selectedFile() const
+{
+    // A document row always holds its file name, whatever parts the name lacks; the
+    // heading row and the trailing empty row hold none.
+    const int row = Grid1->activeRow();
+    return row >= 1 ? Grid1->cellText(row, 5) : QString();
 }
 
 } // namespace quotes

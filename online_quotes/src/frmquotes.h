@@ -67,6 +67,8 @@ private:
     void setKind(const DocumentKind &kind);
     void saveSelected(const DocumentKind &kind, const QString &logText);
     void deleteSelected(const QString &question, const QString &logText);
+    // The file name of the picked document row; "" when no document row is picked.
+    QString selectedFile() const;
     // The document file of a grid name, inside the downloads folder; "" otherwise.
     static QString documentPath(const QString &fileName);
 };

@@ -64,6 +64,10 @@ private slots:
     void badDocumentStaysAndKeepsNothing();
     void missingDatabaseIsReported();
     void saveOnTrailingRowDoesNothing();
+    void headingRowPicksNothing();
+    void nameWithoutPartsIsSavedOrDeleted_data();
+    void nameWithoutPartsIsSavedOrDeleted();
+    void deleteThatFailsSaysWhy();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
 };
@@ -319,6 +323,79 @@ void TestFrmQuotes::saveOnTrailingRowDoesNothing()
     QCOMPARE(fx.count("tblQuote"), 0);
     QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
     QVERIFY(!fx.folder.exists("Log.txt"));
+}
+
+// A click on the heading row leaves the picked document picked: Save imports that one.
+void TestFrmQuotes::headingRowPicksNothing()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.show();
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    f.Grid1->clickCell(0, 1);
+    QCOMPARE(f.Grid1->activeRow(), 1);
+    f.cmdSave_Click();
+    QVERIFY2(fx.script.shown.empty(), qPrintable(fx.script.texts().join('|')));
+    QCOMPARE(fx.count("tblQuote"), 1);
+    QVERIFY(!fx.folder.exists("downloads/" + QuoteFile));
+    QVERIFY(!fx.log().contains("Saved quote file"));
+    QVERIFY(fx.log().endsWith("\"Saved quote " + QuoteFile + "\"\r\n"));
+}
+
+// A listed document is saved or deleted whatever parts its name lacks.
+void TestFrmQuotes::nameWithoutPartsIsSavedOrDeleted_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("prefix only, save") << "QUOTEDOC.txt" << true;
+    QTest::newRow("prefix only, delete") << "QUOTEDOC.txt" << false;
+    QTest::newRow("empty store part, save") << "QUOTEDOC__42_Q1_20261201.txt" << true;
+    QTest::newRow("empty store part, delete") << "QUOTEDOC__42_Q1_20261201.txt" << false;
+}
+
+void TestFrmQuotes::nameWithoutPartsIsSavedOrDeleted()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, save);
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + name, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    QCOMPARE(gridNames(f), (QStringList{name, ""}));
+    f.Grid1->clickCell(1, 2);
+    QVERIFY(f.cmdSave->isEnabled());
+    if (save) {
+        f.cmdSave_Click();
+        QVERIFY2(fx.script.shown.empty(), qPrintable(fx.script.texts().join('|')));
+    } else {
+        fx.script.answers.push_back(vx::MsgResult::Yes);
+        f.cmdDelete_Click();
+        QCOMPARE(fx.script.shown.size(), size_t(1));
+    }
+    QCOMPARE(fx.count("tblQuote"), save ? 1 : 0);
+    QVERIFY(!fx.folder.exists("downloads/" + name));
+    QVERIFY(f.Grid1->isHidden());
+    QVERIFY(fx.log().endsWith("\"" + QString(save ? "Saved quote " : "Deleted quote ") + name + "\"\r\n"));
+}
+
+void TestFrmQuotes::deleteThatFailsSaysWhy()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    // The file is replaced by a folder of the same name, which a file delete cannot remove.
+    QVERIFY(QFile::remove(fx.folder.file("downloads/" + QuoteFile)));
+    fx.folder.writeLines("downloads/" + QuoteFile + "/inner.txt", {"x"});
+    fx.script.answers.push_back(vx::MsgResult::Yes);
+    f.cmdDelete_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(2));
+    QVERIFY2(fx.script.shown[1].text.startsWith("The document file could not be deleted: " + QuoteFile),
+             qPrintable(fx.script.shown[1].text));
+    QCOMPARE(fx.script.shown[1].icon, vx::MsgIcon::Exclamation);
 }
 
 void TestFrmQuotes::deleteAsksFirst_data()

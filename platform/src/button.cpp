@@ -53,13 +53,35 @@ void Button::setHoverColor(std::uint32_t colour)
     applyStyle();
 }
 
+void Button::setBorderColor(std::uint32_t colour)
+{
+    m_border = colour;
+    m_borderSet = true;
+    applyStyle();
+}
+
+void Button::setTransparentColor(std::uint32_t colour)
+{
+    m_transparent = colour;
+    m_transparentSet = true;
+    applyPicture();
+}
+
 void Button::setPicture(const QString &imageFile)
 {
-    const QPixmap picture(imageFile);
-    if (picture.isNull()) {
+    m_picture = QPixmap(imageFile);
+    applyPicture();
+}
+
+void Button::applyPicture()
+{
+    if (m_picture.isNull()) {
         setIcon(QIcon());
         return;
     }
+    QPixmap picture = m_picture;
+    if (m_transparentSet)
+        picture.setMask(picture.createMaskFromColor(vbColor(m_transparent), Qt::MaskInColor));
     setIcon(QIcon(picture));
     setIconSize(picture.size());
 }
@@ -77,7 +99,8 @@ void Button::applyStyle()
     const QColor pressed = m_pressedSet ? vbColor(m_pressed) : back.darker(120);
     QString css = QStringLiteral("QPushButton { background-color: %1; color: %2; "
                                  "border: 1px solid %3; border-radius: 2px; padding: 2px %4px 2px 4px; }")
-                      .arg(back.name(), vbColor(m_fore).name(), back.darker(160).name())
+                      .arg(back.name(), vbColor(m_fore).name(),
+                           (m_borderSet ? vbColor(m_border) : back.darker(160)).name())
                       .arg(m_dropDown ? DropDownWidth + 2 : 4);
     // Later rules win: pressed over hover over focus.
     if (m_focusSet)

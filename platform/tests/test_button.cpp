@@ -166,6 +166,42 @@ private slots:
         QVERIFY(!b.hasPicture());
     }
 
+    // The quotes window's buttons: light blue with a grey-green border, white pictures
+    // parts see-through.
+    void borderAndTransparentColours()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("logo.bmp");
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 8; y < 16; ++y)
+            for (int x = 12; x < 20; ++x)
+                image.setPixelColor(x, y, Qt::darkGreen);
+        QVERIFY(image.save(file, "BMP"));
+
+        Button b;
+        b.setBackColor(0xF2DDBD);
+        b.setPicture(file);
+        b.resize(80, 40);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        const QPoint middle(40, 20), whitePart(40 - 12, 20);
+        QCOMPARE(pixelAt(b, middle + QPoint(-1, -1)), QColor(Qt::darkGreen));
+        QCOMPARE(pixelAt(b, whitePart), QColor(Qt::white));
+        QVERIFY(pixelAt(b, QPoint(0, 20)) != vbColor(0xC3CECE));
+
+        b.setBorderColor(0xC3CECE);
+        b.setTransparentColor(colours::White);
+        QCOMPARE(b.borderColor(), 0xC3CECEu);
+        QCOMPARE(b.transparentColor(), colours::White);
+        QCOMPARE(pixelAt(b, QPoint(0, 20)), vbColor(0xC3CECE));
+        QCOMPARE(pixelAt(b, whitePart), vbColor(0xF2DDBD));
+        QCOMPARE(pixelAt(b, middle + QPoint(-1, -1)), QColor(Qt::darkGreen));
+        // A picture set later is drawn with the same transparent colour.
+        b.setPicture(file);
+        QCOMPARE(pixelAt(b, whitePart), vbColor(0xF2DDBD));
+    }
+
     // The picture people look at (only when VELTRIX_SCREENSHOTS=1).
     void demoScreenshot()
     {
