@@ -37,6 +37,25 @@ QString moduleMessage(const QString &module, const QString &description)
 
 const QString DatabaseMessage = QStringLiteral("Error opening the database.");
 
+// The balance read by GetBalFromAccountDB is still held (its write transaction is open).
+bool holdsBalance(const PawnState &state)
+{
+    return state.AccountsConnection && state.AccountsConnection->isOpen()
+           && state.AccountsConnection->inTransaction();
+}
+
+// Ends the balance's write transaction without storing anything.
+void releaseBalance(PawnState &state)
+{
+    if (!holdsBalance(state))
+        return;
+    try {
+        state.AccountsConnection->rollbackTrans();
+    } catch (const vx::db::Error &) {
+        vx::CloseConnection(state.AccountsConnection);   // closing rolls back too
+    }
+}
+
 // Opens one accounts database into `into`; shows the open failure.
 bool openAccountFile(const PawnState &state, const QString &fileName, vx::ConnectionPtr &into, QString *error)
 {
@@ -153,6 +172,9 @@ bool GetBalFromAccountDB(PawnState &state, PostingValues &values)
             throw vx::db::Error(QStringLiteral("The customer account id is not a whole number."));
         if (!OpenAccountDatabase(state, QStringLiteral("Accounts.mdb"), &description))
             throw vx::db::Error(description);
+        // The write lock is held from this read until the new balance is stored: a posting
+        // by another program waits for it, or this one waits for that, and neither is lost.
+        state.AccountsConnection->beginTrans();
         vx::db::Recordset rs = state.AccountsConnection->query(
             QStringLiteral("SELECT CurrentRunBalance FROM tblAccountDetail WHERE CUSTID = ?"),
             {values.CustomerId});
@@ -164,6 +186,7 @@ bool GetBalFromAccountDB(PawnState &state, PostingValues &values)
         rs.close();
         return true;
     } catch (const vx::db::Error &e) {
+        releaseBalance(state);
         reportFailure(QStringLiteral("GetBalFromAccountDB"), e.description(), DatabaseMessage);
         return false;
     }
@@ -179,6 +202,8 @@ bool WriteAccountPosting(PawnState &state, PostingValues &values)
     std::optional<vx::db::Transaction> rowWrite;
     qint64 rowId = 0;
     try {
+        if (!holdsBalance(state))
+            throw vx::db::Error(QStringLiteral("The account balance has not been read."));
         if (!openAccountFile(state, QStringLiteral("AccountTrans.mdb"), trans, &description))
             throw vx::db::Error(description);
         rowWrite.emplace(*trans);
@@ -193,17 +218,16 @@ bool WriteAccountPosting(PawnState &state, PostingValues &values)
     } catch (const vx::db::Error &e) {
         rowWrite.reset();
         vx::CloseConnection(trans);
+        releaseBalance(state);
         reportFailure(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description(),
                       moduleMessage(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description()));
         return false;
     }
 
-    // The balance; both databases commit only when both writes went through.
+    // The balance, in the write transaction of the read; both databases commit only when
+    // both writes went through.
     bool rowCommitted = false;
     try {
-        if (!OpenAccountDatabase(state, QStringLiteral("Accounts.mdb"), &description))
-            throw vx::db::Error(description);
-        vx::db::Transaction balanceWrite(*state.AccountsConnection);
         const int changed = state.AccountsConnection->execute(
             QStringLiteral("UPDATE tblAccountDetail SET CurrentRunBalance = ? WHERE CUSTID = ?"),
             {fromCurrency(values.NewBalance), values.CustomerId});
@@ -211,9 +235,10 @@ bool WriteAccountPosting(PawnState &state, PostingValues &values)
             throw vx::db::Error(QStringLiteral("There is no account %1.").arg(values.CustomerId));
         rowWrite->commit();
         rowCommitted = true;
-        balanceWrite.commit();
+        state.AccountsConnection->commitTrans();
     } catch (const vx::db::Error &e) {
         QString text = e.description();
+        releaseBalance(state);
         if (rowCommitted) {
             // The row went in but the balance did not: take the row out again.
             try {

@@ -56,10 +56,13 @@ bool OpenAccountDatabase(PawnState &state, const QString &fileName, QString *err
 
 // Takes the posting values (now from vx::Clock) and writes the seven journal lines.
 PostingValues PrepareAccountPosting(const PostingRequest &request);
-// Reads the current balance; false after journalling and showing the failure.
+// Reads the current balance in a write transaction of state.AccountsConnection, which stays
+// open for WriteAccountPosting: no other program changes the balance in between. False
+// after journalling and showing the failure (nothing is held then).
 bool GetBalFromAccountDB(PawnState &state, PostingValues &values);
 // New balance, transaction row and balance (both databases commit only when both writes went
-// through); then the AccountSales.txt line. False after journalling and showing a failure.
+// through), ending the transaction of GetBalFromAccountDB; then the AccountSales.txt line.
+// False after journalling and showing a failure.
 bool WriteAccountPosting(PawnState &state, PostingValues &values);
 
 // Currency and double in their shortest text forms (900, 812.5).

@@ -4,6 +4,7 @@
 
 #include "postaccount.h"
 
+#include <QProcess>
 #include <vx/clock.h>
 #include <vx/database.h>
 #include <vx/messages.h>
@@ -112,6 +113,8 @@ private slots:
     void postings_data();
     void postings();
     void postingsAddUp();
+    void concurrentPostingIsKept_data();
+    void concurrentPostingIsKept();
     void unreadableBalanceEndsProgram_data();
     void unreadableBalanceEndsProgram();
     void failedWriteLeavesAccountUntouched_data();
@@ -257,6 +260,64 @@ void TestPostAccount::postingsAddUp()
     QCOMPARE(a.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
                                           "4,2024-06-05,14:03:09,1234,150,5001,BUY,,900,1050\r\n"));
     QCOMPARE(a.journal().size(), 14);
+}
+
+void TestPostAccount::concurrentPostingIsKept_data()
+{
+    QTest::addColumn<bool>("posFirst");
+    QTest::addColumn<double>("before");   // the balance this posting saw
+    QTest::addColumn<double>("after");
+    QTest::newRow("the POS holds the account first") << true << 600.0 << 750.0;
+    QTest::newRow("this posting holds it first") << false << 100.0 << 250.0;
+}
+
+// The POS adds 500 to the account (a second process, in a write transaction of its own)
+// while a pawn fee of 150 is posted: the balance ends at 100 + 500 + 150 whichever comes
+// first, and the posting's row and AccountSales.txt line show the balances it saw.
+void TestPostAccount::concurrentPostingIsKept()
+{
+    QFETCH(bool, posFirst);
+    Accounts a;
+    a.addCustomer(1234, 100.0);
+    const QString mark = a.folder.file(QStringLiteral("pos-"));
+    const QByteArray add = "UPDATE tblAccountDetail SET CurrentRunBalance = CurrentRunBalance + 500 WHERE CUSTID = 1234;\n";
+    QProcess pos;
+    const auto startPos = [&](const QByteArray &script) {
+        pos.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), a.folder.file(QStringLiteral("Posdata/Accounts.mdb"))});
+        QVERIFY2(pos.waitForStarted(), qPrintable(pos.errorString()));
+        pos.write(".timeout 5000\n" + script + ".shell touch '" + mark.toUtf8() + "done'\n");
+        pos.closeWriteChannel();
+    };
+    PawnState state;
+    PostingValues values = PrepareAccountPosting(
+        {QStringLiteral("1234"), QStringLiteral("150.00"), QStringLiteral("5001"), QString(), QStringLiteral("BUY")});
+    if (posFirst) {
+        startPos("BEGIN IMMEDIATE;\n.shell touch '" + mark.toUtf8() + "held'\n.shell sleep 1\n" + add + "COMMIT;\n");
+        QTRY_VERIFY(QFileInfo::exists(mark + QStringLiteral("held")));
+        QVERIFY(GetBalFromAccountDB(state, values));   // waits for the POS's commit
+        QVERIFY(WriteAccountPosting(state, values));
+    } else {
+        QVERIFY(GetBalFromAccountDB(state, values));
+        startPos(".shell touch '" + mark.toUtf8() + "ready'\n" + add);
+        QTRY_VERIFY(QFileInfo::exists(mark + QStringLiteral("ready")));
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(mark + QStringLiteral("done")));   // the POS waits for the posting
+        QVERIFY(WriteAccountPosting(state, values));
+    }
+    QVERIFY(pos.waitForFinished(10000));
+    QCOMPARE(pos.exitCode(), 0);
+    QCOMPARE(pos.readAllStandardError(), QByteArray());
+    QVERIFY(a.messages.shown.empty());
+
+    QFETCH(double, before);
+    QFETCH(double, after);
+    QCOMPARE(a.balance(1234).toDouble(), 750.0);
+    vx::db::Recordset rs = a.transactions();
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.number("CurBal"), before);
+    QCOMPARE(rs.number("NewBal"), after);
+    QCOMPARE(a.accountSales(), QStringLiteral("4,2024-06-05,14:03:09,1234,150,5001,BUY,,%1,%2\r\n")
+                                   .arg(before).arg(after).toLatin1());
 }
 
 void TestPostAccount::unreadableBalanceEndsProgram_data()
