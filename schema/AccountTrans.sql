@@ -20,3 +20,13 @@ CREATE TABLE tblTransaction (
 );
 
 CREATE INDEX idxTransactionCustID ON tblTransaction (CUSTID, ID);
+
+-- One row per points batch loyaltypush has posted, written in the same transaction as the
+-- batch's tblTransaction rows; a claimed batch file whose name is here was posted already.
+CREATE TABLE tblLoyaltyBatch (
+    BatchName  TEXT PRIMARY KEY COLLATE NOCASE,
+    SourceFile TEXT COLLATE NOCASE,
+    LineCount  INTEGER,
+    Posted     INTEGER,
+    UploadedAt TEXT COLLATE NOCASE
+);

@@ -107,7 +107,10 @@ void frmMain::Form_Load()
     Loading = true;
     getStores();
     GetLocs();
-    if (vx::paths::fileExists(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPoints)))
+    // Finish what a killed run left before anything reads the work files.
+    RecoverAtStart(m_state);
+    if (vx::paths::fileExists(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPoints))
+        || HoldsLines(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPointsOld)))
         cmdUnallocPoints->setEnabled(true);
     Loading = false;
 }
@@ -252,14 +255,21 @@ void frmMain::CollectData()
 
 void frmMain::CollectPoints()
 {
-    const QString file = UnallocatedMode ? UnallocatedPoints : MasterPoints;
     GridPoints->setRows(1);
     SetUpdatingInfo(m_state, QStringLiteral("Collecting Point Data"));
     GridPoints->setAutoRedraw(false);
-    bool readable = true;
-    const QStringList lines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file), &readable);
-    if (!readable)
-        UnreadableWorkFiles << file;
+    // In unallocated mode lines an interrupted re-upload left in UNALLOCATEDPOINTSOLD.TXT
+    // come first: they are posted with the others.
+    QStringList files{MasterPoints};
+    if (UnallocatedMode)
+        files = QStringList{UnallocatedPointsOld, UnallocatedPoints};
+    QStringList lines;
+    for (const QString &file : files) {
+        bool readable = true;
+        lines += ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file), &readable);
+        if (!readable)
+            UnreadableWorkFiles << file;
+    }
     GridPoints->setRows(int(lines.size()) + 1);
     for (int r = 0; r < lines.size(); ++r) {
         const QStringList f = SplitFields(lines[r]);
@@ -327,16 +337,13 @@ void frmMain::UploadData()
 
 void frmMain::UploadCards()
 {
-    loyal::UploadCards(m_state, CardLines);
+    loyal::UploadCards(m_state);
 }
 
 void frmMain::UploadPoints()
 {
-    QStringList lines;
-    for (int r = 1; r < GridPoints->rows(); ++r)
-        lines << GridPoints->cellText(r, 7);
     UnallocatedPointsFlag = false;
-    const PointsUpload result = loyal::UploadPoints(m_state, lines, cbStore->currentText(), UnallocatedMode);
+    const PointsUpload result = loyal::UploadPoints(m_state, cbStore->currentText(), UnallocatedMode);
     UnallocatedPointsFlag = result.unallocated;
 }
 

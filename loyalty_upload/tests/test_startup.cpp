@@ -220,23 +220,39 @@ void TestStartup::storeNameLeavingStoresOpensNothing()
 
 void TestStartup::unallocatedButtonAtStart_data()
 {
-    QTest::addColumn<bool>("file");
-    QTest::newRow("with UNALLOCATEDPOINTS.TXT") << true;
-    QTest::newRow("without") << false;
+    QTest::addColumn<QStringList>("unallocated");   // UNALLOCATEDPOINTS.TXT; null: none
+    QTest::addColumn<QStringList>("old");           // UNALLOCATEDPOINTSOLD.TXT; null: none
+    QTest::addColumn<bool>("enabled");
+    const QStringList line{"6009,4,S9,2026-12-10,ANN,1,1"};
+    const QStringList other{"6008,2,S8,2026-12-10,ANN,1,1"};
+    QTest::newRow("with UNALLOCATEDPOINTS.TXT") << line << QStringList() << true;
+    QTest::newRow("without") << QStringList() << QStringList() << false;
+    QTest::newRow("interrupted re-upload") << QStringList() << line << true;
+    QTest::newRow("interrupted re-upload and new lines") << other << line << true;
+    QTest::newRow("empty backup") << QStringList() << QStringList{} << false;
 }
 
 void TestStartup::unallocatedButtonAtStart()
 {
-    QFETCH(bool, file);
+    QFETCH(QStringList, unallocated);
+    QFETCH(QStringList, old);
+    QFETCH(bool, enabled);
     LoyalFolder f;
-    if (file)
-        f.folder.writeLines("UNALLOCATEDPOINTS.TXT", {"6009,4,S9,2026-12-10,ANN,1,1"});
+    if (!unallocated.isEmpty())
+        f.folder.writeLines("UNALLOCATEDPOINTS.TXT", unallocated);
+    if (!old.isEmpty() || QByteArray(QTest::currentDataTag()) == "empty backup")
+        f.folder.writeLines("UNALLOCATEDPOINTSOLD.TXT", old);
     vx::MessageScript messages;
     LoyalState s;
     frmMain w(s);
     w.Form_Load();
-    QCOMPARE(w.cmdUnallocPoints->isEnabled(), file);
+    QCOMPARE(w.cmdUnallocPoints->isEnabled(), enabled);
     QCOMPARE(w.cmdUnallocPoints->foreColor(), 0xFFu);
+    // Lines of an interrupted re-upload come back first in UNALLOCATEDPOINTS.TXT.
+    if (enabled)
+        QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), old + unallocated);
+    QVERIFY(!f.folder.exists("UNALLOCATEDPOINTSOLD.TXT"));
+    QVERIFY(messages.shown.empty());
 }
 
 QTEST_MAIN(TestStartup)

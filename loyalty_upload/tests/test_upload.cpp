@@ -65,7 +65,9 @@ private slots:
     void unallocatedWithoutFile();
     void pointsFailureKeepsEverything_data();
     void pointsFailureKeepsEverything();
-    void badLinesKept();
+    void badLinesSetAside_data();
+    void badLinesSetAside();
+    void badCardLinesSetAside();
     void accountDatabaseMissing();
     void leftoverBackupKept();
 };
@@ -163,8 +165,10 @@ void TestUpload::points_data()
     QTest::newRow("half points with no earlier row")
         << QVariantList() << QStringList{"6001,2.5,00123,2026-12-10,ANN,1,1"}
         << QStringList{"500|2026-12-12|123|2|DEMO|2.5"};
-    QTest::newRow("non-numeric sale id and points")
-        << QVariantList() << QStringList{"6001,abc,ABC,2026-12-10,ANN,1,1"} << QStringList{"500|2026-12-12|0|0|DEMO|0"};
+    QTest::newRow("non-numeric sale id")
+        << QVariantList() << QStringList{"6001,4,ABC,2026-12-10,ANN,1,1"} << QStringList{"500|2026-12-12|0|4|DEMO|4"};
+    QTest::newRow("points with a numeric lead")
+        << QVariantList() << QStringList{"6001, -.5x,7,2026-12-10,ANN,1,1"} << QStringList{"500|2026-12-12|7|0|DEMO|-0.5"};
     QTest::newRow("other customer's rows do not count")
         << QVariantList() << QStringList{"6002,4,9,2026-12-10,ANN,1,1"} << QStringList{"501|2026-12-12|9|24|DEMO|4"};
 }
@@ -291,31 +295,67 @@ void TestUpload::pointsFailureKeepsEverything()
         QVERIFY(!f.folder.exists("UNALLOCATEDPOINTS.TXT"));
 }
 
-void TestUpload::badLinesKept()
+void TestUpload::badLinesSetAside_data()
 {
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("too few fields") << "6001,1" << "too few fields or no card number";
+    QTest::newRow("no card number") << ",4,2,2026-12-10,ANN,1,1" << "too few fields or no card number";
+    QTest::newRow("points not a number") << "6001,abc,2,2026-12-10,ANN,1,1" << "the points are not a number";
+    QTest::newRow("points empty") << "6001,,2,2026-12-10,ANN,1,1" << "the points are not a number";
+    QTest::newRow("balance overflows") << "6001,3000000000,2,2026-12-10,ANN,1,1" << "the points balance is out of range";
+    QTest::newRow("points overflow") << "6001,1e999,2,2026-12-10,ANN,1,1" << "the points are out of range";
+}
+
+// A bad line is set aside with one message naming the file and the line; the lines around
+// it are posted, and later uploads neither post nor report it again.
+void TestUpload::badLinesSetAside()
+{
+    QFETCH(QString, bad);
+    QFETCH(QString, reason);
     LoyalFolder f;
     loyaltest::FixedDay day;
     f.addAccount(500, "6001");
+    f.folder.writeLines("MASTERPOINTS.TXT", {"6001,10,1,2026-12-10,ANN,1,1", bad, "6001,5,3,2026-12-10,ANN,1,1"});
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.CollectPoints();
+    w.cmdUpload_Click();
+    QCOMPARE(messages.texts(), QStringList("1 line(s) could not be uploaded and have been set aside in "
+                                           "MASTERPOINTS.BAD.TXT:\r\nMASTERPOINTS.TXT line 2 (" + reason + "): " + bad));
+    QCOMPARE(readPoints(f), QStringList({"500|2026-12-12|1|10|DEMO|10", "500|2026-12-12|3|15|DEMO|5"}));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{bad});
+    QVERIFY(!f.folder.exists("MASTERPOINTS.TXT"));
+
+    f.folder.writeLines("MASTERPOINTS.TXT", {"6001,1,4,2026-12-11,ANN,1,1"});
+    messages.clear();
+    w.CollectPoints();
+    w.cmdUpload_Click();
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(readPoints(f).size(), 3);
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{bad});
+}
+
+void TestUpload::badCardLinesSetAside()
+{
+    LoyalFolder f;
+    f.folder.writeLines("MASTERCARDS.BAD.TXT", {"6004"});   // set aside earlier
     f.folder.writeLines("MASTERCARDS.TXT", {"6005,0825550105,1", "6006,1", ",0825550107,1"});
-    f.folder.writeLines("MASTERPOINTS.TXT", {"6001,10,1,2026-12-10,ANN,1,1", "6001,1", ",4,2,2026-12-10,ANN,1,1"});
     vx::MessageScript messages;
     LoyalState s;
     frmMain w(s);
     w.Form_Load();
     w.CollectData();
-    w.CollectPoints();
     w.cmdUpload_Click();
-    QCOMPARE(int(messages.shown.size()), 2);
-    QCOMPARE(messages.shown[0].text,
-             QString("2 line(s) could not be uploaded (too few fields or no card number) and have been kept in "
-                     "MASTERCARDS.TXT:\r\n6006,1\r\n,0825550107,1"));
-    QCOMPARE(messages.shown[1].text,
-             QString("2 line(s) could not be uploaded (too few fields or no card number) and have been kept in "
-                     "MASTERPOINTS.TXT:\r\n6001,1\r\n,4,2,2026-12-10,ANN,1,1"));
-    QCOMPARE(readAccounts(f).rows.size(), 2);   // 6001 and the new 6005
-    QCOMPARE(readPoints(f), QStringList({"500|2026-12-12|1|10|DEMO|10"}));
-    QCOMPARE(f.lines("MASTERCARDS.TXT"), QStringList({"6006,1", ",0825550107,1"}));
-    QCOMPARE(f.lines("MASTERPOINTS.TXT"), QStringList({"6001,1", ",4,2,2026-12-10,ANN,1,1"}));
+    QCOMPARE(messages.texts(),
+             QStringList("2 line(s) could not be uploaded and have been set aside in MASTERCARDS.BAD.TXT:\r\n"
+                         "MASTERCARDS.TXT line 2 (too few fields or no card number): 6006,1\r\n"
+                         "MASTERCARDS.TXT line 3 (too few fields or no card number): ,0825550107,1"));
+    QCOMPARE(readAccounts(f).rows.size(), 1);
+    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList({"6004", "6006,1", ",0825550107,1"}));
+    QVERIFY(!f.folder.exists("MASTERCARDS.TXT"));
 }
 
 void TestUpload::accountDatabaseMissing()
@@ -353,9 +393,11 @@ void TestUpload::leftoverBackupKept()
     LoyalState s;
     frmMain w(s);
     w.Form_Load();
+    QCOMPARE(w.GridPoints->rows(), 1);   // the left lines are back with the others at start
     w.cmdUnallocPoints_Click();
+    QCOMPARE(w.GridPoints->rows(), 3);
     w.cmdUpload_Click();
-    QVERIFY(messages.shown.empty());
+    QCOMPARE(messages.texts(), QStringList{UploadErrorText});   // 7777 still has no account
     QCOMPARE(readPoints(f), QStringList({"500|2026-12-12|1|10|DEMO|10"}));
     QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({"7777,3,2,2026-12-10,BOB,2,4"}));
     QVERIFY(!f.folder.exists("UNALLOCATEDPOINTSOLD.TXT"));

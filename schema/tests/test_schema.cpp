@@ -106,7 +106,7 @@ void TestSchema::createsTheTables_data()
     QTest::newRow("KDS") << "KDS" << QStringList{"tblOrder", "tblOrderItems"};
     QTest::newRow("PAWNDATA") << "PAWNDATA" << QStringList{"tblNumber", "tblSummary"};
     QTest::newRow("Accounts") << "Accounts" << QStringList{"tblAccountDetail", "tblNextID"};
-    QTest::newRow("AccountTrans") << "AccountTrans" << QStringList{"tblTransaction"};
+    QTest::newRow("AccountTrans") << "AccountTrans" << QStringList{"tblLoyaltyBatch", "tblTransaction"};
     QTest::newRow("Setup") << "Setup" << QStringList{"tblLocations"};
     QTest::newRow("SalesDashboard") << "SalesDashboard"
                                     << QStringList{"tblSalesFinancial", "tblWastage"};

@@ -1,0 +1,276 @@
+// A run killed at any moment of collection, upload or re-upload, then run again: every
+// card and points line ends up posted exactly once, and nothing is stranded.
+// The test binary re-runs itself as the child ("--child <action>"): the child loads the
+// main window and presses its buttons, and dies at the failpoint named in VELTRIX_FAILPOINT.
+#include <QtTest>
+
+#include <QApplication>
+#include <QProcess>
+
+#include "frmmain.h"
+#include "loyal_fixture.h"
+#include "loyalstate.h"
+
+#include <vx/messages.h>
+
+using namespace loyal;
+using loyaltest::LoyalFolder;
+
+namespace {
+
+const QString Unknown = "7777,3,2,2026-12-10,BOB,2,1";   // card without account (station 1)
+const QString BadPoints = "6001,abc,3,2026-12-10,ANN,1,1";
+
+// Two stations with cards and points; customers 500 (card 6001, balance 100) and 501 (6002).
+void stationsFixture(LoyalFolder &f)
+{
+    f.addAccount(500, "6001");
+    f.addAccount(501, "6002");
+    f.addTransaction(500, 100);
+    f.addStation(1, "Stations/Till1");
+    f.addStation(2, "Stations/Till2");
+    f.folder.writeLines("Stations/Till1/CARD_REGISTRATION.TXT", {"6005,0825550105", "6001,0825550101"});
+    f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106"});
+    f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt",
+                        {"6001,10,1,2026-12-10,ANN,1", "7777,3,2,2026-12-10,BOB,2", "6001,abc,3,2026-12-10,ANN,1"});
+    f.folder.writeLines("Stations/Till2/Posdata/FinPoints.txt",
+                        {"6002,4,4,2026-12-11,CAT,3", "6001,5,5,2026-12-11,CAT,3"});
+}
+
+// Unallocated points to re-upload, and lines an older interrupted re-upload left behind.
+void reuploadFixture(LoyalFolder &f)
+{
+    f.addAccount(500, "6001");
+    f.addTransaction(500, 100);
+    f.folder.writeLines("UNALLOCATEDPOINTSOLD.TXT", {"6001,20,9,2026-12-09,ANN,1,1"});
+    f.folder.writeLines("UNALLOCATEDPOINTS.TXT",
+                        {"6001,10,1,2026-12-10,ANN,1,1", Unknown, "6001,5,5,2026-12-11,CAT,3,2"});
+}
+
+// "CUSTID|SALENUMBER|NEWPOINTS" of the points rows, sorted; and each customer's balance.
+QStringList postedRows(const LoyalFolder &f)
+{
+    QStringList rows;
+    auto rs = f.query("Posdata/AccountTrans.mdb", "SELECT * FROM tblTransaction WHERE SALENUMBER IS NOT NULL");
+    for (; !rs.eof(); rs.moveNext())
+        rows << QStringList{rs.text("CUSTID"), rs.text("SALENUMBER"), QString::number(rs.number("NEWPOINTS"))}.join('|');
+    rows.sort();
+    return rows;
+}
+
+qint64 balance(const LoyalFolder &f, qint64 custId)
+{
+    return f.query("Posdata/AccountTrans.mdb",
+                   "SELECT POINTS FROM tblTransaction WHERE ID = (SELECT MAX(ID) FROM tblTransaction WHERE CUSTID = ?)",
+                   {custId})
+        .integer("POINTS");
+}
+
+QStringList cards(const LoyalFolder &f)
+{
+    QStringList rows;
+    auto rs = f.query("Posdata/Accounts.mdb", "SELECT CARDNO, CUSTID FROM tblAccountDetail ORDER BY CUSTID");
+    for (; !rs.eof(); rs.moveNext())
+        rows << rs.text("CARDNO") + '|' + rs.text("CUSTID");
+    return rows;
+}
+
+// Work files that must be gone once everything is posted.
+QStringList leftovers(const LoyalFolder &f)
+{
+    QStringList found;
+    const QDir dir(f.folder.path());
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        if (name.endsWith(".UPLOADING") || name.endsWith(".JOURNAL") || name.startsWith("MASTERCARDS.TXT")
+            || name.startsWith("MASTERPOINTS.TXT") || name == "UNALLOCATEDPOINTSOLD.TXT" || name == "POINTS.TXT"
+            || name == "CARDS.TXT")
+            found << name;
+    }
+    for (const QString &till : {"Till1", "Till2"}) {
+        for (const QString &file : {"CARD_REGISTRATION.TXT", "CARD_REGISTRATION.TXT.COLLECTING",
+                                    "Posdata/FinPoints.txt", "Posdata/FinPoints.txt.COLLECTING"}) {
+            if (f.folder.exists(QString("Stations/%1/%2").arg(till, file)))
+                found << QString("%1/%2").arg(till, file);
+        }
+    }
+    return found;
+}
+
+struct ChildRun {
+    bool killed = false;
+    int exitCode = -1;
+    QString standardError;
+};
+
+ChildRun runChild(const LoyalFolder &f, const QString &action, const QString &failpoint = {})
+{
+    QProcessEnvironment env = f.folder.environment();
+    if (!failpoint.isEmpty())
+        env.insert("VELTRIX_FAILPOINT", failpoint);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {"--child", action});
+    ChildRun run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        run.standardError = "time-out";
+        return run;
+    }
+    run.standardError = QString::fromLocal8Bit(p.readAllStandardError());
+    run.killed = p.exitStatus() == QProcess::CrashExit
+        && run.standardError.contains("FAILPOINT " + failpoint.section(':', 0, 0));
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run;
+}
+
+int childMain(int argc, char **argv, const QString &action)
+{
+    QApplication app(argc, argv);
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    if (action == "collect-upload") {
+        w.cmdCollect_Click();
+        w.cmdUpload_Click();
+    } else if (action == "reupload") {
+        w.cmdUnallocPoints_Click();
+        w.cmdUpload_Click();
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestCrash : public QObject {
+    Q_OBJECT
+private slots:
+    void collectAndUpload_data();
+    void collectAndUpload();
+    void reupload_data();
+    void reupload();
+    void programStartFinishesKilledBatch();
+};
+
+void TestCrash::collectAndUpload_data()
+{
+    // Failpoints fired one run after the other; then a run to the end.
+    QTest::addColumn<QStringList>("kills");
+    QTest::newRow("no kill") << QStringList();
+    QTest::newRow("station file claimed") << QStringList{"loyaltypush.collect.after-claim"};
+    QTest::newRow("merge journaled") << QStringList{"loyaltypush.collect.after-journal:2"};
+    QTest::newRow("card lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write"};
+    QTest::newRow("points lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write:4"};
+    QTest::newRow("station file removed") << QStringList{"loyaltypush.collect.after-remove:3"};
+    QTest::newRow("cards committed") << QStringList{"loyaltypush.cards.after-commit"};
+    QTest::newRow("bad card lines set aside") << QStringList{"loyaltypush.cards.after-write"};
+    QTest::newRow("points claimed") << QStringList{"loyaltypush.points.after-claim"};
+    QTest::newRow("points journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("points committed") << QStringList{"loyaltypush.points.after-commit"};
+    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
+    QTest::newRow("claimed batch removed") << QStringList{"loyaltypush.points.after-remove"};
+    QTest::newRow("journaled, then claimed again")
+        << QStringList{"loyaltypush.points.after-journal", "loyaltypush.points.after-claim"};
+    QTest::newRow("committed, then killed finishing it at start")
+        << QStringList{"loyaltypush.points.after-commit", "loyaltypush.points.after-write"};
+}
+
+void TestCrash::collectAndUpload()
+{
+    QFETCH(QStringList, kills);
+    LoyalFolder f;
+    stationsFixture(f);
+    f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106", "6007"});
+    for (const QString &kill : kills) {
+        const ChildRun run = runChild(f, "collect-upload", kill);
+        QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
+    }
+    const ChildRun last = runChild(f, "collect-upload");
+    QCOMPARE(last.exitCode, 0);
+
+    QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "501|4|4"}));
+    QCOMPARE(balance(f, 500), qint64(115));
+    QCOMPARE(balance(f, 501), qint64(4));
+    QCOMPARE(cards(f), QStringList({"6001|500", "6002|501", "6005|1041", "6006|1042"}));
+    QCOMPARE(f.query("Posdata/Accounts.mdb", "SELECT idnum FROM tblNextID").integer("idnum"), qint64(1043));
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
+    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList{"6007,2"});
+    QCOMPARE(leftovers(f), QStringList());
+}
+
+void TestCrash::reupload_data()
+{
+    QTest::addColumn<QStringList>("kills");
+    QTest::newRow("no kill") << QStringList();
+    QTest::newRow("claimed") << QStringList{"loyaltypush.points.after-claim"};
+    QTest::newRow("journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("committed") << QStringList{"loyaltypush.points.after-commit"};
+    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
+    QTest::newRow("old lines put back at start") << QStringList{"loyaltypush.putback.after-write"};
+    QTest::newRow("claimed twice, old file never overwritten")
+        << QStringList{"loyaltypush.putback.after-journal", "loyaltypush.points.after-claim",
+                       "loyaltypush.points.after-claim"};
+}
+
+void TestCrash::reupload()
+{
+    QFETCH(QStringList, kills);
+    LoyalFolder f;
+    loyaltest::FixedDay day;
+    reuploadFixture(f);
+    for (const QString &kill : kills) {
+        const ChildRun run = runChild(f, "reupload", kill);
+        QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
+    }
+
+    // Whatever the moment, the next start offers the re-upload of every line not yet posted.
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    QVERIFY(w.cmdUnallocPoints->isEnabled());
+    w.cmdUnallocPoints_Click();
+    w.cmdUpload_Click();
+    QCOMPARE(int(messages.shown.size()), 1);   // the card without account
+    QCOMPARE(messages.shown[0].title, QString("Upload Error"));
+
+    QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "500|9|20"}));
+    QCOMPARE(balance(f, 500), qint64(135));
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
+    QCOMPARE(leftovers(f), QStringList());
+}
+
+// The real program, started after a kill right after the points commit, finishes the
+// batch at start-up (unallocated line written, claimed file cleared) and posts nothing again.
+void TestCrash::programStartFinishesKilledBatch()
+{
+    LoyalFolder f;
+    stationsFixture(f);
+    QVERIFY(runChild(f, "collect-upload", "loyaltypush.points.after-commit").killed);
+    QVERIFY(f.folder.exists("POINTSBATCH.JOURNAL"));
+    const QStringList posted = postedRows(f);
+    QCOMPARE(posted.size(), 3);
+
+    const auto run = vx::test::runProgram("loyaltypush", f.folder.environment(), {},
+                                          [&] { return !f.folder.exists("POINTSBATCH.JOURNAL"); }, 30000);
+    QVERIFY2(run.stoppedWhenDone || run.finished, qPrintable(run.standardError));
+    QVERIFY(!run.standardError.contains("MSGBOX"));
+    QCOMPARE(postedRows(f), posted);
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
+    QCOMPARE(leftovers(f), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && QByteArray(argv[1]) == "--child")
+        return childMain(argc, argv, QString::fromLocal8Bit(argv[2]));
+    QApplication app(argc, argv);
+    TestCrash t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_crash.moc"
