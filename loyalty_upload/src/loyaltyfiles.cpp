@@ -127,18 +127,6 @@ QStringList ReadWorkFile(const QString &path, bool *ok)
     return *lines;
 }
 
-bool AppendWorkFile(const QString &path, const QStringList &lines)
-{
-    if (lines.isEmpty())
-        return true;
-    bool ok = true;
-    QStringList all = ReadWorkFile(path, &ok);
-    if (!ok)
-        return false;
-    all << lines;
-    return vx::text::writeLines(path, all);
-}
-
 bool ReplaceWorkFile(const QString &path, const QStringList &lines)
 {
     if (lines.isEmpty()) {
@@ -219,6 +207,9 @@ ApplyResult ApplyJournal(const QString &journal, const FileChange &change, bool 
 
 ApplyResult CommitFileChange(const QString &journal, const FileChange &change, const QByteArray &failpointPrefix)
 {
+    // A journal that could not be applied yet still holds lines: never replace it.
+    if (QFileInfo::exists(vx::paths::resolve(journal)))
+        return ApplyResult::Undone;
     if (!WriteJournal(journal, change)) {
         QFile::remove(vx::paths::resolve(journal));
         return ApplyResult::Undone;

@@ -59,8 +59,6 @@ bool IsUploadablePointsLine(const QString &line);
 // Lines of a work file; empty when the file is missing. False in *ok when it exists but
 // cannot be read.
 QStringList ReadWorkFile(const QString &path, bool *ok = nullptr);
-// Appends lines to a work file atomically (the whole file is rewritten). False on failure.
-bool AppendWorkFile(const QString &path, const QStringList &lines);
 // Replaces a work file with `lines`, or deletes it when `lines` is empty.
 bool ReplaceWorkFile(const QString &path, const QStringList &lines);
 // Whether the file exists and holds at least one line.
@@ -89,7 +87,7 @@ std::optional<FileChange> ReadJournal(const QString &journal);
 ApplyResult ApplyJournal(const QString &journal, const FileChange &change, bool mayUndo,
                          const QByteArray &failpointPrefix);
 // WriteJournal, failpoint "<prefix>.after-journal", ApplyJournal with mayUndo. Undone
-// when the journal cannot be written.
+// when the journal cannot be written or one is there already (not yet applied).
 ApplyResult CommitFileChange(const QString &journal, const FileChange &change, const QByteArray &failpointPrefix);
 // Applies every work-file journal ("*.JOURNAL" but the points batch's) in `folder`.
 void ReplayWorkJournals(const QString &folder);

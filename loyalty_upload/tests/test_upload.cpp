@@ -70,6 +70,7 @@ private slots:
     void badCardLinesSetAside();
     void accountDatabaseMissing();
     void leftoverBackupKept();
+    void batchRecordedWithItsPostings();
 };
 
 void TestUpload::cards_data()
@@ -401,6 +402,28 @@ void TestUpload::leftoverBackupKept()
     QCOMPARE(readPoints(f), QStringList({"500|2026-12-12|1|10|DEMO|10"}));
     QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({"7777,3,2,2026-12-10,BOB,2,4"}));
     QVERIFY(!f.folder.exists("UNALLOCATEDPOINTSOLD.TXT"));
+}
+
+// The batch row commits with the postings; a database made before the table existed gets it.
+void TestUpload::batchRecordedWithItsPostings()
+{
+    LoyalFolder f;
+    f.execute("Posdata/AccountTrans.mdb", "DROP TABLE tblLoyaltyBatch");
+    f.addAccount(500, "6001");
+    f.folder.writeLines("MASTERPOINTS.TXT", {"6001,10,1,2026-12-10,ANN,1,1", "7777,3,2,2026-12-10,BOB,2,4", "6001,x"});
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.CollectPoints();
+    w.cmdUpload_Click();
+    auto rs = f.query("Posdata/AccountTrans.mdb", "SELECT * FROM tblLoyaltyBatch");
+    QCOMPARE(rs.recordCount(), 1);
+    QVERIFY(!rs.text("BatchName").isEmpty());
+    QCOMPARE(rs.text("SourceFile"), QString("MASTERPOINTS.TXT"));
+    QCOMPARE(rs.integer("LineCount"), qint64(3));
+    QCOMPARE(rs.integer("Posted"), qint64(1));
+    QCOMPARE(readPoints(f).size(), 1);
 }
 
 QTEST_MAIN(TestUpload)
