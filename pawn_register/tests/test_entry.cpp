@@ -745,7 +745,7 @@ void TestEntry::postingFailureEndsTheProgram()
     enter(*f, {"Ring", "500", "650"});
     f->cmdAdd_Click();
     QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, f->cmdSave_Click());
-    QVERIFY(exitCode >= 0);
+    QCOMPARE(exitCode, int(vx::ExitFatal));
     QVERIFY(script.texts().contains("Error opening the database."));
     QVERIFY(modals.isEmpty());
     QVERIFY(!openTicket());
