@@ -7,6 +7,8 @@ namespace vx {
 // Starts the command line and returns when the program has ended, serving window events
 // every 200 ms meanwhile. A program that cannot be started is reported in a message
 // naming it, and false is returned so that the caller abandons its operation.
+// The events served may close and delete the caller's own window: a caller that goes on
+// with a window afterwards holds it in a QPointer and checks it first.
 bool ShellAndWait(const QString &commandLine, process::WindowStyle style);
 
 } // namespace vx
