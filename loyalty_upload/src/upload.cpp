@@ -220,7 +220,11 @@ void RecoverAtStart(LoyalState &state)
             // Finished at the next upload, which reports why it cannot go on.
         }
     }
-    RecoverUploads(state, trans.get());
+    try {
+        RecoverUploads(state, trans.get());
+    } catch (const vx::db::Error &) {
+        // As above: the next upload finishes it or says why not.
+    }
 }
 
 bool UploadCards(LoyalState &state)

@@ -152,6 +152,7 @@ private slots:
     void reupload_data();
     void reupload();
     void programStartFinishesKilledBatch();
+    void killedBatchWaitsForItsDatabase();
 };
 
 void TestCrash::collectAndUpload_data()
@@ -261,6 +262,33 @@ void TestCrash::programStartFinishesKilledBatch()
     QCOMPARE(postedRows(f), posted);
     QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
     QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
+    QCOMPARE(leftovers(f), QStringList());
+}
+
+// Whether a killed batch was committed can only be read in its database: while that is
+// out of reach the start leaves every file as it is; the next upload finishes the batch.
+void TestCrash::killedBatchWaitsForItsDatabase()
+{
+    LoyalFolder f;
+    stationsFixture(f);
+    QVERIFY(runChild(f, "collect-upload", "loyaltypush.points.after-commit").killed);
+    const QStringList before = QDir(f.folder.path()).entryList(QDir::Files);
+    const QString database = f.folder.file("Posdata/AccountTrans.mdb");
+    QVERIFY(QFile::rename(database, database + ".away"));
+
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), before);
+
+    QVERIFY(QFile::rename(database + ".away", database));
+    w.cmdCollect_Click();
+    w.cmdUpload_Click();
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "501|4|4"}));
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
     QCOMPARE(leftovers(f), QStringList());
 }
 
