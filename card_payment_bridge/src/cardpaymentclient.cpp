@@ -1,11 +1,9 @@
 #include "cardpaymentclient.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include "httppost.h"
+
 #include <QUrl>
+#include <optional>
 #include <vx/jsonbag.h>
 #include <vx/jsonerror.h>
 #include <vx/rawprinter.h>
@@ -35,39 +33,55 @@ bool HttpCardPaymentClient::ProcessPayment(const QString &siteUrl, const QString
     request.setItem(QStringLiteral("reference"), reference);
     request.setItem(QStringLiteral("extra"), extra);
 
-    QNetworkAccessManager manager;
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    req.setTransferTimeout(TimeoutMs);
-    QNetworkReply *reply = manager.post(req, request.json().toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    const QString transferError = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
-    reply->deleteLater();
-
-    if (status != 200) {
-        m_responseText = QStringLiteral("Card service not available: ")
-            + (transferError.isEmpty() ? QStringLiteral("status %1").arg(status) : transferError);
+    const HttpExchange x = postOnce(url, request.json().toUtf8(), "application/json", m_timeoutMs);
+    if (x.outcome == HttpExchange::NotSent) {
+        m_responseText = QStringLiteral("Card service not available: ") + x.error;
         return false;
     }
+    if (x.outcome == HttpExchange::NoAnswer) {
+        m_responseText = unknownOutcome(QStringLiteral("No answer from the card service (") + x.error
+                                        + QStringLiteral(")."));
+        return false;
+    }
+    if (x.response.status != 200) {
+        m_responseText = QStringLiteral("Card service not available: status %1 %2")
+                             .arg(x.response.status)
+                             .arg(x.response.reason)
+                             .trimmed();
+        return false;
+    }
+    vx::JsonBag answer;
+    std::optional<bool> approved;
     try {
-        vx::JsonBag answer;
-        answer.setJson(QString::fromUtf8(body));
-        if (answer.isArray() || !answer.exists(QStringLiteral("approved")))
-            throw std::runtime_error("no outcome");
-        const bool approved = answer.item(QStringLiteral("approved")).toBool();
-        if (answer.exists(QStringLiteral("responseText")))
-            m_responseText = answer.item(QStringLiteral("responseText")).toString();
-        if (approved && answer.exists(QStringLiteral("receipt")))
-            m_receipt = answer.item(QStringLiteral("receipt")).toString();
-        return approved;
+        answer.setJson(QString::fromUtf8(x.response.body));
+        if (!answer.isArray() && answer.exists(QStringLiteral("approved"))) {
+            const vx::JsonValue outcome = answer.item(QStringLiteral("approved"));
+            if (outcome.kind() == vx::JsonValue::Kind::Boolean)
+                approved = outcome.toBool();
+        }
     } catch (const std::exception &) {
-        m_responseText = QStringLiteral("Card service gave no outcome");
+    }
+    if (!approved) {
+        m_responseText = unknownOutcome(QStringLiteral("Card service gave no outcome."));
         return false;
     }
+    // The texts beside the outcome are optional; one that is not a text is left out.
+    const auto text = [&answer](const QString &name) {
+        try {
+            return answer.exists(name) ? answer.item(name).toString() : QString();
+        } catch (const std::exception &) {
+            return QString();
+        }
+    };
+    m_responseText = text(QStringLiteral("responseText"));
+    if (*approved)
+        m_receipt = text(QStringLiteral("receipt"));
+    return *approved;
+}
+
+QString HttpCardPaymentClient::unknownOutcome(const QString &why)
+{
+    return why + QStringLiteral(" The outcome is unknown: check the terminal before trying again.");
 }
 
 void HttpCardPaymentClient::PrintSlip(const QString &printerName)

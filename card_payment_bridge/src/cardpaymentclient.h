@@ -7,8 +7,11 @@
 //    "reference":"...","extra":""}
 // The service answers when the pin pad has finished, with status 200 and
 //   {"approved":true|false,"responseText":"...","receipt":"slip text, lines by LF"}
-// Any other outcome (no connection, another status, a body that is not such an object)
-// counts as not approved, with the reason in ResponseText().
+// Only the JSON value true approves. Any other outcome (no connection, another status, a
+// body that is not such an object) counts as not approved, with the reason in
+// ResponseText(). The request goes out at most once, on a connection of its own; when the
+// connection drops or the wait ends without an answer, the reason says that the outcome is
+// unknown.
 #include <QString>
 #include <memory>
 
@@ -29,15 +32,21 @@ public:
 
 class HttpCardPaymentClient : public CardPaymentClient {
 public:
-    // How long a payment may take at the pin pad.
-    static constexpr int TimeoutMs = 300000;
+    // How long a payment may take at the pin pad, unless set otherwise.
+    static constexpr int DefaultTimeoutMs = 300000;
+
+    explicit HttpCardPaymentClient(int timeoutMs = DefaultTimeoutMs) : m_timeoutMs(timeoutMs) {}
 
     bool ProcessPayment(const QString &siteUrl, const QString &siteId, qint32 terminal, qint32 cents, qint32 flags,
                         qint32 cashierId, const QString &reference, const QString &extra) override;
     void PrintSlip(const QString &printerName) override;
     QString ResponseText() const override { return m_responseText; }
 
+    // The reason given when the request went out but no outcome came back.
+    static QString unknownOutcome(const QString &why);
+
 private:
+    int m_timeoutMs;
     QString m_responseText;
     QString m_receipt;
 };

@@ -1,6 +1,8 @@
 #include "frmmain.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <vx/button.h>
 #include <vx/colour.h>
@@ -14,12 +16,14 @@ frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *paren
     : QWidget(parent), Folder(folder), MakeClient(std::move(makeClient))
 {
     if (!MakeClient)
-        MakeClient = [] { return std::make_unique<HttpCardPaymentClient>(); };
+        MakeClient = [this] { return std::make_unique<HttpCardPaymentClient>(Details.WaitSeconds * 1000); };
     setWindowTitle(QStringLiteral("Credit Card Payment"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAutoFillBackground(true);
     vx::setBackColour(this, vx::colours::White);
     setFixedSize(vx::twips(9210), vx::twips(4125));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Panel = new QWidget(this);
     Panel->setAutoFillBackground(true);
@@ -45,6 +49,10 @@ frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *paren
 
 void frmMain::Form_Load()
 {
+    // Until an approval says otherwise, the POS must not take the sale as paid: whatever an
+    // earlier run left, and however this one ends.
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("CARDPAYMENT"), QStringLiteral("SUCCESS"),
+                    QStringLiteral("DECLINE"));
     if (GetDetails())
         MakePayment();
 }

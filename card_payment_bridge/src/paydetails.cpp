@@ -37,6 +37,16 @@ std::optional<qint32> CentsValue(const QString &centsText)
     return qint32(rounded);
 }
 
+std::optional<int> WaitSecondsValue(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return DefaultWaitSeconds;
+    const auto seconds = WholeNumber(text);
+    if (!seconds || *seconds < 1 || *seconds > MaxWaitSeconds)
+        return std::nullopt;
+    return *seconds;
+}
+
 QString GetDetails(const QString &folder, PaymentDetails &d, const std::function<void()> &beforeSite)
 {
     const QString app = QStringLiteral("VELTRIX"), section = QStringLiteral("CARDPAYMENT");
@@ -67,6 +77,11 @@ QString GetDetails(const QString &folder, PaymentDetails &d, const std::function
     d.SiteUrl = vx::ReadINI(d.ConfigPath, korva, QStringLiteral("SITEURL"));
     if (d.SiteUrl.isEmpty())
         return QStringLiteral("Invalid Site URL");
+    const auto wait = WaitSecondsValue(vx::ReadINI(d.ConfigPath, korva, QStringLiteral("TIMEOUT")));
+    if (!wait)
+        return QStringLiteral("Invalid TIMEOUT: give the wait for the card service in whole seconds (1 to %1)")
+            .arg(MaxWaitSeconds);
+    d.WaitSeconds = *wait;
     return {};
 }
 

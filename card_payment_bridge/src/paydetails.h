@@ -6,11 +6,16 @@
 
 namespace bridge {
 
+// The wait for the card service when TIMEOUT is not set, and the longest one allowed.
+constexpr int DefaultWaitSeconds = 300;
+constexpr int MaxWaitSeconds = 86400;
+
 struct PaymentDetails {
     QString ConfigPath;
     QString Terminal, CashierId, Reference;
     QString AmountCents;   // 100 x AMOUNT, up to 15 significant digits
     QString PrinterName, SiteId, SiteUrl;
+    int WaitSeconds = DefaultWaitSeconds;   // how long the card service may take
 };
 
 // The title of every check message.
@@ -24,6 +29,10 @@ std::optional<qint32> WholeNumber(const QString &text);
 // The cents text as a 32-bit whole number, halves to the even neighbour; empty when it is
 // not a number or out of range.
 std::optional<qint32> CentsValue(const QString &centsText);
+
+// The wait in seconds from the TIMEOUT text: DefaultWaitSeconds when empty; nullopt unless a
+// whole number from 1 to MaxWaitSeconds.
+std::optional<int> WaitSecondsValue(const QString &text);
 
 // Reads and checks the request and settings of folder's \Posdata\Posconfig.ini. Returns
 // the message of the first failing check, or "" when all pass. beforeSite runs once the

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <sys/socket.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 
@@ -11,6 +13,16 @@ namespace bridgetest {
 
 class PaymentService : public QObject {
 public:
+    // What the service does once it has read a whole request.
+    enum Mode {
+        Answer,  // answers with status and reply, then closes
+        Drop,    // waits dropAfterMs (the pin pad) and closes without answering
+        Reset,   // waits dropAfterMs and resets the connection
+        Hold,    // never answers
+    };
+    Mode mode = Answer;
+    int dropAfterMs = 300;
+    int connections = 0;
     QByteArray status = "200 OK";
     QByteArray reply = R"({"approved":true,"responseText":"APPROVED","receipt":"KORVA CARD\nAMOUNT  19.99\nAPPROVED"})";
     QList<QByteArray> requestLines;
@@ -21,6 +33,7 @@ public:
         server.listen(QHostAddress::LocalHost);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++connections;
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     QByteArray &buffer = buffers[s];
                     buffer += s->readAll();
@@ -35,6 +48,22 @@ public:
                         return;
                     requestLines.append(buffer.left(buffer.indexOf("\r\n")));
                     bodies.append(buffer.mid(end + 4, length));
+                    buffer.clear();
+                    if (mode == Hold)
+                        return;
+                    if (mode != Answer) {
+                        QTimer::singleShot(dropAfterMs, s, [this, s] {
+                            if (mode == Reset) {
+                                // Linger 0: the close is a reset, not an orderly end.
+                                const linger now{1, 0};
+                                ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                                s->abort();
+                            }
+                            else
+                                s->disconnectFromHost();
+                        });
+                        return;
+                    }
                     s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
                              + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
                     s->disconnectFromHost();

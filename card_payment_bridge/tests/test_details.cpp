@@ -14,6 +14,8 @@ class TestDetails : public QObject {
 private slots:
     void cents_data();
     void cents();
+    void waitSeconds_data();
+    void waitSeconds();
     void checks_data();
     void checks();
     void allPassing();
@@ -43,6 +45,29 @@ void TestDetails::cents()
     QCOMPARE(CentsValue(text), std::optional<qint32>(value));
 }
 
+void TestDetails::waitSeconds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seconds");   // -1: refused
+    QTest::newRow("unset") << "" << 300;
+    QTest::newRow("blanks") << "   " << 300;
+    QTest::newRow("short") << "1" << 1;
+    QTest::newRow("blanks around") << " 45 " << 45;
+    QTest::newRow("a day") << "86400" << 86400;
+    QTest::newRow("zero") << "0" << -1;
+    QTest::newRow("negative") << "-5" << -1;
+    QTest::newRow("fraction") << "1.5" << -1;
+    QTest::newRow("with unit") << "30s" << -1;
+    QTest::newRow("beyond a day") << "86401" << -1;
+}
+
+void TestDetails::waitSeconds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, seconds);
+    QCOMPARE(WaitSecondsValue(text), seconds < 0 ? std::nullopt : std::optional<int>(seconds));
+}
+
 // One setting spoilt per row; the message of the first failing check.
 void TestDetails::checks_data()
 {
@@ -57,6 +82,9 @@ void TestDetails::checks_data()
     QTest::newRow("terminal empty") << "store" << "TERMINAL" << "" << "Incorrect POS terminal number" << false;
     QTest::newRow("terminal text") << "store" << "TERMINAL" << "T3" << "Incorrect POS terminal number" << false;
     QTest::newRow("cashier fraction") << "store" << "CASHIERID" << "1.5" << "Incorrect CASHIER id" << false;
+    QTest::newRow("wait zero") << "KORVA_CARD_INTEGRATION" << "TIMEOUT" << "0"
+                               << "Invalid TIMEOUT: give the wait for the card service in whole seconds (1 to 86400)"
+                               << true;
     QTest::newRow("amount beyond 32 bits") << "store" << "AMOUNT" << "99999999" << "Invalid amount entered" << false;
 }
 
@@ -92,6 +120,11 @@ void TestDetails::allPassing()
     QCOMPARE(d.PrinterName, QString("Receipt Printer"));
     QCOMPARE(d.SiteId, QString("SITE-0042"));
     QCOMPARE(d.SiteUrl, QString("http://127.0.0.1:1/payment"));
+    QCOMPARE(d.WaitSeconds, 300);
+    vx::WriteINI(f.file(QStringLiteral("Posdata/Posconfig.ini")), QStringLiteral("KORVA_CARD_INTEGRATION"),
+                 QStringLiteral("TIMEOUT"), QStringLiteral("20"));
+    QCOMPARE(GetDetails(f.path(), d), QString());
+    QCOMPARE(d.WaitSeconds, 20);
 }
 
 QTEST_MAIN(TestDetails)
