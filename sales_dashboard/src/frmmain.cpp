@@ -96,7 +96,7 @@ frmMain::frmMain(DashState &s, QWidget *parent)
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setFont(arial(9.75));
     SSTab1->setGeometry(vx::twipsRect(225, 1080, 15630, 8295));
-    SSTab1->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; }").arg(vx::twips(520) - 6));
+    SSTab1->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; }").arg(qRound(520.0 / vx::TwipsPerPixel)));
     auto *financial = new QWidget();
     auto *openTables = new QWidget();
     auto *locations = new QWidget();
@@ -118,6 +118,17 @@ frmMain::frmMain(DashState &s, QWidget *parent)
     lblMasterPath->setObjectName(QStringLiteral("lblMasterPath"));
     lblMasterPath->setGeometry(-2000, -2000, 400, 20);
     lblMasterPath->hide();
+    lblMasterCaption = new QLabel(QStringLiteral("master path"), this);
+    lblMasterCaption->setObjectName(QStringLiteral("lblMasterCaption"));
+    lblMasterCaption->setGeometry(-2000, -2040, 400, 20);
+    lblMasterCaption->hide();
+    picWaiters = new QWidget(this);
+    picWaiters->setObjectName(QStringLiteral("picWaiters"));
+    picWaiters->setGeometry(-2000, -1960, 120, 40);
+    lblWaiters = new QLabel(QStringLiteral("waiters"), picWaiters);
+    lblWaiters->setObjectName(QStringLiteral("lblWaiters"));
+    lblWaiters->setGeometry(4, 4, 100, 20);
+    picWaiters->hide();
 
     Timer1.setInterval(0);
     connect(&Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);

@@ -93,6 +93,9 @@ public:
     vx::Grid *GridLocs = nullptr;
 
     QLabel *lblMasterPath = nullptr; // hidden; receives the master folder
+    QLabel *lblMasterCaption = nullptr; // hidden label "master path"
+    QWidget *picWaiters = nullptr;   // hidden panel holding the label "waiters"
+    QLabel *lblWaiters = nullptr;
 
     // Form state.
     QString DashboardIniPath;        // program folder + "\DASHBOARD_CONFIG.INI"

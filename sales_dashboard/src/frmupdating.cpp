@@ -60,7 +60,9 @@ void UnloadUpdating(DashState &state)
 {
     if (QWidget *window = state.Updating.data()) {
         state.Updating = nullptr;
-        window->hide();
+        // Closed, not only hidden: when the main window went during a refresh, this is the
+        // last window, and its closing ends the program.
+        window->close();
         delete window;
     }
 }

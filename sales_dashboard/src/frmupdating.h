@@ -21,7 +21,8 @@ public:
 frmUpdating &ShowUpdating(DashState &state);
 // The progress window while it is shown, else null.
 frmUpdating *UpdatingWindow(DashState &state);
-// Closes and deletes the progress window when it is shown.
+// Closes and deletes the progress window when it is shown. Closing the last window ends
+// the program (while its event loop runs).
 void UnloadUpdating(DashState &state);
 
 } // namespace dash

@@ -210,7 +210,6 @@ void fillJournalGrid(vx::Grid &grid, const QStringList &lines)
         grid.setCellText(k, 1, lines[k - 1]);
     grid.setDefaultFont(QStringLiteral("Courier New"), 9);
     grid.setColumnWidthUnits(0, 0);
-    grid.resizeColumnToContents(1);   // long lines scroll instead of being cut off
     grid.setAutoRedraw(true);
 }
 
@@ -233,9 +232,6 @@ void SetupTheVoidGrid(vx::Grid &grid)
                                             "Amount", "Cashier", "Authorisedby", "Saleno"};
     for (int c = 1; c <= 8; ++c)
         grid.setCellText(0, c, QString::fromLatin1(captions[c - 1]));
-    grid.setColumnWidthUnits(0, 0);   // the empty fixed column, so the export holds the 8 columns
-    for (int c : {1, 2, 4, 5, 8})
-        grid.setColumnWidthUnits(c, 90);   // so that the eight columns fit the window
     grid.setColumnWidthUnits(3, 200);
     grid.setColumnWidthUnits(6, 150);
     grid.setColumnWidthUnits(7, 150);

@@ -60,6 +60,7 @@ private slots:
     void layout();
     void exportWritesAndOpens_data();
     void exportWritesAndOpens();
+    void journalExportKeepsEveryCharacter();
     void exportReplacesTheOldFile();
     void oldFileThatCannotBeDeletedStopsTheExport();
     void failingSpreadsheetProgramIsNotReported();
@@ -90,9 +91,10 @@ void TestFrmReport::exportWritesAndOpens_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QStringList>("present");   // texts in the sheet
     QTest::addColumn<QString>("absentCell");    // a cell reference that must not be there
+    // The void report's fixed column 0 is shown (and empty), so its eight columns are B to I.
     QTest::newRow("void report: eight columns and captions")
-        << "voids" << QStringList{">Date<", ">Authorisedby<", ">Saleno<", ">Coke 330ml<", ">Supervisor<"}
-        << "r=\"I1\"";
+        << "voids" << QStringList{">Date<", ">Authorisedby<", ">Saleno<", ">Coke 330ml<", ">Supervisor<", "r=\"I1\""}
+        << "r=\"J1\"";
     QTest::newRow("journal: one column")
         << "journal" << QStringList{">12/12/2026 09:01:12  Till opened by Anna<"} << "r=\"B2\"";
     QTest::newRow("financial: description and amount")
@@ -130,6 +132,37 @@ void TestFrmReport::exportWritesAndOpens()
     for (const QString &text : present)
         QVERIFY2(sheet.contains(text), qPrintable(text));
     QVERIFY(!sheet.contains(absentCell));
+    delete &w;
+}
+
+// A journal line with printer codes (ESC ! NUL) is read, shown and exported whole; a text
+// that looks like the spreadsheet's own escape is kept as it stands.
+void TestFrmReport::journalExportKeepsEveryCharacter()
+{
+    vx::test::ProgramFolder folder;
+    folder.writeBytes(QStringLiteral("Till1/Posdata/SalesJournal.txt"),
+                      QByteArray("12/12/2026 10:00:00  \x1b!\0Sale 88500  Rooibos Tea  15.00\r\n"
+                                 "code _x0041_ stays\r\n", 76));
+    QString error;
+    QVERIFY2(copyJournal(folder.path(), folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
+    QStringList lines;
+    QVERIFY2(readJournalCopy(folder.path(), &lines, &error), qPrintable(error));
+    const QString line = QStringLiteral("12/12/2026 10:00:00  \x1b!") + QChar(0)
+        + QStringLiteral("Sale 88500  Rooibos Tea  15.00");
+    QCOMPARE(lines, QStringList({line, QStringLiteral("code _x0041_ stays")}));
+
+    DashState state;
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, lines);
+    w.openSpreadsheet = [](const QString &) { return true; };
+    vx::MessageScript script;
+    QVERIFY(w.cmdExcel_Click());
+    QVERIFY(script.shown.empty());
+    const QString sheet = QString::fromUtf8(sheetXml(w.exportPath()));
+    QVERIFY2(sheet.contains(QStringLiteral(">12/12/2026 10:00:00  _x001B_!_x0000_Sale 88500  Rooibos Tea  15.00<")),
+             qPrintable(sheet));
+    QVERIFY2(sheet.contains(QStringLiteral(">code _x005F_x0041_ stays<")), qPrintable(sheet));
+    QCOMPARE(w.Grid1->cellText(1, 1), line);   // the report keeps what it shows
     delete &w;
 }
 

@@ -3,6 +3,13 @@
 #include "dashstate.h"
 #include "frmmain.h"
 #include "frmmain_fixture.h"
+#include "mdmain.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <vx/button.h>
 #include <vx/grid.h>
@@ -24,6 +31,7 @@ private slots:
     void typingDropsLettersAndMarks();
     void refreshButtonRereadsStationsAndEnablesTimer();
     void timerTickRefreshesAndStartsAgain();
+    void exitDuringSlowRefreshEndsProgram();
 };
 
 void TestRefresh::keptCharacters_data()
@@ -205,6 +213,63 @@ void TestRefresh::timerTickRefreshesAndStartsAgain()
     QVERIFY(w.Timer1.isActive());
     QCOMPARE(w.Timer1.interval(), 1000);
     QVERIFY(messages.shown.empty());
+}
+
+// "Exit" pressed while a refresh waits on a slow station: once the refresh is over, no
+// window is left and the program's event loop ends.
+void TestRefresh::exitDuringSlowRefreshEndsProgram()
+{
+    DashFolder f;
+    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.addStation(2, "Deck", "Stations/Deck", 50, 2);
+    vx::MessageScript messages;
+    DashState s;
+    s.RegisteredStore = "DEMO";
+    Main(s);   // the program's start: the main window, its first refresh, shown
+    auto *w = qobject_cast<frmMain *>(s.MainWindow.data());
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->GridFin->cellText(1, 1), QString("100.00"));
+
+    // The Bar station turns slow: its probe file is a FIFO, whose opening waits for the
+    // other end.
+    const QByteArray probe = QFile::encodeName(f.path("Stations/Bar/test.txt"));
+    QVERIFY(QFile::remove(QString::fromLocal8Bit(probe)));
+    QCOMPARE(::mkfifo(probe.constData(), 0600), 0);
+    std::atomic<bool> stationWaited{false};
+    std::thread station([&] {
+        const int fd = ::open(probe.constData(), O_RDONLY);   // returns once the refresh opens it
+        stationWaited = true;
+        // Exit is pressed while the refresh waits on the station; the refresh goes on to
+        // the next station.
+        QMetaObject::invokeMethod(w->cmdClose, [b = w->cmdClose] { b->click(); }, Qt::QueuedConnection);
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    QTimer::singleShot(0, w, [w] { w->cmdRefresh->click(); });
+    // A program that never ends would hang here: end the loop with another code then.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(60000);
+    const int code = QCoreApplication::exec();
+    guard.stop();
+
+    const bool waited = stationWaited;
+    if (!waited) {   // let the station thread go
+        const int fd = ::open(probe.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    station.join();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(waited);
+    QCOMPARE(code, 0);
+    QVERIFY(!s.MainWindow);
+    QVERIFY(!s.Updating);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                            [](QWidget *t) { return t->isVisible(); }));
 }
 
 QTEST_MAIN(TestRefresh)
