@@ -124,6 +124,20 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
             *error = QStringLiteral("The backup could not be copied: ") + why;
         return false;
     }
+    // A backup that is no sales database itself never replaces the live file.
+    {
+        vx::ConnectionPtr check;
+        QString backupWhy;
+        bool backupBusy = false;
+        const bool usable = TryOpen(check, partial, backupWhy, backupBusy);
+        vx::CloseConnection(check);
+        if (!usable) {
+            QFile::remove(partial);
+            if (error)
+                *error = QStringLiteral("The backup %1 cannot be used: %2").arg(backup, backupWhy);
+            return false;
+        }
+    }
     vx::failpoint("tallyfix.after-backup-copied");
     // The unreadable file is kept, with its journal, beside the restored one.
     QString moveError;

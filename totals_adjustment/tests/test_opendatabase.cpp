@@ -79,25 +79,27 @@ void TestOpenDatabase::restore_data()
 {
     QTest::addColumn<QString>("live");          // "missing", "damaged", "empty", "tableless"
     QTest::addColumn<QString>("backupFolder");  // relative; "" = BACKUP_PATH unset (Posdata)
-    QTest::addColumn<bool>("backupThere");
+    QTest::addColumn<QString>("backup");        // "good", "none", "empty"
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("earlierDamaged");   // a Sales.mdb.damaged from an earlier restore
-    QTest::newRow("missing, default folder") << "missing" << "" << true << true << false;
-    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << true << true << false;
-    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << true << true << false;
-    QTest::newRow("empty file") << "empty" << "" << true << true << false;
-    QTest::newRow("no tables") << "tableless" << "Backup" << true << true << false;
-    QTest::newRow("damaged again") << "damaged" << "" << true << true << true;
-    QTest::newRow("missing, no backup") << "missing" << "Backup" << false << false << false;
-    QTest::newRow("damaged, no backup") << "damaged" << "" << false << false << false;
-    QTest::newRow("empty, no backup") << "empty" << "" << false << false << false;
+    QTest::newRow("missing, default folder") << "missing" << "" << "good" << true << false;
+    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << "good" << true << false;
+    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << "good" << true << false;
+    QTest::newRow("empty file") << "empty" << "" << "good" << true << false;
+    QTest::newRow("no tables") << "tableless" << "Backup" << "good" << true << false;
+    QTest::newRow("damaged again") << "damaged" << "" << "good" << true << true;
+    QTest::newRow("missing, no backup") << "missing" << "Backup" << "none" << false << false;
+    QTest::newRow("damaged, no backup") << "damaged" << "" << "none" << false << false;
+    QTest::newRow("empty, no backup") << "empty" << "" << "none" << false << false;
+    QTest::newRow("damaged, empty backup") << "damaged" << "" << "empty" << false << false;
+    QTest::newRow("missing, empty backup") << "missing" << "Backup" << "empty" << false << false;
 }
 
 void TestOpenDatabase::restore()
 {
     QFETCH(QString, live);
     QFETCH(QString, backupFolder);
-    QFETCH(bool, backupThere);
+    QFETCH(QString, backup);
     QFETCH(bool, opened);
     QFETCH(bool, earlierDamaged);
     vx::test::ProgramFolder f;
@@ -119,8 +121,10 @@ void TestOpenDatabase::restore()
         f.writeBytes(QStringLiteral("Posdata/Sales.mdb.damaged"), earlier);
     const QString backupRel = (backupFolder.isEmpty() ? QStringLiteral("Posdata") : backupFolder)
         + QStringLiteral("/SalesBak.mdb");
-    if (backupThere)
+    if (backup == QLatin1String("good"))
         fillSales(f.createDatabase(backupRel, QStringLiteral("SalesBak")), {{QStringLiteral("Backup Bob"), 5, 5, 0, 0, 0}});
+    else if (backup == QLatin1String("empty"))
+        f.writeBytes(backupRel, {});
     else
         QDir().mkpath(f.file(backupFolder.isEmpty() ? QStringLiteral("Posdata") : backupFolder));
 
@@ -141,7 +145,9 @@ void TestOpenDatabase::restore()
     } else {
         QVERIFY(!error.isEmpty());
         QVERIFY_THROWS_EXCEPTION(vx::db::Error, LoadCashiers(f.path()));
-        // Without a backup the live file is left as it was.
+        // Without a usable backup the live file is left as it was, and nothing is set aside.
+        QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")));
+        QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
         if (live == QLatin1String("missing"))
             QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb")));
         else
