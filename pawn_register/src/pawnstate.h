@@ -22,6 +22,7 @@ struct PawnState {
     QString PawnOpenError;              // why the last OpenPawnDatabase failed ("" when open)
     // (end entry)
     // ---- members added by the posting and SMS code ----
+    QString AccountTransError;          // why AccountTrans.mdb is not attached to AccountsConnection
     // (end posting)
     // ---- members added by the ticket and report code ----
     // (end ticket)

@@ -1,10 +1,12 @@
 #include "postaccount.h"
 
+#include <QFileInfo>
 #include <QStringList>
-#include <optional>
+#include <QUrl>
 #include <cmath>
 #include <vx/clock.h>
 #include <vx/dbconnect.h>
+#include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
@@ -56,22 +58,54 @@ void releaseBalance(PawnState &state)
     }
 }
 
-// Opens one accounts database into `into`; shows the open failure.
-bool openAccountFile(const PawnState &state, const QString &fileName, vx::ConnectionPtr &into, QString *error)
+const QString WritingMessage = QStringLiteral("There was a problem writing the ACCOUNTS details to the database.");
+
+// Attaches AccountTrans.mdb to the balances' connection as "trans", so that the transaction row
+// and the balance commit in one transaction. Must run before the transaction begins. A
+// failure is kept in state.AccountTransError for WriteAccountPosting to report.
+void attachTransactions(PawnState &state)
 {
-    vx::CloseConnection(into);
-    auto connection = std::make_unique<vx::db::Connection>();
+    state.AccountTransError.clear();
+    const QString path = AccountDatabasePath(state, QStringLiteral("AccountTrans.mdb"));
     try {
-        connection->open(vx::JetConnectionText(AccountDatabasePath(state, fileName)));
-        into = std::move(connection);
-        return true;
+        // ATTACH would create a missing file: it must exist, and is opened read-write only.
+        if (!QFileInfo(path).isFile())
+            throw vx::db::Error(QStringLiteral("Could not find file '%1'.").arg(path));
+        state.AccountsConnection->execute(
+            QStringLiteral("ATTACH DATABASE ? AS trans"),
+            {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw")});
     } catch (const vx::db::Error &e) {
-        if (error)
-            *error = e.description();
-        vx::MessageService::msgBox(
-            QStringLiteral("There was a problem writing the ACCOUNTS details to the database."),
-            vx::MsgButtons::Ok, vx::MsgIcon::None);
-        return false;
+        state.AccountTransError = e.description();
+    }
+}
+
+// Ends the attachment; a connection that cannot detach is closed.
+void detachTransactions(PawnState &state)
+{
+    if (!state.AccountsConnection || !state.AccountsConnection->isOpen()
+        || state.AccountsConnection->inTransaction())
+        return;
+    try {
+        if (!state.AccountsConnection
+                 ->query(QStringLiteral("SELECT name FROM pragma_database_list WHERE name = 'trans'"))
+                 .eof())
+            state.AccountsConnection->execute(QStringLiteral("DETACH DATABASE trans"));
+    } catch (const vx::db::Error &) {
+        vx::CloseConnection(state.AccountsConnection);
+    }
+}
+
+// One COMMIT is atomic across both files only when both keep a rollback journal (SQLite then
+// writes a super-journal naming both); in WAL mode each file would commit on its own.
+void requireRollbackJournals(vx::db::Connection &connection)
+{
+    for (const QString &sql : {QStringLiteral("PRAGMA main.journal_mode"), QStringLiteral("PRAGMA trans.journal_mode")}) {
+        const QString mode = connection.query(sql).text(QStringLiteral("journal_mode")).toLower();
+        if (mode != QLatin1String("delete") && mode != QLatin1String("truncate")
+            && mode != QLatin1String("persist"))
+            throw vx::db::Error(QStringLiteral("The accounts databases use journal mode '%1': the transaction "
+                                               "row and the balance cannot be stored together.")
+                                    .arg(mode));
     }
 }
 
@@ -97,7 +131,18 @@ QString AccountDatabasePath(const PawnState &state, const QString &fileName)
 
 bool OpenAccountDatabase(PawnState &state, const QString &fileName, QString *error)
 {
-    return openAccountFile(state, fileName, state.AccountsConnection, error);
+    vx::CloseConnection(state.AccountsConnection);
+    auto connection = std::make_unique<vx::db::Connection>();
+    try {
+        connection->open(vx::JetConnectionText(AccountDatabasePath(state, fileName)));
+        state.AccountsConnection = std::move(connection);
+        return true;
+    } catch (const vx::db::Error &e) {
+        if (error)
+            *error = e.description();
+        vx::MessageService::msgBox(WritingMessage, vx::MsgButtons::Ok, vx::MsgIcon::None);
+        return false;
+    }
 }
 
 QString CurrencyText(qint64 tenThousandths)
@@ -172,8 +217,10 @@ bool GetBalFromAccountDB(PawnState &state, PostingValues &values)
             throw vx::db::Error(QStringLiteral("The customer account id is not a whole number."));
         if (!OpenAccountDatabase(state, QStringLiteral("Accounts.mdb"), &description))
             throw vx::db::Error(description);
-        // The write lock is held from this read until the new balance is stored: a posting
-        // by another program waits for it, or this one waits for that, and neither is lost.
+        attachTransactions(state);
+        // The write locks of both files are held from this read until the row and the new
+        // balance are stored: a posting by another program waits for it, or this one waits
+        // for that, and neither is lost.
         state.AccountsConnection->beginTrans();
         vx::db::Recordset rs = state.AccountsConnection->query(
             QStringLiteral("SELECT CurrentRunBalance FROM tblAccountDetail WHERE CUSTID = ?"),
@@ -187,6 +234,7 @@ bool GetBalFromAccountDB(PawnState &state, PostingValues &values)
         return true;
     } catch (const vx::db::Error &e) {
         releaseBalance(state);
+        detachTransactions(state);
         reportFailure(QStringLiteral("GetBalFromAccountDB"), e.description(), DatabaseMessage);
         return false;
     }
@@ -196,67 +244,49 @@ bool WriteAccountPosting(PawnState &state, PostingValues &values)
 {
     values.NewBalance = values.CurrentBalance + toCurrency(values.SaleValue);
 
-    // The transaction row, held uncommitted until the balance is written too.
-    vx::ConnectionPtr trans;
-    QString description;
-    std::optional<vx::db::Transaction> rowWrite;
-    qint64 rowId = 0;
+    // The row and the balance, in the write transaction of the read; one COMMIT stores both.
     try {
         if (!holdsBalance(state))
             throw vx::db::Error(QStringLiteral("The account balance has not been read."));
-        if (!openAccountFile(state, QStringLiteral("AccountTrans.mdb"), trans, &description))
-            throw vx::db::Error(description);
-        rowWrite.emplace(*trans);
-        trans->execute(QStringLiteral("INSERT INTO tblTransaction (CUSTID, SDATE, stime, SaleValue, SaleNumber, "
-                                      "CurBal, NewBal, Comment, TransType, REFERENCE, PosSaleNumber) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {values.CustomerId, values.SaleDate, values.SaleTime, values.SaleValue,
-                        values.SaleNumber, fromCurrency(values.CurrentBalance),
-                        fromCurrency(values.NewBalance), values.Comment, values.TransType,
-                        values.Reference, values.SaleNumber});
-        rowId = trans->lastInsertId();
+        if (!state.AccountTransError.isEmpty()) {
+            vx::MessageService::msgBox(WritingMessage, vx::MsgButtons::Ok, vx::MsgIcon::None);
+            throw vx::db::Error(state.AccountTransError);
+        }
+        requireRollbackJournals(*state.AccountsConnection);
+        state.AccountsConnection->execute(
+            QStringLiteral("INSERT INTO trans.tblTransaction (CUSTID, SDATE, stime, SaleValue, SaleNumber, "
+                           "CurBal, NewBal, Comment, TransType, REFERENCE, PosSaleNumber) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {values.CustomerId, values.SaleDate, values.SaleTime, values.SaleValue, values.SaleNumber,
+             fromCurrency(values.CurrentBalance), fromCurrency(values.NewBalance), values.Comment,
+             values.TransType, values.Reference, values.SaleNumber});
     } catch (const vx::db::Error &e) {
-        rowWrite.reset();
-        vx::CloseConnection(trans);
         releaseBalance(state);
+        detachTransactions(state);
         reportFailure(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description(),
                       moduleMessage(QStringLiteral("CalculateBalancesandAddtoTrans"), e.description()));
         return false;
     }
+    vx::failpoint("pledgebook.after-row");
 
-    // The balance, in the write transaction of the read; both databases commit only when
-    // both writes went through.
-    bool rowCommitted = false;
     try {
         const int changed = state.AccountsConnection->execute(
             QStringLiteral("UPDATE tblAccountDetail SET CurrentRunBalance = ? WHERE CUSTID = ?"),
             {fromCurrency(values.NewBalance), values.CustomerId});
         if (changed != 1)
             throw vx::db::Error(QStringLiteral("There is no account %1.").arg(values.CustomerId));
-        rowWrite->commit();
-        rowCommitted = true;
         state.AccountsConnection->commitTrans();
     } catch (const vx::db::Error &e) {
-        QString text = e.description();
         releaseBalance(state);
-        if (rowCommitted) {
-            // The row went in but the balance did not: take the row out again.
-            try {
-                trans->execute(QStringLiteral("DELETE FROM tblTransaction WHERE ID = ?"), {rowId});
-            } catch (const vx::db::Error &undo) {
-                text += QStringLiteral(" The transaction row %1 could not be removed: %2")
-                            .arg(rowId)
-                            .arg(undo.description());
-            }
-        }
-        rowWrite.reset();
-        vx::CloseConnection(trans);
-        reportFailure(QStringLiteral("UpdateWithNewBalance"), text, DatabaseMessage);
+        detachTransactions(state);
+        reportFailure(QStringLiteral("UpdateWithNewBalance"), e.description(), DatabaseMessage);
         return false;
     }
-    rowWrite.reset();
-    vx::CloseConnection(trans);
+    vx::failpoint("pledgebook.after-commit");
+    detachTransactions(state);
 
+    // Written after the commit: a process ended between the two leaves the posting stored
+    // without its line here.
     const QString salesFile = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\AccountSales.txt"));
     if (!vx::text::appendLine(salesFile, AccountSalesLine(values))) {
         const QString text = QStringLiteral("Cannot write ") + salesFile;

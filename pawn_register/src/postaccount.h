@@ -1,7 +1,7 @@
 #pragma once
 // Posting a saved buy or loan to the customer's POS account: journal lines, the transaction
-// row in AccountTrans.mdb, the balance in Accounts.mdb and the line for the POS in
-// \Posdata\AccountSales.txt.
+// row in AccountTrans.mdb and the balance in Accounts.mdb (committed together), and the line
+// for the POS in \Posdata\AccountSales.txt.
 #include <QString>
 #include <QtGlobal>
 
@@ -56,13 +56,15 @@ bool OpenAccountDatabase(PawnState &state, const QString &fileName, QString *err
 
 // Takes the posting values (now from vx::Clock) and writes the seven journal lines.
 PostingValues PrepareAccountPosting(const PostingRequest &request);
-// Reads the current balance in a write transaction of state.AccountsConnection, which stays
-// open for WriteAccountPosting: no other program changes the balance in between. False
-// after journalling and showing the failure (nothing is held then).
+// Attaches AccountTrans.mdb to state.AccountsConnection (a failure to attach is reported by
+// WriteAccountPosting) and reads the current balance in a write transaction of both files,
+// which stays open for WriteAccountPosting: no other program changes the balance in between.
+// False after journalling and showing the failure (nothing is held then).
 bool GetBalFromAccountDB(PawnState &state, PostingValues &values);
-// New balance, transaction row and balance (both databases commit only when both writes went
-// through), ending the transaction of GetBalFromAccountDB; then the AccountSales.txt line.
-// False after journalling and showing a failure.
+// New balance, transaction row and balance, stored by the one commit of the transaction of
+// GetBalFromAccountDB (atomic across both files: they keep rollback journals, which is
+// checked); AccountTrans.mdb is detached again. Then the AccountSales.txt line. False after
+// journalling and showing a failure.
 bool WriteAccountPosting(PawnState &state, PostingValues &values);
 
 // Currency and double in their shortest text forms (900, 812.5).

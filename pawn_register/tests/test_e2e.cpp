@@ -28,6 +28,52 @@ qint64 count(const QString &file, const QString &table)
     return c.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).integer(QStringLiteral("n"));
 }
 
+double balanceOf(const QString &accounts)
+{
+    vx::db::Connection a;
+    a.openFile(accounts);
+    return a.query("SELECT CurrentRunBalance FROM tblAccountDetail WHERE CUSTID = 1234").number("CurrentRunBalance");
+}
+
+struct Databases {
+    QString pawn, accounts, trans;
+    bool templateCopied = false;
+};
+
+// The databases (account 1234 at 100), the ticket template and the accounts program.
+Databases prepare(const vx::test::ProgramFolder &folder, bool pawnDatabase = true)
+{
+    Databases db;
+    db.pawn = pawnDatabase ? folder.createDatabase("Posdata/PAWNDATA.mdb", "PAWNDATA") : QString();
+    db.accounts = folder.createDatabase("Posdata/Accounts.mdb", "Accounts");
+    db.trans = folder.createDatabase("Posdata/AccountTrans.mdb", "AccountTrans");
+    {
+        vx::db::Connection a;
+        a.openFile(db.accounts);
+        a.execute("INSERT INTO tblAccountDetail (CUSTID, CUSTNAME, CurrentRunBalance) VALUES (?, ?, ?)",
+                  {1234, "Thandi O'Neill", 100});
+    }
+    db.templateCopied = QFile::copy(QStringLiteral(VELTRIX_SOURCE_DIR "/pawn_register/templates/Vornel.cel"),
+                                    folder.file("Vornel.cel"));
+    folder.writeBytes("veltrix_Accounts", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(folder.file("veltrix_Accounts"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return db;
+}
+
+// The environment for one run clicked through `steps`; the accounts program has picked
+// customer 1234 (or `customer`) before it ends.
+QProcessEnvironment robotEnvironment(const vx::test::ProgramFolder &folder, const QString &steps, int customer = 1234)
+{
+    for (const auto &[key, value] : {std::pair{"CONTINUE", QStringLiteral("True")},
+                                     std::pair{"CUSTID", QString::number(customer)},
+                                     std::pair{"CUSTNAME", QStringLiteral("Thandi O'Neill")}})
+        vx::SaveSetting("VELTRIX", "ACCOUNTSALES", key, value);
+    QProcessEnvironment env = folder.environment();
+    env.insert("LD_PRELOAD", PLEDGEBOOK_ROBOT);
+    env.insert("PLEDGEBOOK_ROBOT", steps);
+    return env;
+}
+
 } // namespace
 
 class TestE2E : public QObject {
@@ -35,6 +81,8 @@ class TestE2E : public QObject {
 private slots:
     void loanSaved_data();
     void loanSaved();
+    void killedWhilePosting_data();
+    void killedWhilePosting();
 };
 
 void TestE2E::loanSaved_data()
@@ -69,29 +117,10 @@ void TestE2E::loanSaved()
     QFETCH(double, balance);
 
     vx::test::ProgramFolder folder;
-    const QString pawn = pawnDatabase ? folder.createDatabase("Posdata/PAWNDATA.mdb", "PAWNDATA") : QString();
-    const QString accounts = folder.createDatabase("Posdata/Accounts.mdb", "Accounts");
-    const QString trans = folder.createDatabase("Posdata/AccountTrans.mdb", "AccountTrans");
-    {
-        vx::db::Connection a;
-        a.openFile(accounts);
-        a.execute("INSERT INTO tblAccountDetail (CUSTID, CUSTNAME, CurrentRunBalance) VALUES (?, ?, ?)",
-                  {1234, "Thandi O'Neill", 100});
-    }
-    QVERIFY(QFile::copy(QStringLiteral(VELTRIX_SOURCE_DIR "/pawn_register/templates/Vornel.cel"),
-                        folder.file("Vornel.cel")));
-    // The accounts program: the customer is picked before it ends.
-    for (const auto &[key, value] : {std::pair{"CONTINUE", QStringLiteral("True")},
-                                     std::pair{"CUSTID", QString::number(customer)},
-                                     std::pair{"CUSTNAME", QStringLiteral("Thandi O'Neill")}})
-        vx::SaveSetting("VELTRIX", "ACCOUNTSALES", key, value);
-    folder.writeBytes("veltrix_Accounts", "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(folder.file("veltrix_Accounts"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcessEnvironment env = folder.environment();
-    env.insert("LD_PRELOAD", PLEDGEBOOK_ROBOT);
-    env.insert("PLEDGEBOOK_ROBOT", Loan + then);
-    const vx::test::ProgramRun run = vx::test::runProgram("pledgebook", env, {}, {}, 60000);
+    const Databases db = prepare(folder, pawnDatabase);
+    QVERIFY(db.templateCopied);
+    const vx::test::ProgramRun run =
+        vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan + then, customer), {}, {}, 60000);
     QVERIFY(run.started);
     QVERIFY2(run.finished, qPrintable(run.standardError));
     QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
@@ -99,18 +128,12 @@ void TestE2E::loanSaved()
     QVERIFY2(run.standardError.contains(message), qPrintable(run.standardError));
 
     if (pawnDatabase)
-        QCOMPARE(count(pawn, "tblSummary"), summaryRows);
+        QCOMPARE(count(db.pawn, "tblSummary"), summaryRows);
     else
         QVERIFY(!folder.exists("Posdata/PAWNDATA.mdb"));
     const bool posted = balance != 100.0;
-    QCOMPARE(count(trans, "tblTransaction"), qint64(posted ? 1 : 0));
-    {
-        vx::db::Connection a;
-        a.openFile(accounts);
-        QCOMPARE(a.query("SELECT CurrentRunBalance FROM tblAccountDetail WHERE CUSTID = 1234")
-                     .number("CurrentRunBalance"),
-                 balance);
-    }
+    QCOMPARE(count(db.trans, "tblTransaction"), qint64(posted ? 1 : 0));
+    QCOMPARE(balanceOf(db.accounts), balance);
     if (posted)
         QVERIFY2(folder.readBytes("Posdata/AccountSales.txt").endsWith(",1234,800,5000,LOAN,,100,900\r\n"),
                  folder.readBytes("Posdata/AccountSales.txt").constData());
@@ -122,6 +145,44 @@ void TestE2E::loanSaved()
         QVERIFY2(journal.last().endsWith("\"Error in module GetBalFromAccountDB. Error There is no account 999.\""),
                  qPrintable(journal.last()));
     }
+}
+
+void TestE2E::killedWhilePosting_data()
+{
+    QTest::addColumn<QString>("failpoint");
+    QTest::addColumn<qint64>("rows");      // transaction rows after the kill
+    QTest::addColumn<double>("balance");   // of account 1234 after the kill
+    QTest::newRow("after the row: neither") << "pledgebook.after-row" << qint64(0) << 100.0;
+    QTest::newRow("after the commit: both") << "pledgebook.after-commit" << qint64(1) << 900.0;
+}
+
+// Killed while posting the loan, the row and the balance are both stored or neither is; the
+// next loan, from a new run, is posted on top of what is there.
+void TestE2E::killedWhilePosting()
+{
+    QFETCH(QString, failpoint);
+    QFETCH(qint64, rows);
+    QFETCH(double, balance);
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    QVERIFY(db.templateCopied);
+
+    const vx::test::ProgramRun killed =
+        vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan), failpoint, {}, 60000);
+    QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
+    QCOMPARE(count(db.trans, "tblTransaction"), rows);
+    QCOMPARE(balanceOf(db.accounts), balance);
+    QCOMPARE(count(db.pawn, "tblSummary"), qint64(1));   // the ticket was stored before the posting
+
+    const vx::test::ProgramRun again = vx::test::runProgram(
+        "pledgebook", robotEnvironment(folder, Loan + "gone frmBuyStock\n" + Exit), {}, {}, 60000);
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
+    QCOMPARE(count(db.trans, "tblTransaction"), rows + 1);
+    QCOMPARE(balanceOf(db.accounts), balance + 800);
+    const QByteArray line = QStringLiteral(",1234,800,5001,LOAN,,%1,%2\r\n").arg(balance).arg(balance + 800).toLatin1();
+    QVERIFY2(folder.readBytes("Posdata/AccountSales.txt").endsWith(line),
+             folder.readBytes("Posdata/AccountSales.txt").constData());
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

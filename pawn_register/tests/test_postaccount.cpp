@@ -383,6 +383,13 @@ void TestPostAccount::failedWriteLeavesAccountUntouched_data()
     QTest::newRow("balance refused: the row is not kept either")
         << QStringLiteral("balance refused") << QStringList{QStringLiteral("Error opening the database.")}
         << QStringLiteral("Error in module UpdateWithNewBalance. Error balance refused");
+    // One commit would not store both together.
+    const QString walError = QStringLiteral("The accounts databases use journal mode 'wal'");
+    for (const char *file : {"AccountTrans.mdb", "Accounts.mdb"})
+        QTest::addRow("%s in WAL mode", file)
+            << QString::fromLatin1(file)
+            << QStringList{QStringLiteral("Error in module CalculateBalancesandAddtoTrans .  Error \r\n") + walError}
+            << QStringLiteral("Error in module CalculateBalancesandAddtoTrans. Error ") + walError;
 }
 
 void TestPostAccount::failedWriteLeavesAccountUntouched()
@@ -398,10 +405,12 @@ void TestPostAccount::failedWriteLeavesAccountUntouched()
         a.db(QStringLiteral("AccountTrans.mdb"))
             ->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblTransaction "
                                      "BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
-    else
+    else if (fault == QLatin1String("balance refused"))
         a.db(QStringLiteral("Accounts.mdb"))
             ->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tblAccountDetail "
                                      "BEGIN SELECT RAISE(ABORT, 'balance refused'); END"));
+    else
+        QCOMPARE(a.db(fault)->query(QStringLiteral("PRAGMA journal_mode = WAL")).text("journal_mode"), QStringLiteral("wal"));
     PawnState state;
 
     QVERIFY(PostToAccount(state, loan())); // Save goes on
@@ -416,7 +425,11 @@ void TestPostAccount::failedWriteLeavesAccountUntouched()
     QCOMPARE(a.balance(1234).toDouble(), 100.0);
     if (fault != QLatin1String("no transactions database"))
         QCOMPARE(a.transactions().recordCount(), 0);
+    else
+        QVERIFY(!a.folder.exists(QStringLiteral("Posdata/AccountTrans.mdb")));   // never made
     QVERIFY(a.accountSales().isEmpty());
+    // Nothing is held.
+    QVERIFY(!state.AccountsConnection || !state.AccountsConnection->inTransaction());
 }
 
 void TestPostAccount::unwritableSalesFileIsReported()
