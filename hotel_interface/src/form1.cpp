@@ -110,6 +110,7 @@ Form1::Form1(RoomState &s, QWidget *parent)
     Grid1->setGridColor(0xC0C0C0);
     Grid1->setBackColorBkg(0xE0E0E0);
     Grid1->setColumnWidthUnits(0, 12);
+    Grid1->setFixedRows(1);
     connect(Grid1, &vx::Grid::Click, this, &Form1::Grid1_Click);
 
     txtRes = new QLineEdit(this);
@@ -151,6 +152,9 @@ Form1::Form1(RoomState &s, QWidget *parent)
     Timer2.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
+    QuietTimer.setSingleShot(true);
+    QuietTimer.setInterval(QuietMs);
+    connect(&QuietTimer, &QTimer::timeout, this, &Form1::QuietTimer_Timer);
     connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);
 }
 
@@ -158,6 +162,7 @@ Form1::~Form1()
 {
     Timer1.stop();
     Timer2.stop();
+    QuietTimer.stop();
 }
 
 // ---- link -------------------------------------------------------------------------------
@@ -179,6 +184,8 @@ void Form1::Form_Load()
 void Form1::StartProcess()
 {
     CommState = 1;
+    ResetGathering();
+    ListArrived = false;
     ConnectDB();
     Timer1.start();
 }
@@ -235,17 +242,70 @@ void Form1::GetData()
 
 void Form1::Winsock1_DataArrival(qint64)
 {
-    txtOriginal->clear();
-    OriginalText = Winsock1.GetData();
-    txtOriginal->setPlainText(OriginalText);
+    const QString data = Winsock1.GetData();
     if (CommState == 1) {
-        vx::WriteJournal(QStringLiteral("Comms 1 data received"));
-        lblResult->setCaption(QStringLiteral("Received Data"));
+        // The list may come in many reads: it is complete when its closing bracket has
+        // arrived (anything glued after it is dropped), or when the hotel pauses.
+        Gathered += data;
+        const qsizetype end = ListEnd.feed(data);
+        if (end >= 0)
+            InHouseArrived(Gathered.left(end));
+        else
+            QuietTimer.start();
+        return;
+    }
+    if (CommState == 2) {
+        // A reply is judged once it holds "Success", or when the hotel pauses.
+        Gathered += data;
+        txtOriginal->clear();
+        OriginalText = Gathered;
+        txtOriginal->setPlainText(OriginalText);
+        if (IsPostingSuccess(Gathered)) {
+            ResetGathering();
+            CommState = 0;
+            PostingReply();
+        } else {
+            QuietTimer.start();
+        }
+        return;
+    }
+    // Nothing outstanding: shown, but not taken as a posting reply, and a list still
+    // waiting to be listed stays as it arrived.
+    if (!ListArrived) {
+        txtOriginal->clear();
+        OriginalText = data;
+        txtOriginal->setPlainText(OriginalText);
+    }
+}
+
+void Form1::QuietTimer_Timer()
+{
+    if (CommState == 1 && !Gathered.isEmpty()) {
+        InHouseArrived(Gathered);
     } else if (CommState == 2) {
+        ResetGathering();
+        CommState = 0;
         PostingReply();
     }
-    // An arrival that answers nothing sent (CommState 0) is not taken as a posting reply.
+}
+
+void Form1::InHouseArrived(const QString &text)
+{
+    ResetGathering();
     CommState = 0;
+    txtOriginal->clear();
+    OriginalText = text;
+    txtOriginal->setPlainText(OriginalText);
+    ListArrived = true;
+    vx::WriteJournal(QStringLiteral("Comms 1 data received"));
+    lblResult->setCaption(QStringLiteral("Received Data"));
+}
+
+void Form1::ResetGathering()
+{
+    QuietTimer.stop();
+    Gathered.clear();
+    ListEnd.reset();
 }
 
 void Form1::cmdReconnect_Click()
@@ -277,6 +337,7 @@ void Form1::closeEvent(QCloseEvent *e)
 {
     Timer1.stop();
     Timer2.stop();
+    QuietTimer.stop();
     Winsock1.Close();
     QWidget::closeEvent(e);
 }
@@ -286,7 +347,7 @@ void Form1::closeEvent(QCloseEvent *e)
 void Form1::Timer2_Timer()
 {
     vx::TimerGuard guard(Timer2);
-    if (lblResult->caption() == QLatin1String("Received Data")) {
+    if (ListArrived && lblResult->caption() == QLatin1String("Received Data")) {
         guard.keepStopped();
         ParseExtractedData();
     }
@@ -295,6 +356,7 @@ void Form1::Timer2_Timer()
 void Form1::ParseExtractedData()
 {
     Timer2.stop();
+    ListArrived = false;
     ParseData();
     ListRooms();
     if (vx::paths::fileExists(hotelFile())) {
@@ -372,6 +434,9 @@ void Form1::ListRooms()
 void Form1::Grid1_Click()
 {
     const int r = Grid1->activeRow();
+    // Only a room row is a customer (a click beside the cells keeps the last pick).
+    if (r < Grid1->fixedRows() || r >= Grid1->rows())
+        return;
     SelectedCustomer = Grid1->cellText(r, 2);
     txtRes->setText(Grid1->cellText(r, 3));
     SelectedSplit = Grid1->cellText(r, 4);
@@ -431,6 +496,7 @@ void Form1::CreateDetail()
 void Form1::SendData()
 {
     CommState = 2;
+    ResetGathering();
     vx::WriteJournal(QStringLiteral("Start file send"));
     if (Winsock1.State() == TcpLink::Connected) {
         lblResult->setCaption(QString());
@@ -464,9 +530,15 @@ void Form1::CreateABackupOfTheFile()
     const QString hotel = hotelFile();
     const bool copied = QFile::copy(hotel, vx::paths::resolve(folder) + QLatin1Char('/') + name);
     QCoreApplication::processEvents();
-    // Without its copy the sale file stays where it is.
-    if (!copied)
+    // Without its copy the sale file stays where it is. The room is charged all the same.
+    if (!copied) {
+        vx::WriteJournal(QStringLiteral("Backup file not created: ") + name);
+        vx::MessageService::msgBox(QStringLiteral("The sale was charged to the room, but its copy could not be "
+                                                  "saved in Roomlink_History as ")
+                                       + name + QStringLiteral(". Hotel.txt is left in place."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
         return;
+    }
     QFile::remove(hotel);
     vx::WriteJournal(QStringLiteral("Backup file created"));
 }

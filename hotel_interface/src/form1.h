@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the link to the hotel system, the in-house list, and posting the POS
 // sale of Hotel.txt to the picked room.
+#include "roomrules.h"
 #include "tcplink.h"
 
 #include <QLabel>
@@ -63,6 +64,10 @@ public:
 
     QTimer Timer1;   // socket status, 300 ms
     QTimer Timer2;   // arrival of the in-house list, 500 ms
+    // Ends the gathering of an in-house list or a posting's reply once the hotel system has
+    // sent nothing for this long.
+    static constexpr int QuietMs = 1000;
+    QTimer QuietTimer;
     TcpLink Winsock1;
 
     vx::JsonBag Bag;
@@ -70,6 +75,11 @@ public:
     QString SelectedCustomer;
     QString SelectedSplit;
     bool Unloaded = false;        // the window was unloaded by Close or a successful posting
+    // What has arrived so far of the in-house list (CommState 1) or of a posting's reply
+    // (CommState 2); a reply may come in several reads.
+    QString Gathered;
+    JsonEnd ListEnd;
+    bool ListArrived = false;     // a whole in-house list waits for Timer2
 
     // Link (start, status, request, arrivals).
     void Form_Load();
@@ -79,6 +89,7 @@ public:
     void ExtractRoomData();
     void GetData();
     void Winsock1_DataArrival(qint64 bytesTotal);
+    void QuietTimer_Timer();
     void cmdReconnect_Click();
     void Disconnect();
 
@@ -101,6 +112,10 @@ public:
 
     // Set-up.
     void cmdSetup_Click();
+
+private:
+    void InHouseArrived(const QString &text);
+    void ResetGathering();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -132,6 +132,43 @@ bool IsPostingSuccess(const QString &reply)
     return reply.contains(QStringLiteral("Success"), Qt::CaseSensitive);
 }
 
+qsizetype JsonEnd::feed(QStringView piece)
+{
+    if (m_end >= 0 || m_hopeless) {
+        m_fed += piece.size();
+        return m_end;
+    }
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const char16_t c = piece[i].unicode();
+        if (!m_started) {
+            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+                continue;
+            if (c != u'{' && c != u'[') {
+                m_hopeless = true;
+                break;
+            }
+            m_started = true;
+            m_depth = 1;
+        } else if (m_inString) {
+            if (m_escape)
+                m_escape = false;
+            else if (c == u'\\')
+                m_escape = true;
+            else if (c == u'"')
+                m_inString = false;
+        } else if (c == u'"') {
+            m_inString = true;
+        } else if (c == u'{' || c == u'[') {
+            ++m_depth;
+        } else if ((c == u'}' || c == u']') && --m_depth == 0) {
+            m_end = m_fed + i + 1;
+            break;
+        }
+    }
+    m_fed += piece.size();
+    return m_end;
+}
+
 std::optional<int> ErrorPosition(const QString &description)
 {
     const QString tail = description.mid(description.lastIndexOf(QLatin1Char(' ')) + 1);

@@ -37,6 +37,25 @@ QString AccountPostText(const Sale &sale, const QString &resno, const QString &s
 // Whether a reply to a posting reports success: it holds "Success" (exact case) anywhere.
 bool IsPostingSuccess(const QString &reply);
 
+// Finds where the first JSON object or array of a text ends while the text arrives in
+// pieces: blanks before it are skipped, strings (with their escapes) are stepped over and
+// brackets counted, each character looked at once.
+class JsonEnd {
+public:
+    // Takes the next piece. Returns the length of the text fed so far up to and including
+    // the bracket that closes the first value, once that has arrived; -1 until then.
+    qsizetype feed(QStringView piece);
+    // The text does not start with { or [, so no end will be found.
+    bool hopeless() const { return m_hopeless; }
+    void reset() { *this = JsonEnd(); }
+
+private:
+    qsizetype m_fed = 0;
+    qsizetype m_end = -1;
+    int m_depth = 0;
+    bool m_started = false, m_inString = false, m_escape = false, m_hopeless = false;
+};
+
 // The text after the last blank of a parse error's description as a 1-based position.
 std::optional<int> ErrorPosition(const QString &description);
 

@@ -8,12 +8,17 @@
 
 namespace hoteltest {
 
-// Answers the in-house request with `inHouseReply` and an accountpost text with
-// `postReply`, each in one write. Everything received is kept, one entry per read.
+// Answers the in-house request with `inHouseReply` (in one write, or in segments of
+// `segment` bytes `gapMs` apart, as a LAN delivers it) and an accountpost text with
+// `postReply` in one write, or with the timed writes of `postScript`. Everything received is
+// kept, one entry per read.
 class HotelServer : public QObject {
 public:
     QByteArray inHouseReply;
+    int segment = 0;
+    int gapMs = 5;
     QByteArray postReply = "{\"result\":\"Success\"}";
+    QList<QPair<int, QByteArray>> postScript;   // (ms after the posting arrived, bytes)
     QList<QByteArray> received;
     QPointer<QTcpSocket> client;
 
@@ -28,9 +33,12 @@ public:
                     const QByteArray data = s->readAll();
                     received.append(data);
                     if (data == "\"request\" : \"inhouse\"")
-                        s->write(inHouseReply);
-                    else if (data.contains("accountpost"))
+                        writeInSegments(s, inHouseReply, 0);
+                    else if (data.contains("accountpost") && postScript.isEmpty())
                         s->write(postReply);
+                    else if (data.contains("accountpost"))
+                        for (const auto &[ms, bytes] : postScript)
+                            QTimer::singleShot(ms, s, [s, bytes] { s->write(bytes); });
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
@@ -41,7 +49,31 @@ public:
 
     QTcpServer server;
     int connections = 0;
+
+private:
+    void writeInSegments(QTcpSocket *s, const QByteArray &bytes, qsizetype from)
+    {
+        const qsizetype size = segment > 0 ? segment : bytes.size();
+        s->write(bytes.mid(from, size));
+        s->flush();
+        if (from + size < bytes.size())
+            QTimer::singleShot(gapMs, s, [this, s, bytes, from, size] { writeInSegments(s, bytes, from + size); });
+    }
 };
+
+// An in-house list of `rooms` rooms, names padded with `nameLength` letters.
+inline QByteArray roomList(int rooms, int nameLength = 10)
+{
+    QByteArray list = "{\"rooms\":[";
+    for (int i = 1; i <= rooms; ++i) {
+        if (i > 1)
+            list += ',';
+        list += "{\"room\":\"" + QByteArray::number(100 + i) + "\",\"name\":\"Guest " + QByteArray::number(i)
+                + ' ' + QByteArray(nameLength, 'x') + "\",\"resno\":\"" + QByteArray::number(70000 + i)
+                + "\",\"split\":\"A\"}";
+    }
+    return list + "]}";
+}
 
 inline const QByteArray ThreeRooms =
     "{\"rooms\":[{\"room\":\"101\",\"name\":\"Anna Smith\",\"resno\":\"65460\",\"split\":\"A\"},"

@@ -16,6 +16,8 @@
 using namespace hotel;
 using namespace hoteltest;
 
+using ReplyScript = QList<QPair<int, QByteArray>>;   // (ms after the posting, bytes)
+
 namespace {
 
 struct Station {
@@ -71,6 +73,12 @@ private slots:
     void listing();
     void parseErrorSelectsPosition();
     void withoutSaleFileProcessStaysDisabled();
+    void listArrivingInPieces_data();
+    void listArrivingInPieces();
+    void replyInSeveralReads_data();
+    void replyInSeveralReads();
+    void headingRowIsNeverPicked();
+    void failedHistoryCopyIsJournalledAndShown();
 };
 
 void TestForm1::successfulPosting()
@@ -341,6 +349,7 @@ void TestForm1::listing()
     form.OriginalText = reply;
     form.txtOriginal->setPlainText(reply);
     form.lblResult->setCaption("Received Data");
+    form.ListArrived = true;
     form.Timer2.start();
     form.Timer2_Timer();
     QVERIFY(!form.Timer2.isActive());
@@ -391,6 +400,132 @@ void TestForm1::withoutSaleFileProcessStaysDisabled()
     QVERIFY(!st.form->cmdProcess->isEnabled());
     QVERIFY(!journal(st.folder).contains("Reading Hotel file"));
     QCOMPARE(st.form->Label3->backColor(), 0x80FF80u);
+}
+
+// However the list arrives, it is listed once, whole, and what follows it is no reply.
+void TestForm1::listArrivingInPieces_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("after");   // written right behind the list
+    QTest::addColumn<int>("segment");        // 0: one write
+    QTest::addColumn<int>("gapMs");
+    const QByteArray hundred = roomList(100);
+    QVERIFY(hundred.size() > 6500 && hundred.size() < 7500);
+    QTest::newRow("100 rooms in LAN segments") << hundred << QByteArray() << 1448 << 5;
+    QTest::newRow("a byte at a time") << roomList(3) << QByteArray() << 1 << 1;
+    QTest::newRow("glued to a following text") << roomList(3) << QByteArray("Success") << 0 << 0;
+    QTest::newRow("glued, in segments") << hundred << QByteArray("{\"note\":\"Success\"}") << 1000 << 5;
+    QTest::newRow("2 MB in one write") << roomList(8000, 200) << QByteArray() << 0 << 0;
+}
+
+void TestForm1::listArrivingInPieces()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, after);
+    QFETCH(int, segment);
+    QFETCH(int, gapMs);
+    const int rooms = int(list.count("\"room\""));
+    Station st(true, list + after);
+    st.hotel.segment = segment;
+    st.hotel.gapMs = gapMs;
+    st.form->Form_Load();
+    QTRY_VERIFY_WITH_TIMEOUT(journal(st.folder).contains("File read"), 60000);
+    // Past the quiet time nothing more is made of the text behind the list.
+    QTest::qWait(Form1::QuietMs + 300);
+    QVERIFY2(st.messages.shown.empty(), qPrintable(st.messages.texts().join(" | ")));
+    QCOMPARE(journal(st.folder).count("Comms 1 data received"), 1);
+    QCOMPARE(journal(st.folder).count("Rooms Listed"), 1);
+    QCOMPARE(st.form->Grid1->rows(), rooms + 1);
+    QCOMPARE(st.form->Grid1->cellText(rooms, 1), QString::number(100 + rooms));
+    QCOMPARE(st.form->OriginalText.size(), list.size());
+    QVERIFY(!st.form->Unloaded);
+    QVERIFY(st.folder.exists("Hotel.txt"));
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+}
+
+// A posting's reply is judged on "Success" or when the hotel pauses, not on its first read.
+void TestForm1::replyInSeveralReads_data()
+{
+    QTest::addColumn<ReplyScript>("script");
+    QTest::addColumn<bool>("charged");
+    using Script = ReplyScript;
+    QTest::newRow("Processing, then Success") << Script{{0, "Processing"}, {400, "Success"}} << true;
+    QTest::newRow("Success split over two reads") << Script{{0, "{\"result\":\"Suc"}, {200, "cess\"}"}} << true;
+    QTest::newRow("Processing only") << Script{{0, "Processing"}} << false;
+}
+
+void TestForm1::replyInSeveralReads()
+{
+    QFETCH(ReplyScript, script);
+    QFETCH(bool, charged);
+    Station st;
+    st.hotel.postScript = script;
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded || st.form->lblResult->caption() == QLatin1String("Error"), 10000);
+    QCOMPARE(st.form->Unloaded, charged);
+    QCOMPARE(journal(st.folder).contains("Comms2 Error "), !charged);
+    QCOMPARE(st.hotel.received.count(), 2);   // the in-house request and one posting
+    QCOMPARE(st.folder.exists("Hotel.txt"), !charged);
+    if (charged)
+        QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    else
+        QCOMPARE(st.form->CommState, std::uint8_t(0));
+}
+
+// Clicks on the heading row, and beside the cells before any pick, choose no customer, and
+// Process then sends nothing.
+void TestForm1::headingRowIsNeverPicked()
+{
+    Station st;
+    QVERIFY(st.startAndList());
+    st.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(st.form.get()));
+    QWidget *cells = st.form->Grid1->viewport();
+    const auto centre = [&](int row) {
+        return st.form->Grid1->visualRect(st.form->Grid1->model()->index(row, 2)).center();
+    };
+    QTest::mouseClick(cells, Qt::LeftButton, {}, centre(0));
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, centre(0));
+    st.form->Grid1->clickCell(0, 2);
+    const QPoint below(centre(3).x(), centre(3).y() + 3 * st.form->Grid1->rowHeight(3));
+    QVERIFY(below.y() < cells->height());
+    QTest::mouseClick(cells, Qt::LeftButton, {}, below);
+    QCOMPARE(st.form->txtRes->text(), QString());
+    QCOMPARE(st.form->SelectedCustomer, QString());
+    vx::saveScreenshot(st.form.get(), "roomlink", "Form1_heading_clicked");
+    st.form->cmdProcess_Click();
+    QCOMPARE(st.messages.texts(), QStringList({"Select a customer.      "}));
+    QTest::qWait(200);
+    QCOMPARE(st.hotel.received.size(), 1);
+
+    // A click on a room picks it.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, centre(2));
+    QCOMPARE(st.form->SelectedCustomer, QString("Ben Jones"));
+    QCOMPARE(st.form->txtRes->text(), QString("65461"));
+}
+
+void TestForm1::failedHistoryCopyIsJournalledAndShown()
+{
+    Station st;
+    st.folder.writeLines("Roomlink_History", {"not a folder"});
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    const QString name = "Hotel_Anna Smith_65460_A_12Dec2026_201507.txt";
+    QCOMPARE(journal(st.folder).last(), "Backup file not created: " + name);
+    QCOMPARE(st.messages.shown.size(), size_t(2));
+    QCOMPARE(st.messages.shown[1].text, "The sale was charged to the room, but its copy could not be saved in "
+                                        "Roomlink_History as " + name + ". Hotel.txt is left in place.");
+    QCOMPARE(st.messages.shown[1].icon, vx::MsgIcon::Exclamation);
+    QCOMPARE(st.messages.shown[1].title, QString("Roomlink"));
+    // The room was charged: the POS learns it, and the sale file is kept.
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QCOMPARE(st.folder.readBytes("Hotel.txt").left(6), QByteArray("1234\r\n"));
 }
 
 QTEST_MAIN(TestForm1)

@@ -21,6 +21,8 @@ private slots:
     void postingSuccess();
     void historyFileName_data();
     void historyFileName();
+    void jsonEnd_data();
+    void jsonEnd();
 };
 
 void TestRules::statusText_data()
@@ -169,6 +171,43 @@ void TestRules::historyFileName()
     QFETCH(QString, resno);
     QFETCH(QString, name);
     QCOMPARE(HistoryFileName(customer, resno, "A", QDateTime(QDate(2019, 11, 8), QTime(9, 45, 12))), name);
+}
+
+// The end of the first value, with the text cut into two pieces at every place and fed one
+// character at a time.
+void TestRules::jsonEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("end");   // -1: not (yet) found
+    QTest::addColumn<bool>("hopeless");
+    QTest::newRow("bracket inside a string") << R"({"a":"}"}xyz)" << 9 << false;
+    QTest::newRow("escaped quote and nesting") << R"([{"n":"a\"]b"},[1,[2]]]Success)" << 23 << false;
+    QTest::newRow("escaped backslash ends the string") << R"({"p":"c:\\"}]{)" << 12 << false;
+    QTest::newRow("blanks before") << "  \r\n\t{}tail" << 7 << false;
+    QTest::newRow("incomplete") << R"({"rooms":[{"room":"101"})" << -1 << false;
+    QTest::newRow("not a list") << "rooms please {}" << -1 << true;
+    QTest::newRow("empty") << "" << -1 << false;
+}
+
+void TestRules::jsonEnd()
+{
+    QFETCH(QString, text);
+    QFETCH(int, end);
+    QFETCH(bool, hopeless);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        JsonEnd finder;
+        qsizetype found = finder.feed(QStringView(text).left(cut));
+        if (found < 0)
+            found = finder.feed(QStringView(text).mid(cut));
+        QVERIFY2(found == end, qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(found)));
+        QCOMPARE(finder.hopeless(), hopeless);
+    }
+    JsonEnd finder;
+    qsizetype found = -1;
+    for (const QChar c : text)
+        if (found < 0)
+            found = finder.feed(QStringView(&c, 1));
+    QCOMPARE(found, qsizetype(end));
 }
 
 QTEST_GUILESS_MAIN(TestRules)
