@@ -39,3 +39,16 @@ CREATE TABLE tblOrderItems (
 CREATE INDEX idxOrderCompleted ON tblOrder (Completed, Picked);
 CREATE INDEX idxOrderOrderNo ON tblOrder (OrderNo);
 CREATE INDEX idxOrderItemsOrderID ON tblOrderItems (OrderID);
+
+-- One row per order file a picking station imported: the name it claimed the file under
+-- (station and claim, unique), the POS's name for it, its size and SHA-256 hash, and when
+-- its rows were committed (written in the same transaction as the rows). A station that
+-- finds a claimed file already recorded removes it instead of importing it again. Rows
+-- older than seven days are pruned. Not a POS table: orderwall makes it when missing.
+CREATE TABLE tblImportedFile (
+    ClaimName  TEXT PRIMARY KEY,
+    FileName   TEXT,
+    FileSize   INTEGER,
+    FileHash   TEXT,
+    ImportedAt TEXT
+);

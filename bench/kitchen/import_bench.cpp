@@ -1,5 +1,6 @@
-// A burst of order files imported by one picking tick: 500 files of 10 lines each, into
-// an empty kitchen database. Reported as files per second.
+// Bursts of order files imported by one picking tick, 10 lines a file: 500 files into an
+// empty kitchen database, 500 files onto 10,000 open orders, and 1,000 files. Reported as
+// files per second.
 #include "frmdisplay.h"
 #include "mdmain.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int BurstFiles = 500;
 constexpr int LinesPerFile = 10;
 
 struct PickingStation {
@@ -23,10 +23,28 @@ struct PickingStation {
     kds::KdsState state;
     std::unique_ptr<kds::frmDisplay> form;
     QString dbPath;
+    int openOrders = 0;
 
-    PickingStation()
+    explicit PickingStation(int open) : openOrders(open)
     {
         dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
+        if (open > 0) {
+            vx::db::Connection db;
+            db.openFile(dbPath);
+            vx::db::Transaction t(db);
+            for (int i = 1; i <= open; ++i) {
+                db.execute(QStringLiteral("INSERT INTO tblOrder (TableNo, OrderNo, Cashier, CustName, TimeOrder, sDate) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                           {QString::number(i % 40 + 1), QString::number(i), QStringLiteral("Maria"),
+                            QStringLiteral("Customer %1").arg(i), QStringLiteral("11:00:00"), QStringLiteral("2024-05-17")});
+                const qint64 id = db.lastInsertId();
+                for (int l = 1; l <= 5; ++l)
+                    db.execute(QStringLiteral("INSERT INTO tblOrderItems (OrderID, Description, Qty, ItemType, LineID, "
+                                              "itemid) VALUES (?, ?, ?, ?, ?, ?)"),
+                               {id, QStringLiteral("Menu item %1").arg(l), 1, 0, l, 500 + l});
+            }
+            t.commit();
+        }
         state.KdsPath = state.AppDir;
         kds::LoadSettings(state);
         form = std::make_unique<kds::frmDisplay>(state);
@@ -37,18 +55,19 @@ struct PickingStation {
     }
     ~PickingStation() { vx::sound::setPlayHook({}); }
 
-    void emptyKitchen()
+    // Back to the open orders made at the start.
+    void resetKitchen()
     {
         vx::db::Connection db;
         db.openFile(dbPath);
-        db.execute(QStringLiteral("DELETE FROM tblOrderItems"));
-        db.execute(QStringLiteral("DELETE FROM tblOrder"));
+        db.execute(QStringLiteral("DELETE FROM tblOrderItems WHERE OrderID > ?"), {openOrders});
+        db.execute(QStringLiteral("DELETE FROM tblOrder WHERE ID > ?"), {openOrders});
         QFile::remove(vx::paths::join(state.resultFolder(), QStringLiteral("\\OrderNew")));
     }
 
-    void dropBurst()
+    void dropBurst(int files)
     {
-        for (int f = 1; f <= BurstFiles; ++f) {
+        for (int f = 1; f <= files; ++f) {
             QStringList lines;
             for (int l = 1; l <= LinesPerFile; ++l) {
                 lines << QStringLiteral("Menu item %1,%2,,%3,%4,Maria,Customer %5,%6,,,,%7,,,,%8")
@@ -73,21 +92,29 @@ struct PickingStation {
     }
 };
 
+// range(0): files in the burst; range(1): open orders already stored.
 void BM_ImportBurst(benchmark::State &s)
 {
-    PickingStation p;
+    const int files = int(s.range(0));
+    PickingStation p(int(s.range(1)));
     for (auto _ : s) {
         s.PauseTiming();
-        p.emptyKitchen();
-        p.dropBurst();
+        p.resetKitchen();
+        p.dropBurst(files);
         s.ResumeTiming();
         p.form->checkFornewOrders();
     }
-    if (!p.messages.shown.empty() || p.orders() != BurstFiles
+    if (!p.messages.shown.empty() || p.orders() != p.openOrders + files
         || !vx::paths::listFiles(p.state.ordersFolder()).isEmpty())
-        s.SkipWithError("the burst was not imported whole");
-    s.counters["files"] = benchmark::Counter(double(s.iterations()) * BurstFiles, benchmark::Counter::kIsRate);
+        s.SkipWithError("the burst was not imported whole in one tick");
+    s.counters["files"] = benchmark::Counter(double(s.iterations()) * files, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImportBurst)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportBurst)
+    ->ArgNames({"files", "open"})
+    ->Args({500, 0})
+    ->Args({500, 10000})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -1,5 +1,6 @@
 // The eight-panel screen's import tick: order files from the program folder's KDSOrders
-// into the kitchen database, each file whole or not at all.
+// into the kitchen database, each file whole or not at all, through the same inbox as the
+// ten-panel screen.
 #include "form2.h"
 
 #include "orderstore.h"
@@ -10,6 +11,23 @@
 
 namespace kds {
 
+namespace {
+
+// The POS leaves the quantity empty for one piece: stored as 1, as the ten-panel import does.
+QStringList withQuantityOne(QStringList lines)
+{
+    for (QString &line : lines) {
+        QStringList f = orderfile::splitLine(line);
+        if (f.size() > orderfile::Qty && f[orderfile::Qty].isEmpty()) {
+            f[orderfile::Qty] = QStringLiteral("1");
+            line = f.join(QLatin1Char(','));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 QString Form2::ordersFolder() const
 {
     return vx::paths::join(state.AppDir, QStringLiteral("\\KDSOrders"));
@@ -17,9 +35,7 @@ QString Form2::ordersFolder() const
 
 void Form2::Timer1_Timer()
 {
-    const QStringList files = vx::paths::listFiles(inbox.folder());
-    inbox.beginPass(files);
-    if (files.isEmpty())
+    if (!inbox.look())
         return;
 
     const bool wasRunning = Timer1.isActive();
@@ -27,11 +43,8 @@ void Form2::Timer1_Timer()
     if (!wasRunning)
         guard.keepStopped();
     try {
-        for (const QString &name : files) {
-            fileName = name;
-            if (inbox.toImport(name))
-                importOrderFile(name);
-        }
+        if (importOrderFile(QString()) == OrderInbox::Outcome::Imported)
+            LoadOrders();
     } catch (const vx::ProgramEnded &) {
         throw;
     } catch (const std::exception &) {
@@ -41,14 +54,22 @@ void Form2::Timer1_Timer()
 
 bool Form2::LoadTheOrderIntoTheDB(const QString &name)
 {
-    return importOrderFile(name) == OrderInbox::Outcome::Imported;
+    // Imports what the folder holds now, the named file among it.
+    if (!inbox.look() || importOrderFile(name) != OrderInbox::Outcome::Imported)
+        return false;
+    LoadOrders();
+    return true;
 }
 
+// Imports every order file of the folder that is ready (name, when given, is the one that
+// asked for it); the caller reloads the list once.
 OrderInbox::Outcome Form2::importOrderFile(const QString &name)
 {
+    fileName = name;
     std::optional<form2::ImportFile> file;
-    const auto read = [&](const QStringList &lines, QString *reason) {
-        file = form2::ParseOrderFile(lines, name, reason);
+    const auto read = [&](const QString &fileNow, const QStringList &lines, QString *reason) {
+        fileName = fileNow;
+        file = form2::ParseOrderFile(withQuantityOne(lines), fileNow, reason);
         return file.has_value();
     };
     const auto write = [&](vx::db::Connection &c) {
@@ -58,10 +79,7 @@ OrderInbox::Outcome Form2::importOrderFile(const QString &name)
                       {newOrderId, line.description, line.qty, line.itemType});
         return QStringList();
     };
-    const OrderInbox::Outcome outcome = inbox.importFile(name, read, write);
-    if (outcome == OrderInbox::Outcome::Imported)
-        LoadOrders();
-    return outcome;
+    return inbox.importReady(read, write) > 0 ? OrderInbox::Outcome::Imported : OrderInbox::Outcome::Nothing;
 }
 
 void Form2::AddTheOrderHeader(const form2::ImportFile &file)

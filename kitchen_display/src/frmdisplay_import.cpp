@@ -5,6 +5,7 @@
 #include "orderstore.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <vx/paths.h>
 #include <vx/programexit.h>
 #include <vx/textfile.h>
@@ -36,22 +37,17 @@ void frmDisplay::Timer1_Timer()
 
 void frmDisplay::checkFornewOrders()
 {
-    const QStringList files = vx::paths::listFiles(inbox.folder());
-    inbox.beginPass(files);
-    if (files.isEmpty())
+    if (!inbox.look())
         return;
 
     vx::TimerGuard guard(Timer1);
     try {
-        bool imported = false;
-        for (const QString &name : files) {
-            fileName = name;
-            if (name == CompletedSignal)
-                RemovetheFileFromtheOrder();
-            else if (inbox.toImport(name) && importOrderFile(name) == OrderInbox::Outcome::Imported)
-                imported = true;
+        // Only the exact name is the dispatch station's completion signal.
+        if (QFileInfo::exists(vx::paths::resolve(inbox.folder()) + QLatin1Char('/') + CompletedSignal)) {
+            fileName = CompletedSignal;
+            RemovetheFileFromtheOrder();
         }
-        if (!imported)
+        if (importOrderFile(QString()) != OrderInbox::Outcome::Imported)
             return;
         cmdNew->setVisible(true);
         LoadNewOrders();
@@ -67,13 +63,23 @@ void frmDisplay::checkFornewOrders()
 
 bool frmDisplay::LoadTheOrderIntoTheDB(const QString &name)
 {
-    return importOrderFile(name) == OrderInbox::Outcome::Imported;
+    // Imports what the folder holds now, the named file among it; the list is reloaded once.
+    if (!inbox.look())
+        return false;
+    if (importOrderFile(name) != OrderInbox::Outcome::Imported)
+        return false;
+    ExtractOrderFromDB(false);
+    return true;
 }
 
+// Imports every order file of the folder that is ready (name, when given, is the one that
+// asked for it); the caller reloads the list once.
 OrderInbox::Outcome frmDisplay::importOrderFile(const QString &name)
 {
+    fileName = name;
     ImportedFile file;
-    const auto read = [&](const QStringList &lines, QString *reason) {
+    const auto read = [&](const QString &name, const QStringList &lines, QString *reason) {
+        fileName = name;
         auto content = orderfile::parse(lines, name, reason);
         if (content)
             file.content = std::move(*content);
@@ -88,10 +94,8 @@ OrderInbox::Outcome frmDisplay::importOrderFile(const QString &name)
         }
         return notes;
     };
-    const OrderInbox::Outcome outcome = inbox.importFile(name, read, write);
-    if (outcome == OrderInbox::Outcome::Imported)
-        ExtractOrderFromDB(false);
-    return outcome;
+    return inbox.importReady(read, write, {CompletedSignal}) > 0 ? OrderInbox::Outcome::Imported
+                                                                 : OrderInbox::Outcome::Nothing;
 }
 
 void frmDisplay::AddTheOrderHeader(const ImportedFile &file)

@@ -2,10 +2,25 @@
 
 #include "module1.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdlib>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vx/clock.h>
+#include <vx/failpoint.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/textfile.h>
@@ -49,21 +64,163 @@ std::optional<QString> moveInto(const QString &file, const QString &folder)
     return std::nullopt;
 }
 
-bool recentlyChanged(const QString &file, int withinMs)
-{
-    const QDateTime changed = QFileInfo(file).lastModified();
-    return changed.isValid() && std::abs(changed.msecsTo(QDateTime::currentDateTime())) < withinMs;
-}
+const char *const RecordTableSql = "CREATE TABLE IF NOT EXISTS tblImportedFile ("
+                                   "ClaimName TEXT PRIMARY KEY, FileName TEXT, FileSize INTEGER, "
+                                   "FileHash TEXT, ImportedAt TEXT)";
 
 } // namespace orderinbox
 
 namespace {
 
 const QString ImportTitle = QStringLiteral("Order File Error");
+const QString Savepoint = QStringLiteral("orderfile");
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Renames without replacing an entry of the target name.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE.
+    struct stat st{};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// The entries of a folder other than folders and hidden names, in name (byte) order.
+template <typename Entry>
+std::vector<Entry> listEntries(const QByteArray &folder)
+{
+    std::vector<Entry> entries;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
+            continue;
+        struct stat st{};
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        Entry e;
+        e.name = QByteArray(d->d_name);
+        e.shown = QString::fromUtf8(e.name);
+        e.regular = S_ISREG(st.st_mode);
+        e.size = qint64(st.st_size);
+        e.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        e.inode = quint64(st.st_ino);
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    return entries;
+}
+
+// Why an entry of KDSOrders is not taken as an order file; empty when it may be.
+template <typename Entry>
+QString unusable(const Entry &e)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(e.name);
+    if (utf8.hasError())
+        return QStringLiteral("its name is not valid text");
+    if (decoded.contains(QLatin1Char('\\')))
+        return QStringLiteral("its name holds a \"\\\"");
+    if (!e.regular)
+        return QStringLiteral("it is not a regular file");
+    if (e.size > OrderInbox::MaxFileBytes)
+        return QStringLiteral("it is larger than %1 bytes").arg(OrderInbox::MaxFileBytes);
+    return {};
+}
+
+// A name fit for Failed: characters that cannot be handled become "_".
+QString usableName(QString name)
+{
+    for (QChar &c : name) {
+        if (c == QChar::ReplacementCharacter || c == QLatin1Char('\\') || c == QLatin1Char('/'))
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
+// The POS's name of a claimed file ("<claim>~<name>").
+QString originalName(const QString &claimed)
+{
+    const qsizetype tilde = claimed.indexOf(QLatin1Char('~'));
+    return tilde < 0 ? claimed : claimed.mid(tilde + 1);
+}
+
+// A claimed file's bytes: a regular file of at most MaxFileBytes; nullopt with the reason else.
+std::optional<QByteArray> readClaimed(const QByteArray &path, QString *reason)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? QStringLiteral("it is not a regular file")
+                                 : QStringLiteral("the file cannot be read (") + systemError(errno) + QLatin1Char(')');
+        return std::nullopt;
+    }
+    struct stat st{};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *reason = QStringLiteral("it is not a regular file");
+    } else {
+        QByteArray data;
+        data.resize(qsizetype(std::min<qint64>(st.st_size, OrderInbox::MaxFileBytes) + 1));
+        qsizetype total = 0;
+        bool failed = false;
+        for (;;) {
+            if (total == data.size()) {
+                if (total > OrderInbox::MaxFileBytes)
+                    break;
+                data.resize(std::min<qsizetype>(data.size() * 2, OrderInbox::MaxFileBytes + 1));
+            }
+            const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                *reason = QStringLiteral("the file cannot be read (") + systemError(errno) + QLatin1Char(')');
+                failed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            total += n;
+        }
+        if (!failed && total > OrderInbox::MaxFileBytes) {
+            *reason = QStringLiteral("it is larger than %1 bytes").arg(OrderInbox::MaxFileBytes);
+        } else if (!failed) {
+            data.truncate(total);
+            bytes = std::move(data);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
 
 } // namespace
 
-OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder) : state(s), m_folder(std::move(folder)) {}
+OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder) : state(s), m_folder(std::move(folder))
+{
+    // Watch from the start, so that files written from now on are known by their writer's close.
+    const QString resolved = vx::paths::resolve(this->folder());
+    if (QFileInfo(resolved).isDir())
+        watch(QFile::encodeName(resolved));
+}
+
+OrderInbox::~OrderInbox()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
 
 QString OrderInbox::folder() const
 {
@@ -75,127 +232,327 @@ QString OrderInbox::failedFolder() const
     return vx::paths::join(folder(), QStringLiteral("\\Failed"));
 }
 
-void OrderInbox::beginPass(const QStringList &files)
+QString OrderInbox::station() const
 {
-    const auto gone = [&files](const QString &name) { return !files.contains(name); };
-    m_undeletedImports.removeIf(gone);
-    m_unmovedRejects.removeIf(gone);
-    m_databaseDown = false;
+    QString host = QSysInfo::machineHostName();
+    for (QChar &c : host) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    }
+    const QByteArray where = QCryptographicHash::hash(QDir::cleanPath(state.AppDir).toUtf8(), QCryptographicHash::Sha1);
+    return (host.isEmpty() ? QStringLiteral("station") : host) + QLatin1Char('-')
+        + QString::fromLatin1(where.toHex().left(8));
 }
 
-bool OrderInbox::toImport(const QString &name)
+QString OrderInbox::workingFolder() const
 {
-    const QString path = vx::paths::join(folder(), name);
-    if (m_undeletedImports.contains(name)) {
-        if (QFile::remove(path))
-            m_undeletedImports.removeAll(name);
-        return false;
-    }
-    if (m_unmovedRejects.contains(name)) {
-        if (!orderinbox::moveInto(path, failedFolder()))
-            m_unmovedRejects.removeAll(name);
-        return false;
-    }
-    return !m_databaseDown;
+    return vx::paths::join(folder(), QStringLiteral("\\Working\\") + station());
 }
 
-OrderInbox::Outcome OrderInbox::importFile(const QString &name,
-                                           const std::function<bool(const QStringList &, QString *)> &read,
-                                           const std::function<QStringList(vx::db::Connection &)> &write)
+void OrderInbox::watch(const QByteArray &folder)
 {
-    const QString path = vx::paths::join(folder(), name);
+    if (m_watch >= 0 && m_watched == folder)
+        return;
+    if (m_inotify < 0)
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
+        return;
+    if (m_watch >= 0)
+        ::inotify_rm_watch(m_inotify, m_watch);
+    m_writing.clear();
+    m_seen.clear();
+    m_watch = ::inotify_add_watch(m_inotify, folder.constData(),
+                                  IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
+    m_watched = m_watch >= 0 ? folder : QByteArray();
+}
 
-    // Read and check the whole file before anything is written.
-    QString reason;
-    bool readable = false;
-    if (const auto lines = vx::text::readLines(path))
-        readable = read(*lines, &reason);
-    else
-        reason = QStringLiteral("the file cannot be read");
-    if (!readable) {
-        // Gone since the listing (another station took it, or the writer renamed it).
-        if (!vx::paths::fileExists(path))
-            return Outcome::Deferred;
-        if (orderinbox::recentlyChanged(path, SettleMs))
-            return Outcome::Deferred;
-        reject(name, reason);
-        return Outcome::Rejected;
+void OrderInbox::readEvents()
+{
+    if (m_inotify < 0)
+        return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                m_writing.clear();   // what was missed is judged by size and time
+                continue;
+            }
+            if (ev->wd != m_watch)
+                continue;
+            if (ev->mask & IN_IGNORED) {   // the folder went away
+                m_watch = -1;
+                m_watched.clear();
+                m_writing.clear();
+                continue;
+            }
+            if (ev->len == 0)
+                continue;
+            const QByteArray name(ev->name);
+            if (ev->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
+                m_writing.insert(name, Writing::Closed);
+            else if (ev->mask & (IN_CREATE | IN_MODIFY))
+                m_writing.insert(name, Writing::Open);
+        }
+    }
+}
+
+bool OrderInbox::look()
+{
+    const QString resolved = vx::paths::resolve(folder());
+    m_lookedAt = QFile::encodeName(resolved);
+    if (QFileInfo(resolved).isDir())
+        watch(m_lookedAt);
+    readEvents();
+    m_entries = listEntries<Entry>(m_lookedAt);
+    m_claimed.clear();
+    const QString working = workingFolder();
+    if (QFileInfo(working).isDir()) {
+        for (Entry &e : listEntries<Entry>(QFile::encodeName(working))) {
+            if (e.regular && !m_unmoved.contains(QFile::encodeName(working) + '/' + e.name))
+                m_claimed.push_back(std::move(e));
+        }
     }
 
-    // Taking the write lock or committing fails when the database cannot be written now
-    // (another station holds it, read-only or missing media): the file stays for a later
-    // pass. A row the database refuses fails this file alone: it goes to Failed.
+    // Forget what is no longer there.
+    QSet<QByteArray> present;
+    for (const Entry &e : m_entries)
+        present.insert(e.name);
+    m_writing.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
+    m_seen.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
+    m_unmoved.removeIf([this](const QByteArray &path) { return ::access(path.constData(), F_OK) != 0 && errno == ENOENT; });
+    return !m_entries.empty() || !m_claimed.empty();
+}
+
+bool OrderInbox::whole(const Entry &e, qint64 nowMs)
+{
+    if (m_watch >= 0) {
+        const auto known = m_writing.constFind(e.name);
+        if (known != m_writing.cend())
+            return *known == Writing::Closed;
+    }
+    Seen &seen = m_seen[e.name];
+    if (seen.atMs != 0 && seen.size == e.size && seen.mtimeNs == e.mtimeNs && seen.inode == e.inode)
+        return nowMs - seen.atMs >= SettleMs;
+    seen = Seen{e.size, e.mtimeNs, e.inode, nowMs};
+    return false;
+}
+
+int OrderInbox::importReady(const Reader &read, const Writer &write, const QStringList &skip)
+{
+    m_messages.clear();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray folderPath = m_lookedAt;
+
+    // Entries that can never be an order file go to Failed now; new files wait until whole.
+    std::vector<Entry> fresh;
+    for (const Entry &e : m_entries) {
+        const QByteArray path = folderPath + '/' + e.name;
+        if (skip.contains(e.shown) || m_unmoved.contains(path))
+            continue;
+        const QString reason = unusable(e);
+        if (!reason.isEmpty()) {
+            m_writing.remove(e.name);
+            m_seen.remove(e.name);
+            reject(path, e.shown, reason);
+        } else if (whole(e, nowMs)) {
+            fresh.push_back(e);
+        }
+    }
+    if (fresh.empty() && m_claimed.empty()) {
+        showMessages();
+        return 0;
+    }
+
+    const QString working = workingFolder();
+    const QByteArray workingPath = QFile::encodeName(working);
+    const QString firstName = m_claimed.empty() ? fresh.front().shown : originalName(m_claimed.front().shown);
+
     OpenConnection(state);
     vx::db::Connection &c = *state.KdsConnection;
-    std::optional<vx::db::Transaction> transaction;
     try {
-        transaction.emplace(c);
+        c.beginTrans();
+        c.execute(QString::fromLatin1(orderinbox::RecordTableSql));
+        if (m_prunedOn != vx::Clock::today())
+            c.execute(QStringLiteral("DELETE FROM tblImportedFile WHERE ImportedAt < ?"),
+                      {vx::Clock::now().addDays(-RecordDays)});
     } catch (const vx::db::Error &e) {
-        return databaseFailed(name, e);
+        // The database cannot be written now: nothing is claimed, every file stays.
+        databaseFailed(firstName, e);
+        showMessages();
+        return 0;
     }
-    QStringList notes;
+
+    struct Done {
+        QByteArray path;
+        QString claim;
+        QString name;
+        QStringList notes;
+    };
+    std::vector<Done> done;
+
+    // One claimed file: its rows and its record under a savepoint of its own.
+    const auto importClaimed = [&](const QString &claim) {
+        const QByteArray path = workingPath + '/' + QFile::encodeName(claim);
+        const QString name = originalName(claim);
+        QString reason;
+        const auto bytes = readClaimed(path, &reason);
+        if (!bytes) {
+            reject(path, name, reason);
+            return;
+        }
+        const QString key = station() + QLatin1Char('/') + claim;
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+        try {
+            c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
+        } catch (const vx::db::Error &e) {
+            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
+            return;
+        }
+        try {
+            const vx::db::Recordset recorded = c.query(
+                QStringLiteral("SELECT COUNT(*) FROM tblImportedFile WHERE ClaimName = ? AND FileSize = ? AND FileHash = ?"),
+                {key, qint64(bytes->size()), hash});
+            if (recorded.value(0).toInt() > 0) {   // imported before a crash: only the removal is left
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+                done.push_back({path, claim, name, {}});
+                return;
+            }
+            if (!read(name, vx::text::splitLines(vx::text::decode1252(*bytes)), &reason)) {
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+                reject(path, name, reason);
+                return;
+            }
+            QStringList notes = write(c);
+            c.execute(QStringLiteral("INSERT OR REPLACE INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, "
+                                     "ImportedAt) VALUES (?, ?, ?, ?, ?)"),
+                      {key, name, qint64(bytes->size()), hash, vx::Clock::now()});
+            c.execute(QStringLiteral("RELEASE ") + Savepoint);
+            done.push_back({path, claim, name, std::move(notes)});
+        } catch (const vx::db::Error &e) {
+            try {
+                c.execute(QStringLiteral("ROLLBACK TO ") + Savepoint);
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+            } catch (const vx::db::Error &) {
+            }
+            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
+        }
+    };
+
+    // Claimed files left over come first, then new files claimed one by one.
+    for (const Entry &e : m_claimed)
+        importClaimed(e.shown);
+    if (!fresh.empty() && !vx::paths::makeDir(working)) {
+        m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
+                                  + QStringLiteral(" cannot be created."),
+                              true});
+        fresh.clear();
+    }
+    const QString stamp = QString::number(nowMs, 16);
+    for (const Entry &e : fresh) {
+        // "<claim>~<name>", within the file system's 255 bytes for a name.
+        QByteArray claimBytes = QFile::encodeName(QStringLiteral("%1-%2~").arg(stamp).arg(++m_claimCounter, 0, 16));
+        claimBytes += e.name.left(255 - claimBytes.size());
+        const QString claim = QString::fromUtf8(claimBytes);
+        if (!renameNoReplace(folderPath + '/' + e.name, workingPath + '/' + QFile::encodeName(claim))) {
+            if (errno != ENOENT && !m_reported.contains(e.shown)) {   // ENOENT: another station took it
+                m_reported.insert(e.shown);
+                m_messages.push_back({QStringLiteral("The order file \"") + e.shown
+                                          + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(errno)
+                                          + QStringLiteral("). It is tried again on every poll."),
+                                      true});
+            }
+            continue;
+        }
+        m_writing.remove(e.name);
+        m_seen.remove(e.name);
+        vx::failpoint("orderwall.after-claim");
+        importClaimed(claim);
+    }
+
     try {
-        notes = write(c);
+        c.commitTrans();
     } catch (const vx::db::Error &e) {
-        transaction.reset();
-        vx::CloseConnection(state.KdsConnection);
-        reject(name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
-        return Outcome::Rejected;
+        // Nothing of this tick is stored; the claimed files are finished on a later tick.
+        databaseFailed(firstName, e);
+        showMessages();
+        return 0;
     }
-    try {
-        transaction->commit();
-    } catch (const vx::db::Error &e) {
-        transaction.reset();
-        return databaseFailed(name, e);
-    }
-    transaction.reset();
+    vx::failpoint("orderwall.after-commit");
     vx::CloseConnection(state.KdsConnection);
+    m_prunedOn = vx::Clock::today();
     m_databaseFailureShown = false;
 
-    removeImported(name, std::move(notes));
-    return Outcome::Imported;
+    for (Done &d : done) {
+        if (::unlink(d.path.constData()) == 0 || errno == ENOENT) {
+            vx::failpoint("orderwall.after-delete");
+        } else if (!m_reported.contains(d.claim)) {
+            m_reported.insert(d.claim);
+            d.notes.prepend(QStringLiteral("the imported order file \"") + d.name
+                            + QStringLiteral("\" could not be deleted (") + systemError(errno)
+                            + QStringLiteral("); it is not imported again"));
+        }
+        if (!d.notes.isEmpty()) {
+            QString text = QStringLiteral("Error ") + d.notes.first();
+            if (d.notes.size() > 1)
+                text += QStringLiteral(" (and %1 more in this file)").arg(d.notes.size() - 1);
+            m_messages.push_back({text, false});
+        }
+    }
+    showMessages();
+    return int(done.size());
 }
 
-OrderInbox::Outcome OrderInbox::databaseFailed(const QString &name, const vx::db::Error &e)
+void OrderInbox::databaseFailed(const QString &name, const vx::db::Error &e)
 {
     vx::CloseConnection(state.KdsConnection);
-    m_databaseDown = true;
-    if (!m_databaseFailureShown) {
-        m_databaseFailureShown = true;
-        vx::MessageService::msgBox(QStringLiteral("The order file \"") + name
-                                       + QStringLiteral("\" could not be saved in the kitchen database: ")
-                                       + e.description()
-                                       + QStringLiteral("\r\nIt stays in KDSOrders and is imported as soon as the "
-                                                        "database can be written."),
-                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, ImportTitle);
-    }
-    return Outcome::DatabaseFailed;
+    if (m_databaseFailureShown)
+        return;
+    m_databaseFailureShown = true;
+    m_messages.push_back({QStringLiteral("The order file \"") + name
+                              + QStringLiteral("\" could not be saved in the kitchen database: ") + e.description()
+                              + QStringLiteral("\r\nIt stays in KDSOrders and is imported as soon as the database can "
+                                               "be written."),
+                          true});
 }
 
-void OrderInbox::removeImported(const QString &name, QStringList notes)
+void OrderInbox::reject(const QByteArray &path, const QString &shown, const QString &reason)
 {
-    QFile imported(vx::paths::join(folder(), name));
-    if (!imported.remove()) {
-        m_undeletedImports.append(name);
-        notes << QStringLiteral("the imported order file \"") + name + QStringLiteral("\" could not be deleted (")
-                + imported.errorString() + QStringLiteral("); it is not imported again");
+    const QString failed = failedFolder();
+    std::optional<QString> failure;
+    if (!vx::paths::makeDir(failed)) {
+        failure = QStringLiteral("the folder cannot be created");
+    } else {
+        const QString resolved = vx::paths::resolve(failed);
+        const QString target = resolved + QLatin1Char('/') + orderinbox::freeName(resolved, usableName(shown));
+        if (!renameNoReplace(path, QFile::encodeName(target)))
+            failure = systemError(errno);
     }
-    for (const QString &note : std::as_const(notes))
-        vx::MessageService::msgBox(QStringLiteral("Error ") + note);
+    QString where = QStringLiteral("It has been moved to the folder ") + failed + QLatin1Char('.');
+    if (failure) {
+        m_unmoved.insert(path);
+        where = QStringLiteral("It could not be moved to the folder ") + failed + QStringLiteral(" (") + *failure
+            + QStringLiteral(") and stays in KDSOrders, where it is not imported again.");
+    }
+    m_messages.push_back({QStringLiteral("The order file \"") + shown + QStringLiteral("\" was not imported: ") + reason
+                              + QStringLiteral(".\r\n") + where,
+                          true});
 }
 
-void OrderInbox::reject(const QString &name, const QString &reason)
+void OrderInbox::showMessages()
 {
-    const QString path = vx::paths::join(folder(), name);
-    QString where = QStringLiteral("It has been moved to the folder ") + failedFolder() + QLatin1Char('.');
-    if (const auto failure = orderinbox::moveInto(path, failedFolder())) {
-        m_unmovedRejects.append(name);
-        where = QStringLiteral("It could not be moved to the folder ") + failedFolder() + QStringLiteral(" (")
-            + *failure + QStringLiteral(") and stays in KDSOrders, where it is not imported again.");
+    // Taken first: a message box may run a later tick.
+    const std::vector<Message> messages = std::exchange(m_messages, {});
+    for (const Message &m : messages) {
+        if (m.fileError)
+            vx::MessageService::msgBox(m.text, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, ImportTitle);
+        else
+            vx::MessageService::msgBox(m.text);
     }
-    vx::MessageService::msgBox(QStringLiteral("The order file \"") + name + QStringLiteral("\" was not imported: ")
-                                   + reason + QStringLiteral(".\r\n") + where,
-                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, ImportTitle);
 }
 
 } // namespace kds

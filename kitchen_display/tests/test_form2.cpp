@@ -102,7 +102,7 @@ private slots:
     void importReadsTheProgramFolder();
     void badFiles_data();
     void badFiles();
-    void fileStillBeingWrittenWaits();
+    void importWaitsForTheWriterAndIsRecorded();
     void refusedRowRollsBackTheWholeFile();
     void lockedDatabaseKeepsTheFiles();
     void missingDatabaseEndsTheProgramAndRestoresTheTimer();
@@ -818,7 +818,8 @@ void TestForm2::importStoresTheFileAsWritten()
     Station st;
     Files files(st);
     Form2 &f = st.load();
-    files.drop("order1.txt", {orderLine("Burger", "2", "0"), "No salt,1,,1", "REFUND,1.5,,0", orderLine("Chips", " 3 ", "0")});
+    files.drop("order1.txt", {orderLine("Burger", "2", "0"), "No salt,1,,1", "REFUND,1.5,,0", orderLine("Chips", " 3 ", "0"),
+                              "Cola,,,0"});   // an empty quantity is one piece
     // Any name is an order file here, the other screen's completion signal too.
     files.drop("OrderCompleted", {orderLine("Tea", "1", "0")});
 
@@ -838,9 +839,9 @@ void TestForm2::importStoresTheFileAsWritten()
     QCOMPARE(orders.text("TimeOrder"), form2test::FixedTime);
     QCOMPARE(orders.text("sDate"), QString("2024-05-17"));
     QCOMPARE(orders.integer("Viewed"), 0);
-    QCOMPARE(st.lines(id, "Description"), (QVariantList{"Burger", "No salt", "REFUND", "Chips"}));
-    QCOMPARE(st.lines(id, "Qty"), (QVariantList{2.0, 1.0, 1.5, 3.0}));
-    QCOMPARE(st.lines(id, "ItemType"), (QVariantList{0, 1, 0, 0}));
+    QCOMPARE(st.lines(id, "Description"), (QVariantList{"Burger", "No salt", "REFUND", "Chips", "Cola"}));
+    QCOMPARE(st.lines(id, "Qty"), (QVariantList{2.0, 1.0, 1.5, 3.0, 1.0}));
+    QCOMPARE(st.lines(id, "ItemType"), (QVariantList{0, 1, 0, 0, 0}));
     // No line number and no item id on this screen.
     QCOMPARE(st.count("SELECT COUNT(*) FROM tblOrderItems WHERE LineID IS NOT NULL OR itemid IS NOT NULL"), 0);
     QCOMPARE(st.listIds().size(), 2);
@@ -879,8 +880,6 @@ void TestForm2::badFiles_data()
                                       << "its first line has 11 fields, the order header needs at least 12";
     QTest::newRow("line without item type") << good + "Chips,1,\r\n"
                                             << "order file \"bad.txt\", line 2 has 3 fields; a line needs at least 4";
-    QTest::newRow("empty quantity") << good + "Chips,,,0\r\n"
-                                    << "order file \"bad.txt\", line 2: the quantity \"\" is not a number";
     QTest::newRow("quantity with text") << good + "Chips,2x,,0\r\n"
                                         << "order file \"bad.txt\", line 2: the quantity \"2x\" is not a number";
     QTest::newRow("item type not a number") << good + "Chips,1,,a\r\n"
@@ -920,28 +919,31 @@ void TestForm2::badFiles()
     QCOMPARE(int(st.messages.shown.size()), 1);
 }
 
-void TestForm2::fileStillBeingWrittenWaits()
+// The same inbox as the ten-panel screen: a file is taken once its writer closed it, and the
+// import is recorded with its rows.
+void TestForm2::importWaitsForTheWriterAndIsRecorded()
 {
     Station st;
     Files files(st);
     Form2 &f = st.load();
-    files.drop("half.txt", {"Burger,1,,0,12"}, false);   // just written, header not complete yet
-
+    QFile pos(st.folder.file(files.orders + "/slow.txt"));
+    QVERIFY(pos.open(QIODevice::WriteOnly));
+    pos.write(orderLine("Burger", "1", "0").toLatin1() + "\r\n");
+    pos.flush();
     f.Timer1_Timer();
-    QVERIFY(st.messages.shown.empty());
-    QCOMPARE(files.pending(), QStringList{"half.txt"});
+    QTest::qWait(400);
+    f.Timer1_Timer();
+    QCOMPARE(files.pending(), QStringList{"slow.txt"});
+    QCOMPARE(st.count("SELECT COUNT(*) FROM tblOrder"), 0);
 
-    files.drop("half.txt", {orderLine("Burger", "1", "0")}, false);   // the writer finished
+    pos.write("Chips,1,,0\r\n");
+    pos.close();
     f.Timer1_Timer();
     QVERIFY(st.messages.shown.empty());
     QCOMPARE(files.pending(), QStringList());
-    QCOMPARE(st.count("SELECT COUNT(*) FROM tblOrder"), 1);
-
-    // One that stays incomplete is moved away once it is old.
-    files.drop("stuck.txt", {"Burger,1"}, true);
-    f.Timer1_Timer();
-    QCOMPARE(int(st.messages.shown.size()), 1);
-    QCOMPARE(files.failed(), QStringList{"stuck.txt"});
+    QCOMPARE(st.count("SELECT COUNT(*) FROM tblOrderItems"), 2);
+    QCOMPARE(st.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = 'slow.txt'"), 1);
+    QVERIFY(QDir(f.inbox.workingFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestForm2::refusedRowRollsBackTheWholeFile()

@@ -3,7 +3,12 @@
 
 #include "screen_fixture.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vx/clock.h>
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
@@ -109,7 +114,13 @@ private slots:
     void badFiles_data();
     void badFiles();
     void failedNameClashGetsUniqueName();
-    void fileStillBeingWrittenWaits();
+    void slowWriterIsImportedWhole();
+    void unusableEntriesGoToFailed_data();
+    void unusableEntriesGoToFailed();
+    void oneMessagePerBadFile();
+    void claimedFilesAreFinished_data();
+    void claimedFilesAreFinished();
+    void recordTableIsMadeAndPruned();
     void refusedRowRollsBackTheWholeFile();
     void lockedDatabaseKeepsTheFile();
     void missingDatabaseEndsProgramAndKeepsTheFile();
@@ -249,16 +260,10 @@ void TestImport::fieldErrorsAreReportedAndTheRowsSaved()
                      orderLine("Tea", "1", "0", "tea")});
     p.tick();
 
-    const QStringList texts = messages.texts();
-    QCOMPARE(texts.size(), 2 + 5 + 1);
-    for (const QString &t : texts)
-        QVERIFY2(t.startsWith("Error order file \"e.txt\", line "), qPrintable(t));
-    QVERIFY(texts[0].contains("line 2 has no field 15 (item id)"));
-    QVERIFY(texts[1].contains("line 2: no item id is stored"));
-    QVERIFY(texts[2].contains("line 3 is empty"));
-    QVERIFY(texts[7].contains("line 4: the item id \"tea\" is not a whole number"));
-    for (const vx::ShownMessage &m : messages.shown)
-        QCOMPARE(m.buttons, vx::MsgButtons::Ok);
+    // One message for the file: its first problem, and how many more there are.
+    QCOMPARE(messages.texts(),
+             QStringList{"Error order file \"e.txt\", line 2 has no field 15 (item id) (and 7 more in this file)"});
+    QCOMPARE(messages.shown[0].buttons, vx::MsgButtons::Ok);
 
     // Every line still gives its row; the whole order is there.
     const int id = p.orderIds().value(0);
@@ -468,33 +473,194 @@ void TestImport::failedNameClashGetsUniqueName()
     QCOMPARE(p.folder.readBytes(p.orders + "/Failed/bad (3).txt"), QByteArray("x"));
 }
 
-void TestImport::fileStillBeingWrittenWaits()
+void TestImport::slowWriterIsImportedWhole()
 {
     PickingStation p;
     vx::MessageScript messages;
     SoundCounter sound;
-    p.drop("slow.txt", {"Burger,2,,0"});   // just written, header not complete yet
+    // The POS writes the first line, pauses over two ticks, then writes the rest.
+    QFile pos(p.folder.file(p.orders + "/slow.txt"));
+    QVERIFY(pos.open(QIODevice::WriteOnly));
+    pos.write(orderLine("Burger", "2", "0", "1", "S").toLatin1() + "\r\n");
+    pos.flush();
     p.drop("next.txt", ExampleOrder);
     p.tick();
-    QVERIFY(messages.shown.empty());
+    QTest::qWait(250);
+    p.tick();
+    QTest::qWait(250);
+    p.tick();
     QCOMPARE(p.pending(), QStringList{"slow.txt"});
     QCOMPARE(p.orderIds().size(), 1);
-
-    // The writer finishes it: imported on a later tick.
-    p.drop("slow.txt", {orderLine("Burger", "2", "0", "1", "S")});
+    pos.write(orderLine("Chips", "1", "0", "2", "S").toLatin1() + "\r\n" + orderLine("Cola", "1", "0", "3", "S").toLatin1()
+              + "\r\n");
+    pos.close();
     p.tick();
+
     QVERIFY(messages.shown.empty());
     QCOMPARE(p.pending(), QStringList());
-    QCOMPARE(p.orderIds().size(), 2);
+    const QList<int> ids = p.orderIds();
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(p.lines(ids[1], "Description"), (QVariantList{"Burger", "Chips", "Cola"}));
+    QVERIFY(p.failed().isEmpty());
+}
 
-    // One that stays incomplete is moved away once it is old.
-    p.drop("stuck.txt", {"Burger,2,,0"});
+void TestImport::unusableEntriesGoToFailed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failedName");   // as it lies in Failed
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("symbolic link to /dev/zero") << "zero" << "zero.txt" << "it is not a regular file";
+    QTest::newRow("symbolic link to an order file") << "link" << "link.txt" << "it is not a regular file";
+    QTest::newRow("named pipe") << "fifo" << "pipe.txt" << "it is not a regular file";
+    QTest::newRow("larger than 1 MB") << "big" << "big.txt" << "it is larger than 1048576 bytes";
+    QTest::newRow("backslash in the name") << "backslash" << "a_b.txt" << "its name holds a \"\\\"";
+    QTest::newRow("name not valid UTF-8") << "latin1" << QString::fromUtf8("caf\xef\xbf\xbd.txt").replace(QChar(0xfffd), '_')
+                                          << "its name is not valid text";
+}
+
+void TestImport::unusableEntriesGoToFailed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, failedName);
+    QFETCH(QString, reason);
+
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const QString folder = p.folder.file(p.orders);
+    const QByteArray raw = QFile::encodeName(folder) + "/";
+    if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", folder + "/zero.txt"));
+    } else if (kind == "link") {
+        p.folder.writeLines("elsewhere.txt", ExampleOrder);
+        QVERIFY(QFile::link(p.folder.file("elsewhere.txt"), folder + "/link.txt"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe.txt").constData(), 0600), 0);
+    } else if (kind == "big") {
+        QByteArray bytes = (orderLine("Burger", "1", "0", "1") + "\r\n").toLatin1();
+        p.dropBytes("big.txt", bytes.repeated(1024 * 1024 / bytes.size() + 1));
+    } else {
+        const QByteArray name = kind == "backslash" ? QByteArray("a\\b.txt") : QByteArray("caf\xe9.txt");
+        const int fd = ::open((raw + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    p.drop("good.txt", ExampleOrder);
     p.tick();
-    QCOMPARE(p.pending(), QStringList{"stuck.txt"});
-    p.backdate(p.orders + "/stuck.txt");
+
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.contains("\" was not imported: " + reason + ".\r\nIt has been moved to the folder "),
+             qPrintable(messages.shown[0].text));
+    QCOMPARE(QDir(folder + "/Failed").entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{failedName});
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.orderIds().size(), 1);   // the good file beside it
+    if (kind == "link")
+        QVERIFY(p.folder.exists("elsewhere.txt"));   // the link moved, not what it points at
+
+    // Reported once, never retried.
     p.tick();
     QCOMPARE(int(messages.shown.size()), 1);
-    QCOMPARE(p.failed(), QStringList{"stuck.txt"});
+}
+
+void TestImport::oneMessagePerBadFile()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    // 25 files that are no order (first line too short) and 25 orders whose every line lacks
+    // fields (stored, with a problem on each line).
+    for (int n = 0; n < 25; ++n) {
+        p.drop(QStringLiteral("short%1.txt").arg(n, 2, 10, QLatin1Char('0')), {"Burger,2,,0", "Chips,1,,0", "Tea,1,,0"});
+        p.drop(QStringLiteral("lacking%1.txt").arg(n, 2, 10, QLatin1Char('0')),
+               {"Burger,2,,0,12,C07,,1045,,,,77", "Chips,1", "Tea", "", "Pie,1,,0"});
+    }
+    p.tick();
+
+    QCOMPARE(int(messages.shown.size()), 50);
+    QSet<QString> named;
+    for (const QString &text : messages.texts()) {
+        const qsizetype open = text.indexOf('"');
+        named.insert(text.mid(open + 1, text.indexOf('"', open + 1) - open - 1));
+    }
+    QCOMPARE(named.size(), 50);   // each file once
+    QCOMPARE(p.failed().size(), 25);
+    QCOMPARE(p.orderIds().size(), 25);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 25 * 5);
+    QCOMPARE(p.pending(), QStringList());
+
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 50);
+}
+
+void TestImport::claimedFilesAreFinished_data()
+{
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("recorded: only removed") << true;
+    QTest::newRow("not recorded: imported") << false;
+}
+
+// What a station had claimed when it stopped is finished by its next poll.
+void TestImport::claimedFilesAreFinished()
+{
+    QFETCH(bool, recorded);
+
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const QString claim = "18c1a2b3c4d-1~77.txt";
+    const QString working = p.form->inbox.workingFolder();
+    QVERIFY(QDir().mkpath(working));
+    const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
+    {
+        QFile f(working + "/" + claim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    if (recorded) {
+        p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
+        p.db.execute(kds::orderinbox::RecordTableSql);
+        p.db.execute("INSERT INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, ImportedAt) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     {p.form->inbox.station() + "/" + claim, "77.txt", bytes.size(),
+                      QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                      "2024-05-17 11:00:00"});
+    }
+    p.tick();
+
+    QVERIFY(messages.shown.empty());
+    QVERIFY(QDir(working).entryList(QDir::Files).isEmpty());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = '77'"), 1);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 3);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = '77.txt'"), 1);
+    QVERIFY(p.orderNewRaised());
+}
+
+// The record table is made in a kitchen database that lacks it; a record is kept a week.
+void TestImport::recordTableIsMadeAndPruned()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.db.execute("DROP TABLE IF EXISTS tblImportedFile");
+    p.drop("a.txt", ExampleOrder);
+    p.tick();
+    QCOMPARE(p.orderIds().size(), 1);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = 'a.txt' AND FileSize > 0 "
+                     "AND length(FileHash) = 64 AND ImportedAt = ?",
+                     {"2024-05-17 " + kdstest::FixedTime}),
+             1);
+
+    // A later day: records older than seven days go, younger ones stay.
+    p.db.execute("INSERT INTO tblImportedFile (ClaimName, FileName, ImportedAt) VALUES ('x/old', 'old', '2024-05-09 23:59:59')");
+    vx::Clock::setFixed(QDateTime(QDate(2024, 5, 18), QTime(9, 0)));
+    p.drop("b.txt", ExampleOrder);
+    p.tick();
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = 'old'"), 0);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 2);
+    QVERIFY(messages.shown.empty());
 }
 
 void TestImport::refusedRowRollsBackTheWholeFile()

@@ -1,5 +1,5 @@
-// The KDSOrders helpers: a free name in a folder, moving a file into a folder, and the
-// "still being written" test.
+// The KDSOrders inbox: a free name in a folder, moving a file into a folder, when a file is
+// whole, and the station's own working folder.
 #include <QtTest>
 
 #include "orderinbox.h"
@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,9 +46,10 @@ private slots:
     void freeName();
     void moveInto_data();
     void moveInto();
-    void recentlyChanged_data();
-    void recentlyChanged();
+    void openFileWaitsForItsWritersClose();
+    void unknownWriterNeedsAFullTickUnchanged();
     void vanishedFileIsSkippedSilently();
+    void stationIsTheProgramFolder();
 };
 
 void TestOrderInbox::freeName_data()
@@ -139,51 +143,114 @@ void TestOrderInbox::moveInto()
         QCOMPARE(entries(target), after);
 }
 
-void TestOrderInbox::recentlyChanged_data()
-{
-    QTest::addColumn<int>("ageSeconds");   // -1: no such file
-    QTest::addColumn<bool>("recent");
+namespace {
 
-    QTest::newRow("just written") << 0 << true;
-    QTest::newRow("a minute ago") << 60 << false;
-    QTest::newRow("no such file") << -1 << false;
-}
+// An inbox on a real KDSOrders and kitchen database whose reader takes every file and whose
+// writer notes the files it is given with their line counts.
+struct Inbox {
+    vx::test::ProgramFolder folder;
+    kds::KdsState state;
+    std::unique_ptr<kds::OrderInbox> inbox;
+    vx::MessageScript messages;
+    QString reading;
+    int readingLines = 0;
+    QStringList written;   // "name:lines"
 
-void TestOrderInbox::recentlyChanged()
-{
-    QFETCH(int, ageSeconds);
-    QFETCH(bool, recent);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath("order.txt");
-    if (ageSeconds >= 0) {
-        writeFile(path, "x");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    Inbox()
+    {
+        folder.createDatabase("Posdata/KDS.mdb", "KDS");
+        QDir(folder.path()).mkdir("KDSOrders");
+        state.KdsPath = state.AppDir;
     }
-    QCOMPARE(kds::orderinbox::recentlyChanged(path, kds::OrderInbox::SettleMs), recent);
+    void open() { inbox = std::make_unique<kds::OrderInbox>(state, [this] { return state.ordersFolder(); }); }
+    QString path(const QString &name) const { return folder.file("KDSOrders/" + name); }
+    int pass()
+    {
+        if (!inbox->look())
+            return 0;
+        return inbox->importReady(
+            [this](const QString &name, const QStringList &lines, QString *) {
+                reading = name;
+                readingLines = int(lines.size());
+                return true;
+            },
+            [this](vx::db::Connection &) {
+                written << reading + ":" + QString::number(readingLines);
+                return QStringList();
+            });
+    }
+};
+
+} // namespace
+
+// A writer that still has the file open is waited for however long it pauses; its close
+// makes the file whole.
+void TestOrderInbox::openFileWaitsForItsWritersClose()
+{
+    Inbox in;
+    in.open();
+    QFile writer(in.path("slow.txt"));
+    QVERIFY(writer.open(QIODevice::WriteOnly));
+    writer.write("first line\r\n");
+    writer.flush();
+    QCOMPARE(in.pass(), 0);
+    QTest::qWait(kds::OrderInbox::SettleMs + 100);
+    QCOMPARE(in.pass(), 0);   // unchanged over a tick, but its writer has not closed it
+    writer.write("second line\r\nthird line\r\n");
+    writer.close();
+    QCOMPARE(in.pass(), 1);
+    QCOMPARE(in.written, QStringList{"slow.txt:3"});
+    QVERIFY(in.messages.shown.empty());
 }
 
-// A file listed but gone before it is read (another station took it, or the writer renamed
-// it) is no failure: nothing is reported, nothing is written, nothing moves to Failed.
+// A file whose writer was not seen (there before the watch, or written by another machine)
+// is whole once its size and time stay unchanged over a full tick.
+void TestOrderInbox::unknownWriterNeedsAFullTickUnchanged()
+{
+    Inbox in;
+    writeFile(in.path("a.txt"), "one\r\n");
+    in.open();
+    QCOMPARE(in.pass(), 0);
+    QCOMPARE(in.pass(), 0);   // seen twice, but not a tick apart
+    QTest::qWait(kds::OrderInbox::SettleMs + 100);
+
+    // Its time changes (no write this station could see): the wait starts again.
+    const QByteArray path = QFile::encodeName(in.path("a.txt"));
+    const timespec times[2] = {{1000, 0}, {1000, 0}};   // both times: seen as a change of attributes only
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    QCOMPARE(in.pass(), 0);
+    QTest::qWait(kds::OrderInbox::SettleMs + 100);
+    QCOMPARE(in.pass(), 1);
+    QCOMPARE(in.written, QStringList{"a.txt:1"});
+}
+
+// A file listed but gone before it is claimed (another station took it) is no failure:
+// nothing is reported, nothing is written, nothing moves to Failed.
 void TestOrderInbox::vanishedFileIsSkippedSilently()
 {
-    vx::test::ProgramFolder folder;
-    folder.createDatabase("Posdata/KDS.mdb", "KDS");
-    QDir(folder.path()).mkdir("KDSOrders");
-    kds::KdsState state;
-    state.KdsPath = state.AppDir;
-    kds::OrderInbox inbox(state, [&state] { return state.ordersFolder(); });
-    vx::MessageScript messages;
-    bool wrote = false;
-    const auto outcome = inbox.importFile(
-        "gone.txt", [](const QStringList &, QString *) { return true; },
-        [&wrote](vx::db::Connection &) { wrote = true; return QStringList(); });
-    QCOMPARE(outcome, kds::OrderInbox::Outcome::Deferred);
-    QVERIFY(messages.shown.empty());
-    QVERIFY(!wrote);
-    QVERIFY(!folder.exists("KDSOrders/Failed"));
+    Inbox in;
+    in.open();
+    writeFile(in.path("gone.txt"), "x");
+    QVERIFY(in.inbox->look());
+    QVERIFY(QFile::remove(in.path("gone.txt")));
+    QCOMPARE(in.inbox->importReady([](const QString &, const QStringList &, QString *) { return true; },
+                                   [](vx::db::Connection &) { return QStringList(); }),
+             0);
+    QVERIFY(in.messages.shown.empty());
+    QVERIFY(!in.folder.exists("KDSOrders/Failed"));
+}
+
+// The working folder is the station's own: another program folder is another station.
+void TestOrderInbox::stationIsTheProgramFolder()
+{
+    kds::KdsState a, b;
+    a.AppDir = "/srv/kitchen/one";
+    b.AppDir = "/srv/kitchen/two";
+    const auto folder = [] { return QStringLiteral("/nonexistent"); };
+    kds::OrderInbox inA(a, folder), inA2(a, folder), inB(b, folder);
+    QCOMPARE(inA.station(), inA2.station());
+    QVERIFY(inA.station() != inB.station());
+    QVERIFY(inA.workingFolder().startsWith("/nonexistent/Working/"));
 }
 
 QTEST_MAIN(TestOrderInbox)
