@@ -4,6 +4,7 @@
 #include "frmdisplay.h"
 #include "mdmain.h"
 
+#include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -24,6 +25,7 @@ struct PickingStation {
     std::unique_ptr<kds::frmDisplay> form;
     QString dbPath;
     int openOrders = 0;
+    QString inbox;    // KDSOrders as the station spells it, below the program folder
 
     explicit PickingStation(int open) : openOrders(open)
     {
@@ -52,6 +54,7 @@ struct PickingStation {
         form->Timer1.stop();
         form->Timer2.stop();
         vx::sound::setPlayHook([](const QByteArray &) { return true; });
+        inbox = QDir(folder.path()).relativeFilePath(state.ordersFolder());
     }
     ~PickingStation() { vx::sound::setPlayHook({}); }
 
@@ -80,7 +83,7 @@ struct PickingStation {
                              .arg(1000 + f)
                              .arg(500 + l);
             }
-            folder.writeLines(QStringLiteral("KDSOrders/%1.txt").arg(f, 4, 10, QLatin1Char('0')), lines);
+            folder.writeLines(inbox + QStringLiteral("/%1.txt").arg(f, 4, 10, QLatin1Char('0')), lines);
         }
     }
 
@@ -106,7 +109,12 @@ void BM_ImportBurst(benchmark::State &s)
     }
     if (!p.messages.shown.empty() || p.orders() != p.openOrders + files
         || !vx::paths::listFiles(p.state.ordersFolder()).isEmpty())
-        s.SkipWithError("the burst was not imported whole in one tick");
+        s.SkipWithError(QStringLiteral("the burst was not imported whole in one tick: %1 orders, %2 messages, %3 waiting")
+                            .arg(p.orders())
+                            .arg(p.messages.shown.size())
+                            .arg(vx::paths::listFiles(p.state.ordersFolder()).size())
+                            .toStdString()
+                            .c_str());
     s.counters["files"] = benchmark::Counter(double(s.iterations()) * files, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportBurst)
