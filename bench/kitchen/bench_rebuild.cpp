@@ -1,5 +1,6 @@
 // One rebuild of the order screen (the order list and the ten panels) on a kitchen
-// database of 10,000 open orders with five lines each.
+// database of 10,000 open orders with five lines each: with the list as it was, and with
+// every row of the list moved by one (the first order completed or back again).
 #include "frmdisplay.h"
 #include "mdmain.h"
 
@@ -68,5 +69,25 @@ void BM_RebuildTenPanels(benchmark::State &s)
     s.counters["orders"] = OpenOrders;
 }
 BENCHMARK(BM_RebuildTenPanels)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildAfterCompletion(benchmark::State &s)
+{
+    BusyKitchen &k = kitchen();
+    vx::db::Connection db;
+    db.openFile(k.folder.file(QStringLiteral("Posdata/KDS.mdb")));
+    bool completed = false;
+    for (auto _ : s) {
+        s.PauseTiming();
+        completed = !completed;
+        db.execute(QStringLiteral("UPDATE tblOrder SET Completed = ? WHERE ID = 1"), {completed});
+        s.ResumeTiming();
+        k.form->RefreshWindow();
+    }
+    if (completed)
+        db.execute(QStringLiteral("UPDATE tblOrder SET Completed = ? WHERE ID = 1"), {false});
+    if (!k.messages.shown.empty())
+        s.SkipWithError("the rebuild failed");
+}
+BENCHMARK(BM_RebuildAfterCompletion)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -152,7 +152,7 @@ void frmDisplay::LoadOrders()
     if (rs.recordCount() > 0) {
         const int id = rs.fieldIndex(QStringLiteral("ID")), tableNo = rs.fieldIndex(QStringLiteral("TABLENO")),
                   orderNo = rs.fieldIndex(QStringLiteral("ORDERNO")), company = rs.fieldIndex(QStringLiteral("DELIVERYCO")),
-                  time = rs.fieldIndex(QStringLiteral("TIMEORDER"));
+                  time = rs.fieldIndex(QStringLiteral("TIMEORDER")), viewed = rs.fieldIndex(QStringLiteral("VIEWED"));
         const auto text = [&rs](int field) {
             const QVariant v = rs.value(field);
             return v.isNull() ? QString() : v.toString();
@@ -167,7 +167,7 @@ void frmDisplay::LoadOrders()
             Grid0->setCellText(row, 3, text(company));
             if (picking) {
                 Grid0->setCellText(row, 1, text(time));
-                Grid0->setCellText(row, 4, rs.yesNo(QStringLiteral("VIEWED")) ? QStringLiteral("1") : QStringLiteral("0"));
+                Grid0->setCellText(row, 4, rs.yesNo(viewed) ? QStringLiteral("1") : QStringLiteral("0"));
             } else {
                 Grid0->setCellText(row, 1, QString());
                 Grid0->setCellText(row, 4, QString());

@@ -94,9 +94,11 @@ void frmDisplay::LoadItems(std::int32_t orderId)
     p.lblCashier->adjustSize();
 
     listRow = 1;
+    const int viewed = rs.fieldIndex(QStringLiteral("viewed"));
     for (; !rs.eof(); rs.moveNext(), ++listRow) {
         orderscreen::ShowOrderLine(g, listRow, rs);
-        vx::setBackColour(p.Frame, rs.yesNo(QStringLiteral("viewed")) ? vx::colours::White : UnviewedFrameColour);
+        if (rs.position() == lineCount - 1)   // the order's flag, on every line alike
+            vx::setBackColour(p.Frame, rs.yesNo(viewed) ? vx::colours::White : UnviewedFrameColour);
     }
     g->setReadOnly(true);
     g->setTopRow(1);

@@ -8,11 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
 #include <QUrl>
+
+#include <optional>
+
+#include <dlfcn.h>
+#include <sqlite3.h>   // declarations only: the functions come from the driver's own library
 
 namespace vx::db {
 
@@ -129,17 +135,119 @@ ConnectionText ConnectionText::parse(const QString &text)
 
 // --- Recordset ----------------------------------------------------------------------------
 
+// Fills a recordset row after row.
+class RecordsetBuilder {
+public:
+    explicit RecordsetBuilder(QStringList columns)
+    {
+        m_rs.m_columns = std::move(columns);
+        m_rs.m_open = true;
+    }
+    void null() { m_rs.m_cells.emplace_back(); }
+    void integer(qint64 v)
+    {
+        Recordset::Cell &c = m_rs.m_cells.emplace_back();
+        c.kind = Recordset::Cell::Integer;
+        c.integer = v;
+    }
+    void real(double v)
+    {
+        Recordset::Cell &c = m_rs.m_cells.emplace_back();
+        c.kind = Recordset::Cell::Real;
+        c.real = v;
+    }
+private:
+    void bytes(Recordset::Cell::Kind kind, const char *data, qsizetype size)
+    {
+        Recordset::Cell &c = m_rs.m_cells.emplace_back();
+        c.kind = kind;
+        c.offset = quint64(m_rs.m_bytes.size());
+        c.size = quint32(size);
+        m_rs.m_bytes.append(data, size);
+    }
+public:
+    void text(const char *utf8, qsizetype size) { bytes(Recordset::Cell::Text, utf8, size); }
+    void blob(const char *data, qsizetype size) { bytes(Recordset::Cell::Blob, data, size); }
+    void value(const QVariant &v)
+    {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::LongLong:
+            integer(v.toLongLong());
+            return;
+        case QMetaType::Double:
+            real(v.toDouble());
+            return;
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            text(utf8.constData(), utf8.size());
+            return;
+        }
+        default: {
+            Recordset::Cell &c = m_rs.m_cells.emplace_back();
+            c.kind = Recordset::Cell::Other;
+            c.offset = m_rs.m_others.size();
+            m_rs.m_others.push_back(v);
+            return;
+        }
+        }
+    }
+    void endRow()
+    {
+        // After the first row, room for a good many more: fewer moves of a growing list.
+        if (++m_rs.m_rowCount == 1) {
+            m_rs.m_cells.reserve(m_rs.m_cells.size() * 1024);
+            m_rs.m_bytes.reserve(m_rs.m_bytes.size() * 1024);
+        }
+    }
+    Recordset take()
+    {
+        return std::move(m_rs);
+    }
+
+private:
+    Recordset m_rs;
+};
+
 Recordset::Recordset(QStringList columns, std::vector<QVariantList> rows)
-    : m_columns(std::move(columns)), m_rows(std::move(rows)), m_pos(0), m_open(true)
 {
+    const qsizetype width = columns.size();
+    RecordsetBuilder b(std::move(columns));
+    for (const QVariantList &row : rows) {
+        for (qsizetype i = 0; i < width; ++i)
+            b.value(row.value(i));
+        b.endRow();
+    }
+    *this = b.take();
 }
 
 void Recordset::close()
 {
     m_open = false;
-    m_rows.clear();
+    m_cells = {};
+    m_bytes = {};
+    m_others = {};
     m_columns.clear();
+    m_rowCount = 0;
     m_pos = 0;
+}
+
+QVariant Recordset::cellValue(const Cell &cell) const
+{
+    switch (cell.kind) {
+    case Cell::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Real:
+        return QVariant(cell.real);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(m_bytes.data() + cell.offset, qsizetype(cell.size)));
+    case Cell::Blob:
+        return QVariant(QByteArray(m_bytes.data() + cell.offset, qsizetype(cell.size)));
+    case Cell::Other:
+        return m_others[std::size_t(cell.offset)];
+    case Cell::Null:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());   // Null, as QtSql reads it
 }
 
 int Recordset::fieldIndex(const QString &name) const
@@ -157,9 +265,9 @@ QVariant Recordset::value(int index) const
         throw Error(kClosed);
     if (index < 0 || index >= m_columns.size())
         throw Error(kNoSuchItem);
-    if (m_pos < 0 || m_pos >= int(m_rows.size()))
+    if (m_pos < 0 || m_pos >= m_rowCount)
         throw Error(kNoCurrentRecord);
-    return m_rows[size_t(m_pos)].value(index);
+    return cellValue(m_cells[std::size_t(m_pos) * std::size_t(m_columns.size()) + std::size_t(index)]);
 }
 
 QVariant Recordset::value(const QString &name) const
@@ -195,7 +303,15 @@ double Recordset::number(const QString &name) const
 
 bool Recordset::yesNo(const QString &name) const
 {
-    const QVariant v = value(name);
+    const int index = fieldIndex(name);
+    if (m_open && index < 0)
+        throw Error(kNoSuchItem);
+    return yesNo(index);
+}
+
+bool Recordset::yesNo(int index) const
+{
+    const QVariant v = value(index);
     if (v.isNull())
         return false;
     if (v.typeId() == QMetaType::QString) {
@@ -322,35 +438,237 @@ QSqlDatabase openDatabase(const QString &name)
 
 } // namespace
 
+namespace {
+
+// SQLite's C functions, taken from the library that Qt's driver runs on (found through the
+// driver's plugin, so they are the very functions behind the connection's handle). Query
+// results are read with them straight into the recordset, without QtSql's row cache.
+struct SqliteApi {
+    decltype(&sqlite3_prepare16_v2) prepare;
+    decltype(&sqlite3_finalize) finalize;
+    decltype(&sqlite3_bind_parameter_count) bindParameterCount;
+    decltype(&sqlite3_bind_null) bindNull;
+    decltype(&sqlite3_bind_int64) bindInt64;
+    decltype(&sqlite3_bind_double) bindDouble;
+    decltype(&sqlite3_bind_text16) bindText16;
+    decltype(&sqlite3_bind_blob) bindBlob;
+    decltype(&sqlite3_step) step;
+    decltype(&sqlite3_column_count) columnCount;
+    decltype(&sqlite3_column_name16) columnName16;
+    decltype(&sqlite3_column_type) columnType;
+    decltype(&sqlite3_column_int64) columnInt64;
+    decltype(&sqlite3_column_double) columnDouble;
+    decltype(&sqlite3_column_text) columnText;
+    decltype(&sqlite3_column_blob) columnBlob;
+    decltype(&sqlite3_column_bytes) columnBytes;
+    decltype(&sqlite3_errmsg16) errmsg16;
+};
+
+template <typename F>
+bool resolve(void *library, const char *name, F &f)
+{
+    f = reinterpret_cast<F>(dlsym(library, name));
+    return f != nullptr;
+}
+
+std::optional<SqliteApi> loadSqliteApi(const QSqlDriver *driver)
+{
+    // The driver's class lives in its plugin; the plugin's handle finds SQLite in the plugin
+    // or in the library the plugin was linked with.
+    Dl_info info{};
+    if (!driver || !dladdr(static_cast<const void *>(driver->metaObject()), &info) || !info.dli_fname)
+        return std::nullopt;
+    void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);   // kept: the plugin stays loaded
+    if (!library)
+        return std::nullopt;
+    SqliteApi api{};
+    const bool found = resolve(library, "sqlite3_prepare16_v2", api.prepare)
+        && resolve(library, "sqlite3_finalize", api.finalize)
+        && resolve(library, "sqlite3_bind_parameter_count", api.bindParameterCount)
+        && resolve(library, "sqlite3_bind_null", api.bindNull)
+        && resolve(library, "sqlite3_bind_int64", api.bindInt64)
+        && resolve(library, "sqlite3_bind_double", api.bindDouble)
+        && resolve(library, "sqlite3_bind_text16", api.bindText16)
+        && resolve(library, "sqlite3_bind_blob", api.bindBlob)
+        && resolve(library, "sqlite3_step", api.step)
+        && resolve(library, "sqlite3_column_count", api.columnCount)
+        && resolve(library, "sqlite3_column_name16", api.columnName16)
+        && resolve(library, "sqlite3_column_type", api.columnType)
+        && resolve(library, "sqlite3_column_int64", api.columnInt64)
+        && resolve(library, "sqlite3_column_double", api.columnDouble)
+        && resolve(library, "sqlite3_column_text", api.columnText)
+        && resolve(library, "sqlite3_column_blob", api.columnBlob)
+        && resolve(library, "sqlite3_column_bytes", api.columnBytes)
+        && resolve(library, "sqlite3_errmsg16", api.errmsg16);
+    if (!found)
+        return std::nullopt;
+    return api;
+}
+
+const SqliteApi *sqliteApi(const QSqlDriver *driver)
+{
+    static const std::optional<SqliteApi> api = loadSqliteApi(driver);
+    return api ? &*api : nullptr;
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QString engineMessage(const SqliteApi &api, sqlite3 *handle)
+{
+    return QString(static_cast<const QChar *>(api.errmsg16(handle))).trimmed();
+}
+
+// Finalizes a statement on every way out.
+struct Statement {
+    const SqliteApi &api;
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { if (stmt) api.finalize(stmt); }
+};
+
+// A column's name as QtSql gives it: without quotes and without a table prefix.
+QString columnName(const SqliteApi &api, sqlite3_stmt *stmt, int i)
+{
+    QString name = QString(static_cast<const QChar *>(api.columnName16(stmt, i))).remove(QLatin1Char('"'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// Binds one (already bindable) value as QtSql's driver binds it: Null, blob, integer, real,
+// anything else as its text. SQLITE_TRANSIENT makes SQLite keep its own copy.
+int bindValue(const SqliteApi &api, sqlite3_stmt *stmt, int n, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return api.bindNull(stmt, n);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (v.toString().isNull())
+            return api.bindNull(stmt, n);
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.isNull())
+            return api.bindNull(stmt, n);
+        return api.bindBlob(stmt, n, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return api.bindInt64(stmt, n, v.toLongLong());
+    case QMetaType::Double:
+        return api.bindDouble(stmt, n, v.toDouble());
+    default:
+        break;
+    }
+    const QString text = v.toString();
+    return api.bindText16(stmt, n, text.utf16(), int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+}
+
+// Runs `sql` on the handle and reads every row forward, each value once, into the
+// recordset (the values as QtSql's driver gives them: integers as qint64, reals as double,
+// text as QString, blobs as QByteArray, Null as a null QString variant).
+Recordset readRows(const SqliteApi &api, sqlite3 *handle, const QString &sql, const QVariantList &params)
+{
+    Statement s{api};
+    const void *tail = nullptr;
+    if (api.prepare(handle, sql.utf16(), int((sql.size() + 1) * qsizetype(sizeof(QChar))), &s.stmt, &tail)
+        != SQLITE_OK)
+        throw Error(engineMessage(api, handle));
+    if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().isEmpty())
+        throw Error(QStringLiteral("Unable to execute multiple statements at a time"));
+    if (!s.stmt)
+        throw Error(QStringLiteral("The query holds no statement."));
+    if (api.bindParameterCount(s.stmt) != params.size())
+        throw Error(QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < params.size(); ++i) {
+        if (bindValue(api, s.stmt, i + 1, params[i]) != SQLITE_OK)
+            throw Error(engineMessage(api, handle));
+    }
+
+    const int width = api.columnCount(s.stmt);
+    QStringList columns;
+    columns.reserve(width);
+    for (int i = 0; i < width; ++i)
+        columns.append(columnName(api, s.stmt, i));
+
+    RecordsetBuilder rows(std::move(columns));
+    for (;;) {
+        const int rc = api.step(s.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(engineMessage(api, handle));
+        for (int i = 0; i < width; ++i) {
+            switch (api.columnType(s.stmt, i)) {
+            case SQLITE_INTEGER:
+                rows.integer(api.columnInt64(s.stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                rows.real(api.columnDouble(s.stmt, i));
+                break;
+            case SQLITE_NULL:
+                rows.null();
+                break;
+            case SQLITE_BLOB: {
+                const char *bytes = static_cast<const char *>(api.columnBlob(s.stmt, i));
+                rows.blob(bytes, api.columnBytes(s.stmt, i));
+                break;
+            }
+            default: {
+                const char *text = reinterpret_cast<const char *>(api.columnText(s.stmt, i));
+                rows.text(text, api.columnBytes(s.stmt, i));
+                break;
+            }
+            }
+        }
+        rows.endRow();
+    }
+    return rows.take();
+}
+
+} // namespace
+
 Recordset Connection::query(const QString &sql, const QVariantList &params)
 {
-    QStringList columns;
-    std::vector<QVariantList> rows;
-    {
-        QSqlDatabase db = openDatabase(m_name);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw Error(describe(q.lastError()));
-        for (const QVariant &p : params)
-            q.addBindValue(bindable(p));
-        if (!q.exec())
-            throw Error(describe(q.lastError()));
-        const QSqlRecord record = q.record();
-        for (int i = 0; i < record.count(); ++i)
-            columns.append(record.fieldName(i));
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                row.append(q.value(i));
-            rows.push_back(std::move(row));
-        }
-        if (q.lastError().isValid())
-            throw Error(describe(q.lastError()));
-        q.finish();
+    QSqlDatabase db = openDatabase(m_name);
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant &p : params)
+        bound.append(bindable(p));
+    if (const SqliteApi *api = sqliteApi(db.driver())) {
+        if (sqlite3 *handle = sqliteHandle(db))
+            return readRows(*api, handle, sql, bound);
     }
-    return Recordset(std::move(columns), std::move(rows));
+
+    // Through QtSql when SQLite's functions cannot be reached.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw Error(describe(q.lastError()));
+    for (const QVariant &p : bound)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw Error(describe(q.lastError()));
+    const QSqlRecord record = q.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(record.fieldName(i));
+    RecordsetBuilder rows(columns);
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            rows.value(q.value(i));
+        rows.endRow();
+    }
+    if (q.lastError().isValid())
+        throw Error(describe(q.lastError()));
+    q.finish();
+    return rows.take();
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params)

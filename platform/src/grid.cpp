@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace vx {
 
@@ -83,13 +84,27 @@ void Grid::setCols(int n)
     }
 }
 
-QTableWidgetItem *Grid::itemAt(int row, int col)
+// While redraw is off, cell writes tell the view nothing; switching redraw on tells it once
+// that every cell may have changed.
+class Grid::QuietCellWrite {
+public:
+    explicit QuietCellWrite(Grid &g) : m_blocker(g.m_autoRedraw ? nullptr : g.model())
+    {
+        if (!g.m_autoRedraw)
+            g.m_cellsChangedQuietly = true;
+    }
+private:
+    QSignalBlocker m_blocker;
+};
+
+QTableWidgetItem *Grid::itemAt(int row, int col, const QString *text)
 {
     if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
         return nullptr;
     QTableWidgetItem *it = item(row, col);
     if (!it) {
-        it = new QTableWidgetItem;
+        // The item is complete before the model sees it: one change, not several.
+        it = text ? new QTableWidgetItem(*text) : new QTableWidgetItem;
         it->setTextAlignment(alignmentOf(m_columnAlign[std::size_t(col)]));
         setItem(row, col, it);
     }
@@ -104,8 +119,13 @@ QString Grid::cellText(int row, int col) const
 
 void Grid::setCellText(int row, int col, const QString &text)
 {
-    if (QTableWidgetItem *it = itemAt(row, col))
+    QuietCellWrite quiet(*this);
+    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
+        return;
+    if (QTableWidgetItem *it = item(row, col))
         it->setText(text);
+    else
+        itemAt(row, col, &text);
 }
 
 std::uint32_t Grid::cellBackColor(int row, int col) const
@@ -117,6 +137,7 @@ std::uint32_t Grid::cellBackColor(int row, int col) const
 
 void Grid::setCellBackColor(int row, int col, std::uint32_t colour)
 {
+    QuietCellWrite quiet(*this);
     if (QTableWidgetItem *it = itemAt(row, col)) {
         it->setData(BackRole, QVariant::fromValue(colour));
         it->setBackground(vbColor(colour));
@@ -132,6 +153,7 @@ std::uint32_t Grid::cellForeColor(int row, int col) const
 
 void Grid::setCellForeColor(int row, int col, std::uint32_t colour)
 {
+    QuietCellWrite quiet(*this);
     if (QTableWidgetItem *it = itemAt(row, col)) {
         it->setData(ForeRole, QVariant::fromValue(colour));
         it->setForeground(vbColor(colour));
@@ -147,6 +169,7 @@ bool Grid::cellFontBold(int row, int col) const
 
 void Grid::setCellFontBold(int row, int col, bool bold)
 {
+    QuietCellWrite quiet(*this);
     if (QTableWidgetItem *it = itemAt(row, col)) {
         it->setData(BoldRole, bold);
         QFont f = font();
@@ -157,6 +180,7 @@ void Grid::setCellFontBold(int row, int col, bool bold)
 
 void Grid::setCellAlignment(int row, int col, int code)
 {
+    QuietCellWrite quiet(*this);
     if (QTableWidgetItem *it = itemAt(row, col))
         it->setTextAlignment(alignmentOf(code));
 }
@@ -260,6 +284,10 @@ void Grid::setAutoRedraw(bool on)
 {
     m_autoRedraw = on;
     setUpdatesEnabled(on);
+    if (on && m_cellsChangedQuietly && rowCount() > 0 && columnCount() > 0) {
+        m_cellsChangedQuietly = false;
+        emit model()->dataChanged(model()->index(0, 0), model()->index(rowCount() - 1, columnCount() - 1));
+    }
     if (on)
         viewport()->update();
 }

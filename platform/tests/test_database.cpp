@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
@@ -264,6 +266,157 @@ private slots:
         QVERIFY(!rs.yesNo("Viewed"));   // the column's default
         QVERIFY(!rs.isNull("Note"));    // a null QString is text, bound as ""
         QCOMPARE(rs.text("Note"), QString(""));
+    }
+
+    // Values come back exactly as QtSql's own driver reads them: same type, same value,
+    // Null as Null.
+    void valuesReadAsTheDriverReadsThem_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("integer") << "42";
+        QTest::newRow("largest integer") << "9223372036854775807";
+        QTest::newRow("negative integer") << "-17";
+        QTest::newRow("real") << "2.75";
+        QTest::newRow("text") << "'Margherita'";
+        QTest::newRow("text beyond ASCII") << "'Grüße, 寿司 😀'";
+        QTest::newRow("empty text") << "''";
+        QTest::newRow("text with a nul") << "'a' || char(0) || 'b'";
+        QTest::newRow("Null") << "NULL";
+        QTest::newRow("blob") << "x'00ff10'";
+        QTest::newRow("empty blob") << "x''";
+    }
+
+    void valuesReadAsTheDriverReadsThem()
+    {
+        QFETCH(QString, expression);
+        const QString sql = "SELECT " + expression + " AS v, 'after' AS w";
+        QVariant expected;
+        {
+            QSqlDatabase qt = QSqlDatabase::addDatabase("QSQLITE", "driver_reference");
+            qt.setDatabaseName(m_path);
+            QVERIFY(qt.open());
+            QSqlQuery q(qt);
+            QVERIFY(q.exec(sql) && q.next());
+            expected = q.value(0);
+        }
+        QSqlDatabase::removeDatabase("driver_reference");
+
+        db::Connection c;
+        c.openFile(m_path);
+        const auto rs = c.query(sql);
+        QCOMPARE(rs.recordCount(), 1);
+        const QVariant got = rs.value("v");
+        QCOMPARE(got.typeId(), expected.typeId());
+        QCOMPARE(got.isNull(), expected.isNull());
+        QCOMPARE(got, expected);
+        QCOMPARE(rs.text("w"), QString("after"));
+    }
+
+    // Each kind of parameter is stored as the kind of value the POS databases hold.
+    void parameterKinds_data()
+    {
+        QTest::addColumn<QVariant>("param");
+        QTest::addColumn<QString>("storedAs");
+        QTest::addColumn<QVariant>("readBack");
+        QTest::newRow("int") << QVariant(5) << "integer" << QVariant(qlonglong(5));
+        QTest::newRow("long long") << QVariant(qlonglong(1) << 40) << "integer" << QVariant(qlonglong(1) << 40);
+        QTest::newRow("double") << QVariant(1.25) << "real" << QVariant(1.25);
+        QTest::newRow("true") << QVariant(true) << "integer" << QVariant(qlonglong(-1));
+        QTest::newRow("false") << QVariant(false) << "integer" << QVariant(qlonglong(0));
+        QTest::newRow("text") << QVariant(QString("Fries ½")) << "text" << QVariant(QString("Fries ½"));
+        QTest::newRow("null text") << QVariant(QString()) << "text" << QVariant(QString(""));
+        QTest::newRow("no value") << QVariant() << "null" << QVariant(QMetaType::fromType<QString>());
+        QTest::newRow("bytes") << QVariant(QByteArray("\0\1", 2)) << "blob" << QVariant(QByteArray("\0\1", 2));
+        QTest::newRow("date") << QVariant(QDate(2024, 5, 17)) << "text" << QVariant(QString("2024-05-17"));
+    }
+
+    void parameterKinds()
+    {
+        QFETCH(QVariant, param);
+        QFETCH(QString, storedAs);
+        QFETCH(QVariant, readBack);
+        db::Connection c;
+        c.openFile(m_path);
+        const auto rs = c.query("SELECT typeof(?) AS kind, ? AS v", {param, param});
+        QCOMPARE(rs.text("kind"), storedAs);
+        QCOMPARE(rs.value("v"), readBack);
+    }
+
+    // One statement a query; a mismatch of parameters is refused before anything runs.
+    void refusedQueriesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a second statement") << "SELECT 1; DELETE FROM Orders" << QVariantList()
+                                            << "multiple statements";
+        QTest::newRow("too few parameters") << "DELETE FROM Orders WHERE Item = ? OR Note = ?"
+                                            << QVariantList{"kept"} << "Parameter count mismatch";
+        QTest::newRow("too many parameters") << "DELETE FROM Orders WHERE Item = ?"
+                                             << QVariantList{"kept", "x"} << "Parameter count mismatch";
+        QTest::newRow("no statement") << "  -- nothing" << QVariantList() << "no statement";
+    }
+
+    void refusedQueriesChangeNothing()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, message);
+        db::Connection c;
+        c.openFile(m_path);
+        c.execute("INSERT INTO Orders (Item, Note) VALUES (?, ?)", {"kept", "kept"});
+        QVERIFY2(errorOf([&] { c.query(sql, params); }).contains(message, Qt::CaseInsensitive),
+                 qPrintable(errorOf([&] { c.query(sql, params); })));
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders").integer("n"), 1);
+    }
+
+    // A long result of mixed values reads back row for row, in order, and a copy of the
+    // recordset stands on its own.
+    void longResultsReadWhole()
+    {
+        db::Connection c;
+        c.openFile(m_path);
+        constexpr int Rows = 3000;
+        {
+            db::Transaction t(c);
+            for (int i = 1; i <= Rows; ++i) {
+                c.execute("INSERT INTO Orders (Item, Qty, Price, Note) VALUES (?, ?, ?, ?)",
+                          {QString("Item %1 ").arg(i) + QString(i % 7, QChar(0x00E9)), i % 5 ? QVariant(i) : QVariant(),
+                           i * 0.5, i % 3 ? QVariant(QString()) : QVariant()});
+            }
+            t.commit();
+        }
+        auto rs = c.query("SELECT OrderID, Item, Qty, Price, Note FROM Orders ORDER BY OrderID");
+        QCOMPARE(rs.recordCount(), Rows);
+        db::Recordset copy = rs;
+        rs.close();
+        int i = 1;
+        for (copy.moveFirst(); !copy.eof(); copy.moveNext(), ++i) {
+            QCOMPARE(copy.integer("OrderID"), i);
+            QCOMPARE(copy.text("Item"), QString("Item %1 ").arg(i) + QString(i % 7, QChar(0x00E9)));
+            QCOMPARE(copy.isNull("Qty"), i % 5 == 0);
+            QCOMPARE(copy.integer("Qty"), i % 5 ? i : 0);
+            QCOMPARE(copy.number("Price"), i * 0.5);
+            QCOMPARE(copy.isNull("Note"), i % 3 == 0);
+        }
+        QCOMPARE(i, Rows + 1);
+    }
+
+    // A recordset made from rows in memory gives back each value as it was given.
+    void recordsetFromRows()
+    {
+        const QVariantList row{QVariant(7), QVariant(qlonglong(8)), QVariant(1.5), QVariant(QString("é")),
+                               QVariant(true), QVariant(QDate(2024, 1, 2)), QVariant(), QVariant(QString())};
+        db::Recordset rs(QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}, {row, {QVariant(1)}});
+        QCOMPARE(rs.recordCount(), 2);
+        for (int i = 0; i < row.size(); ++i) {
+            QCOMPARE(rs.value(i).typeId(), row[i].typeId());
+            QCOMPARE(rs.value(i), row[i]);
+        }
+        QVERIFY(rs.yesNo("E"));
+        rs.moveNext();
+        QCOMPARE(rs.value(0), QVariant(1));
+        QVERIFY(!rs.value(1).isValid());   // a short row is filled up
     }
 
     void lastInsertIdAndAffectedRows()

@@ -298,6 +298,49 @@ private slots:
         QVERIFY(g.viewport()->updatesEnabled());
     }
 
+    // With redraw on, the view hears of each write once (a new cell too); with redraw off it
+    // hears nothing until redraw is switched on, then once for the whole grid, and the cells
+    // written meanwhile are readable at once and on screen afterwards.
+    void writesWhileRedrawIsOff()
+    {
+        Grid g;
+        g.setCols(3);
+        g.setRows(4);
+        g.resize(300, 120);
+        QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+        g.setCellText(1, 1, "first");
+        QCOMPARE(changed.count(), 1);
+        g.setCellText(1, 1, "again");
+        QCOMPARE(changed.count(), 2);
+        changed.clear();
+
+        g.setAutoRedraw(false);
+        for (int r = 1; r < 4; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                g.setCellText(r, c, QString("%1/%2").arg(r).arg(c));
+                g.setCellBackColor(r, c, colours::Red);
+                g.setCellForeColor(r, c, colours::White);
+                g.setCellAlignment(r, c, 14);
+            }
+        }
+        g.setCellFontBold(3, 2, true);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(g.cellText(2, 1), QString("2/1"));
+        QCOMPARE(g.cellBackColor(3, 2), colours::Red);
+        QVERIFY(g.cellFontBold(3, 2));
+
+        g.setAutoRedraw(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toModelIndex(), g.model()->index(0, 0));
+        QCOMPARE(changed[0][1].toModelIndex(), g.model()->index(3, 2));
+        const QRect cell = g.visualRect(g.model()->index(2, 2));
+        QCOMPARE(g.viewport()->grab().toImage().pixelColor(cell.left() + 2, cell.bottom() - 2), QColor(Qt::red));
+
+        g.setAutoRedraw(false);
+        g.setAutoRedraw(true);   // nothing written: nothing to tell
+        QCOMPARE(changed.count(), 1);
+    }
+
     void topRow_data()
     {
         QTest::addColumn<int>("request");

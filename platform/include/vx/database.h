@@ -2,7 +2,9 @@
 // An ADO-like layer over SQLite (QtSql): Connection, Recordset and Transaction.
 // - A connection opens an existing database file only; a missing file is an error.
 // - Statements take bound parameters only ("?" placeholders).
-// - A recordset is read whole into memory (client-side cursor).
+// - A recordset is read whole into memory (client-side cursor): the rows are read forward
+//   once, straight into one compact copy (numbers as they are, texts and blobs as their
+//   bytes); a value becomes a QVariant when it is asked for.
 // - Yes/No values: bool parameters are bound as -1 / 0; read as nonzero = true.
 // - Other parameters: QDate as "YYYY-MM-DD", QTime as "HH:MM:SS", QDateTime as
 //   "YYYY-MM-DD HH:MM:SS"; an invalid QVariant binds Null, a null QString binds "".
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace vx::db {
@@ -42,9 +45,9 @@ public:
     bool isOpen() const { return m_open; }
     void close();
 
-    int recordCount() const { return int(m_rows.size()); }
-    bool eof() const { return !m_open || m_pos >= int(m_rows.size()); }
-    bool bof() const { return !m_open || m_pos < 0 || m_rows.empty(); }
+    int recordCount() const { return m_rowCount; }
+    bool eof() const { return !m_open || m_pos >= m_rowCount; }
+    bool bof() const { return !m_open || m_pos < 0 || m_rowCount == 0; }
     void moveFirst() { m_pos = 0; }
     void moveNext() { ++m_pos; }
     int position() const { return m_pos; }
@@ -63,10 +66,29 @@ public:
     qint64 integer(const QString &name) const;
     double number(const QString &name) const;
     bool yesNo(const QString &name) const;
+    bool yesNo(int index) const;
 
 private:
+    friend class RecordsetBuilder;
+    // One value: a number in place, a text (UTF-8) or blob as its bytes in m_bytes, any
+    // other value in m_others.
+    struct Cell {
+        enum Kind : quint8 { Null, Integer, Real, Text, Blob, Other };
+        Kind kind = Null;
+        quint32 size = 0;
+        union {
+            qint64 integer = 0;
+            double real;
+            quint64 offset;
+        };
+    };
+    QVariant cellValue(const Cell &cell) const;
+
     QStringList m_columns;
-    std::vector<QVariantList> m_rows;
+    std::vector<Cell> m_cells;        // row after row
+    std::string m_bytes;
+    std::vector<QVariant> m_others;
+    int m_rowCount = 0;
     int m_pos = 0;
     bool m_open = false;
 };
@@ -86,7 +108,7 @@ public:
     void close();
     QString filePath() const;
 
-    // Runs a query; the whole result is read into the recordset.
+    // Runs a query; the whole result is read into the recordset. One statement only.
     Recordset query(const QString &sql, const QVariantList &params = {});
     // Runs a statement; returns the number of rows affected.
     int execute(const QString &sql, const QVariantList &params = {});

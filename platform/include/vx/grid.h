@@ -54,7 +54,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
     bool autoRedraw() const { return m_autoRedraw; }
-    void setAutoRedraw(bool on);           // off suspends painting until switched on
+    // Off suspends painting until switched on; cells written meanwhile are shown then, so a
+    // grid filled with redraw off pays nothing per cell for the screen.
+    void setAutoRedraw(bool on);
 
     int topRow() const;                    // first data row shown
     void setTopRow(int row);
@@ -153,7 +155,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    QTableWidgetItem *itemAt(int row, int col);   // created when missing; null outside
+    class QuietCellWrite;
+    // Created when missing (with `text`, when given); null outside.
+    QTableWidgetItem *itemAt(int row, int col, const QString *text = nullptr);
     void applyStyle();
     std::uint32_t m_selectionBack = 0x8000000D;
     std::uint32_t m_gridColor = 0xC0C0C0;
@@ -163,6 +167,7 @@ private:
     int m_defaultRowHeight = 20;
     bool m_readOnly = true;
     bool m_autoRedraw = true;
+    bool m_cellsChangedQuietly = false;
     int m_activeRow = 0;
     int m_activeCol = 0;
     std::vector<int> m_columnAlign;
