@@ -6,6 +6,9 @@
 #include "module1.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <cmath>
+#include <vx/numbers.h>
 #include <vx/ini.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
@@ -26,16 +29,26 @@ void makeExchangeFolder(KdsState &s, const QString &folder)
     }
 }
 
+// The text starts with a number by the leading-number rule (blanks, tabs and line feeds
+// left out): digits, after a sign or a decimal point too, or "&H" / "&O" with a digit.
+bool StartsWithNumber(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[ \\t\\n]")));
+    static const QRegularExpression number(QStringLiteral("^(?:[+-]?\\.?[0-9]|&[Hh][0-9A-Fa-f]|&[Oo][0-7])"));
+    return number.match(text).hasMatch();
+}
+
 } // namespace
 
 std::int16_t ReadNumberSetting(KdsState &s, const QString &key, int defaultValue)
 {
     const QString text = vx::ReadINI(s.iniFile(), QStringLiteral("SETTINGS"), key, defaultValue);
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < -32768 || value > 32767) {
+    // Read by the leading-number rule and rounded to a whole number (halves to the even one).
+    const double value = StartsWithNumber(text) ? std::nearbyint(vx::LeadingNumber(text)) : std::nan("");
+    if (!(value >= -32768 && value <= 32767)) {
         vx::MessageService::msgBox(QStringLiteral("The setting ") + key + QStringLiteral(" in ") + s.iniFile()
-                                       + QStringLiteral(" is not a whole number: \"") + text + QStringLiteral("\""),
+                                       + QStringLiteral(" is not a number from -32768 to 32767: \"") + text
+                                       + QStringLiteral("\""),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Settings Error"));
         EndProgram(s);
     }

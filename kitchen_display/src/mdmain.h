@@ -9,8 +9,9 @@ void Main(KdsState &s);
 // Reads the grid settings of KDS.INI and creates the two exchange folders.
 void LoadSettings(KdsState &s);
 
-// A whole-number key of KDS.INI, section SETTINGS. A value that is not a whole number in
-// the 16-bit range is reported naming the key and ends the program.
+// A numeric key of KDS.INI, section SETTINGS, read by the leading-number rule and rounded
+// to a whole number ("1.0" is 1, "11.25" is 11). A value that does not start with a number,
+// or whose number is beyond the 16-bit range, is reported naming the key and ends the program.
 std::int16_t ReadNumberSetting(KdsState &s, const QString &key, int defaultValue);
 
 } // namespace kds

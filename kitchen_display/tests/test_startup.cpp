@@ -26,6 +26,9 @@ private slots:
     void settingsFromIni();
     void kdsPathFromPosconfig();
     void badNumberStopsNamingTheKey();
+    void numericSettings_data();
+    void numericSettings();
+    void decimalSettingsStartTheScreen();
     void checkForDatabaseCopiesTemplateOnce();
     void checkForDatabaseReportsMissingTemplate();
     void openConnectionFailureEndsProgram();
@@ -94,6 +97,74 @@ void TestStartup::badNumberStopsNamingTheKey()
     QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, LoadSettings(s));
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY(messages.shown[0].text.contains("ROWHEIGHT"));
+}
+
+void TestStartup::numericSettings_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");   // -99999: the program ends naming the key
+    constexpr int Stops = -99999;
+    QTest::newRow("whole") << "2" << 2;
+    QTest::newRow("decimal location") << "1.0" << 1;
+    QTest::newRow("decimal font size") << "11.25" << 11;
+    QTest::newRow("rounded up") << "11.75" << 12;
+    QTest::newRow("half to even, up") << "11.5" << 12;
+    QTest::newRow("half to even, down") << "12.5" << 12;
+    QTest::newRow("negative") << "-1.6" << -2;
+    QTest::newRow("blanks inside") << " 1 4 " << 14;
+    QTest::newRow("text after the number") << "14pt" << 14;
+    QTest::newRow("decimal comma ends the number") << "3,5" << 3;
+    QTest::newRow("leading point") << ".6" << 1;
+    QTest::newRow("hexadecimal") << "&H1C" << 28;
+    QTest::newRow("exponent") << "1.2e1" << 12;
+    QTest::newRow("largest") << "32767.4" << 32767;
+    QTest::newRow("rounds beyond the range") << "32767.5" << Stops;
+    QTest::newRow("below the range") << "-32769" << Stops;
+    QTest::newRow("no number") << "tall" << Stops;
+    QTest::newRow("empty") << "" << Stops;
+    QTest::newRow("a point alone") << "." << Stops;
+    QTest::newRow("hex marker alone") << "&H" << Stops;
+}
+
+void TestStartup::numericSettings()
+{
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    vx::test::ProgramFolder folder;
+    folder.writeLines("KDS.INI", {"[SETTINGS]", "LOCATION=" + value});
+    vx::MessageScript messages;
+    ExitSeam exitSeam;
+    KdsState s;
+    if (expected == -99999) {
+        QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, ReadNumberSetting(s, "LOCATION", 1));
+        QCOMPARE(int(messages.shown.size()), 1);
+        QVERIFY(messages.shown[0].text.contains("LOCATION"));
+        QVERIFY(messages.shown[0].text.contains('"' + value + '"'));
+    } else {
+        QCOMPARE(int(ReadNumberSetting(s, "LOCATION", 1)), expected);
+        QVERIFY(messages.shown.empty());
+    }
+}
+
+// Decimal values in KDS.INI start the order screen like whole ones: a picking station with
+// a font of 11 points.
+void TestStartup::decimalSettingsStartTheScreen()
+{
+    vx::test::ProgramFolder folder;
+    folder.createDatabase("Posdata/KDS.mdb", "KDS");
+    folder.writeLines("KDS.INI", {"[SETTINGS]", "LOCATION=1.0", "GRID_FONTSIZE=11.25", "ROWHEIGHT=28.0"});
+    vx::MessageScript messages;
+    ExitSeam exitSeam;
+    KdsState s;
+    s.KdsPath = s.AppDir;
+    LoadSettings(s);
+    kds::frmDisplay form(s);
+    form.Form_Load();
+    QCOMPARE(s.StationLocation, std::int16_t(1));
+    QCOMPARE(s.GridFontSize, std::int16_t(11));
+    QCOMPARE(s.GridRowHeight, std::int16_t(28));
+    QVERIFY(form.Timer1.isActive());   // the picking station's import timer
+    QVERIFY(messages.shown.empty());
 }
 
 void TestStartup::checkForDatabaseCopiesTemplateOnce()
