@@ -14,6 +14,7 @@ constexpr std::uint32_t FrameGrey = 0xE0E0E0;
 constexpr std::uint32_t DarkGrey = 0x404040;
 constexpr std::uint32_t DarkBlue = 0xC00000;
 constexpr std::uint32_t SelectedCells = 0xC0C0C0;
+constexpr int BorderWidth = 1;   // pixels
 
 } // namespace
 
@@ -39,15 +40,18 @@ void CloseLargeScreen(KdsState &s)
 }
 
 frmLargeScreen::frmLargeScreen(KdsState &s, Form2 &screen)
-    : QWidget(&screen, Qt::Window | Qt::FramelessWindowHint), state(s), form2(screen)
+    : QFrame(&screen, Qt::Window | Qt::FramelessWindowHint), state(s), form2(screen)
 {
     setObjectName(QStringLiteral("frmLargeScreen"));
-    setFixedSize(vx::twips(7485), vx::twips(9375));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(BorderWidth);
+    vx::setTextColour(this, vx::colours::Black);   // the border's colour
+    setFixedSize(vx::twips(7485) + 2 * BorderWidth, vx::twips(9375) + 2 * BorderWidth);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::NoFrame);
-    Frame1->setGeometry(vx::twipsRect(0, 0, 7440, 9300));
+    Frame1->setGeometry(vx::twipsRect(0, 0, 7440, 9300).translated(BorderWidth, BorderWidth));
     vx::setBackColour(Frame1, FrameGrey);
 
     const auto label = [this](const QString &name, int left, int top) {

@@ -28,7 +28,10 @@ std::optional<int> LargeScreenLeft(int panelNo, int containerLeft, const std::ar
 // Closes the view when it is open (unloads and releases it); nothing otherwise.
 void CloseLargeScreen(KdsState &s);
 
-class frmLargeScreen : public QWidget {
+// A window without caption or title bar, in a fixed single border of one pixel that it draws
+// itself (the window manager adds nothing to a frameless window); the inside keeps the
+// design's size.
+class frmLargeScreen : public QFrame {
     Q_OBJECT
 public:
     frmLargeScreen(KdsState &s, Form2 &screen);

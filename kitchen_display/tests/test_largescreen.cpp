@@ -128,7 +128,10 @@ void TestLargeScreen::placedBesideThePanelsColumn()
     const QRect frame = f.Frame(column)->geometry();
     const int left = origin.x() + f.Frame0->x() + (rightOf ? frame.left() + frame.width() : frame.left() - v->width());
     QCOMPARE(v->pos(), QPoint(left, origin.y() + f.Frame0->y()));
-    QCOMPARE(v->size(), QSize(vx::twips(7485), vx::twips(9375)));
+    // No caption; a one-pixel border around the inside of the design's size.
+    QCOMPARE(v->contentsRect(), QRect(1, 1, vx::twips(7485), vx::twips(9375)));
+    QCOMPARE(v->size(), QSize(vx::twips(7485) + 2, vx::twips(9375) + 2));
+    QVERIFY(v->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(v->isVisible());
 }
 
