@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
+#include <vx/formkit.h>
 #include <vx/button.h>
 #include <vx/colour.h>
 #include <vx/messages.h>
@@ -30,7 +31,7 @@ frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *paren
     vx::setBackColour(Panel, vx::colours::White);
     Panel->setGeometry(vx::twipsRect(240, 240, 8700, 2400));
     Label6 = new QLabel(Panel);
-    Label6->setFont(QFont(QStringLiteral("Arial"), 20));
+    Label6->setFont(vx::pointFont(QStringLiteral("Arial"), 20.25));
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setWordWrap(true);
     Label6->setGeometry(vx::twipsRect(0, 120, 8700, 1200));

@@ -50,6 +50,34 @@ int excelAlign(Qt::Alignment a)
     return LXW_ALIGN_LEFT;
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// A cell text as the sheet stores it: NUL (which would end the C string) as the escape
+// "_x0000_", and a literal "_xHHHH_" guarded as "_x005F_xHHHH_" so it reads back as written.
+// Other control characters are escaped by libxlsxwriter.
+QByteArray sheetText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0) {
+            out += QStringLiteral("_x0000_");
+        } else if (c == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
+                   && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4))
+                   && isHexDigit(text.at(i + 5)) && text.at(i + 6) == QLatin1Char('_')) {
+            out += QStringLiteral("_x005F_");
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
 } // namespace
 
 bool Grid::exportXlsx(const QString &fileName, QString *error) const
@@ -121,7 +149,7 @@ bool Grid::exportXlsx(const QString &fileName, QString *error) const
             if (decimals >= 0) {
                 worksheet_write_number(sheet, outRow, lxw_col_t(x), text.trimmed().toDouble(), f);
             } else {
-                const QByteArray utf8 = text.toUtf8();
+                const QByteArray utf8 = sheetText(text);
                 worksheet_write_string(sheet, outRow, lxw_col_t(x), utf8.constData(), f);
             }
         }

@@ -96,6 +96,9 @@ void TestGridXlsx::numbersAndTexts_data()
     QTest::newRow("leading zero kept as text") << "007" << ">007<";
     QTest::newRow("message text") << "X     No sales file found yet" << ">X     No sales file found yet<";
     QTest::newRow("time") << "09:42:10" << ">09:42:10<";
+    QTest::newRow("printer codes with NUL") << QStringLiteral("a\x1b!") + QChar(0) + QStringLiteral("b end")
+                                            << ">a_x001B_!_x0000_b end<";
+    QTest::newRow("literal escape kept") << "_x0041_" << ">_x005F_x0041_<";
 }
 
 void TestGridXlsx::numbersAndTexts()

@@ -17,67 +17,6 @@
 
 namespace dash {
 
-namespace {
-
-bool isHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
-// The grid's texts changed for the export while it lives, and put back afterwards.
-class ExportTexts {
-public:
-    explicit ExportTexts(vx::Grid &grid) : m_grid(grid)
-    {
-        for (int r = 0; r < grid.rows(); ++r)
-            for (int c = 0; c < grid.cols(); ++c) {
-                const QString text = grid.cellText(r, c);
-                const QString written = SpreadsheetText(text);
-                if (written != text) {
-                    m_saved.append({r, c, text});
-                    grid.setCellText(r, c, written);
-                }
-            }
-    }
-    ~ExportTexts()
-    {
-        for (const Saved &s : m_saved)
-            m_grid.setCellText(s.row, s.col, s.text);
-    }
-    ExportTexts(const ExportTexts &) = delete;
-    ExportTexts &operator=(const ExportTexts &) = delete;
-
-private:
-    struct Saved {
-        int row, col;
-        QString text;
-    };
-    vx::Grid &m_grid;
-    QList<Saved> m_saved;
-};
-
-} // namespace
-
-QString SpreadsheetText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == 0) {
-            out += QStringLiteral("_x0000_");
-        } else if (c == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
-                   && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4))
-                   && isHexDigit(text.at(i + 5)) && text.at(i + 6) == QLatin1Char('_')) {
-            out += QStringLiteral("_x005F_");   // a literal "_xHHHH_" reads back as written
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 frmFin::frmFin(DashState &s, QWidget *parent) : QWidget(parent, Qt::Window), state(s)
 {
     setObjectName(QStringLiteral("frmFin"));
@@ -158,11 +97,7 @@ bool frmFin::cmdExcel_Click()
         return false;
     }
     QString error;
-    bool written;
-    {
-        const ExportTexts texts(*Grid1);
-        written = Grid1->exportXlsx(path, &error);
-    }
+    const bool written = Grid1->exportXlsx(path, &error);
     if (!written) {
         report(int(QFileDevice::WriteError), error);
         return false;

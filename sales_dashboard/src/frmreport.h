@@ -16,11 +16,6 @@ namespace dash {
 
 struct DashState;
 
-// A cell's text as the export writes it: the spreadsheet text escape _xHHHH_ stands for
-// U+0000 (which would end the text), and a literal "_xHHHH_" is written as "_x005F_xHHHH_"
-// so that it reads back as it stands. Other texts are unchanged.
-QString SpreadsheetText(const QString &text);
-
 // The export file's name in the program folder.
 inline const QString ExportFileName = QStringLiteral("DashboardSales.xlsx");
 
