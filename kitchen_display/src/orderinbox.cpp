@@ -368,11 +368,13 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
         return 0;
     }
 
+    const QString stationName = station();
     const QString working = workingFolder();
     const QByteArray workingPath = QFile::encodeName(working);
     const QString firstName = m_claimed.empty() ? fresh.front().shown : originalName(m_claimed.front().shown);
 
     OpenConnection(state);
+    ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
     vx::db::Connection &c = *state.KdsConnection;
     try {
         c.beginTrans();
@@ -405,7 +407,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             reject(path, name, reason);
             return;
         }
-        const QString key = station() + QLatin1Char('/') + claim;
+        const QString key = stationName + QLatin1Char('/') + claim;
         const QString hash = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
         try {
             c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
@@ -447,9 +449,12 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
     for (const Entry &e : m_claimed)
         importClaimed(e.shown);
     if (!fresh.empty() && !vx::paths::makeDir(working)) {
-        m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
-                                  + QStringLiteral(" cannot be created."),
-                              true});
+        if (!m_reported.contains(working)) {
+            m_reported.insert(working);
+            m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
+                                      + QStringLiteral(" cannot be created. They stay in KDSOrders."),
+                                  true});
+        }
         fresh.clear();
     }
     const QString stamp = QString::number(nowMs, 16);
