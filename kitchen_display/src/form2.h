@@ -61,8 +61,8 @@ struct ImportFile {
 };
 
 // Reads an order file for this screen: the header from the first line (at least 12 fields),
-// every line an order line with field 0 as description, field 1 as quantity (a number) and
-// field 3 as item type (a whole number). nullopt, with the reason naming the line, when the
+// every line an order line with field 0 as description, field 1 as quantity (a number; empty
+// is one piece) and field 3 as item type (a whole number). nullopt, with the reason naming the line, when the
 // file is empty, its first line is too short, or a line lacks a field or holds no number
 // where one belongs: such a file is not imported at all.
 std::optional<ImportFile> ParseOrderFile(const QStringList &lines, const QString &fileName,

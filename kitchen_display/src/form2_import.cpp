@@ -11,23 +11,6 @@
 
 namespace kds {
 
-namespace {
-
-// The POS leaves the quantity empty for one piece: stored as 1, as the ten-panel import does.
-QStringList withQuantityOne(QStringList lines)
-{
-    for (QString &line : lines) {
-        QStringList f = orderfile::splitLine(line);
-        if (f.size() > orderfile::Qty && f[orderfile::Qty].isEmpty()) {
-            f[orderfile::Qty] = QStringLiteral("1");
-            line = f.join(QLatin1Char(','));
-        }
-    }
-    return lines;
-}
-
-} // namespace
-
 QString Form2::ordersFolder() const
 {
     return vx::paths::join(state.AppDir, QStringLiteral("\\KDSOrders"));
@@ -69,7 +52,7 @@ OrderInbox::Outcome Form2::importOrderFile(const QString &name)
     std::optional<form2::ImportFile> file;
     const auto read = [&](const QString &fileNow, const QStringList &lines, QString *reason) {
         fileName = fileNow;
-        file = form2::ParseOrderFile(withQuantityOne(lines), fileNow, reason);
+        file = form2::ParseOrderFile(lines, fileNow, reason);
         return file.has_value();
     };
     const auto write = [&](vx::db::Connection &c) {

@@ -54,7 +54,9 @@ std::optional<ImportFile> ParseOrderFile(const QStringList &lines, const QString
                         + QStringLiteral(" has %1 fields; a line needs at least %2 (description, quantity and item type)")
                               .arg(f.size())
                               .arg(orderfile::ItemType + 1));
-        const auto qty = orderfile::decimalNumber(f[orderfile::Qty]);
+        // The POS leaves the quantity empty for one piece.
+        const auto qty = f[orderfile::Qty].isEmpty() ? std::optional<double>(1.0)
+                                                     : orderfile::decimalNumber(f[orderfile::Qty]);
         if (!qty)
             return fail(orderfile::lineOfFile(fileName, lineNo)
                         + QStringLiteral(": the quantity \"%1\" is not a number").arg(f[orderfile::Qty]));
