@@ -153,25 +153,17 @@ void frmDisplay::LoadOrders()
         const int id = rs.fieldIndex(QStringLiteral("ID")), tableNo = rs.fieldIndex(QStringLiteral("TABLENO")),
                   orderNo = rs.fieldIndex(QStringLiteral("ORDERNO")), company = rs.fieldIndex(QStringLiteral("DELIVERYCO")),
                   time = rs.fieldIndex(QStringLiteral("TIMEORDER")), viewed = rs.fieldIndex(QStringLiteral("VIEWED"));
-        const auto text = [&rs](int field) {
-            const QVariant v = rs.value(field);
-            return v.isNull() ? QString() : v.toString();
-        };
+        const auto text = [&rs](int field) { return rs.text(field); };
         Grid0->setAutoRedraw(false);
         Grid0->setRows(rs.recordCount() + 1);
         int row = 1;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext(), ++row) {
-            Grid0->setCellText(row, 0, QString::number(rs.value(id).toLongLong()));
             const QString number = text(orderNo);
-            Grid0->setCellText(row, 2, number.isEmpty() ? text(tableNo) : number);
-            Grid0->setCellText(row, 3, text(company));
-            if (picking) {
-                Grid0->setCellText(row, 1, text(time));
-                Grid0->setCellText(row, 4, rs.yesNo(viewed) ? QStringLiteral("1") : QStringLiteral("0"));
-            } else {
-                Grid0->setCellText(row, 1, QString());
-                Grid0->setCellText(row, 4, QString());
-            }
+            // Columns 0..4: id, time (picking), order or table number, company, viewed (picking).
+            Grid0->setRowTexts(row, 0,
+                               {QString::number(rs.value(id).toLongLong()), picking ? text(time) : QString(),
+                                number.isEmpty() ? text(tableNo) : number, text(company),
+                                picking ? (rs.yesNo(viewed) ? QStringLiteral("1") : QStringLiteral("0")) : QString()});
         }
         Grid0->setAutoRedraw(true);
     } else {

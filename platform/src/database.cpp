@@ -15,6 +15,8 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <dlfcn.h>
@@ -135,39 +137,82 @@ ConnectionText ConnectionText::parse(const QString &text)
 
 // --- Recordset ----------------------------------------------------------------------------
 
+// The values of a result, read once. Numbers are kept in place, texts (UTF-8) and blobs as
+// their bytes; other values (recordsets made from rows in memory) as they were given. Values
+// and bytes sit in blocks that never move, so a long result is read without copying what
+// was read before.
+struct Recordset::Rows {
+    struct Cell {
+        enum Kind : quint8 { Null, Integer, Real, Text, Blob, Other };
+        Kind kind;
+        quint32 size;   // bytes of a text or blob
+        union {
+            qint64 integer;
+            double real;
+            const char *bytes;
+            std::size_t other;   // index in `others`
+        };
+    };
+    static constexpr std::size_t CellBlock = 4096;         // cells a block
+    static constexpr std::size_t ByteBlock = 64 * 1024;    // bytes a block, unless one value is longer
+
+    std::vector<std::unique_ptr<Cell[]>> cellBlocks;
+    std::vector<std::unique_ptr<char[]>> byteBlocks;
+    std::vector<QVariant> others;
+    std::size_t cellCount = 0;
+    char *byteCursor = nullptr;   // the free room of the current byte block
+    std::size_t bytesFree = 0;
+
+    const Cell &cell(std::size_t i) const { return cellBlocks[i / CellBlock][i % CellBlock]; }
+
+    Cell &newCell(Cell::Kind kind)
+    {
+        if (cellCount % CellBlock == 0)
+            cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(CellBlock));
+        Cell &c = cellBlocks.back()[cellCount++ % CellBlock];
+        c.kind = kind;
+        c.size = 0;
+        return c;
+    }
+
+    // A copy of the bytes that stays where it is for the life of the rows.
+    const char *keep(const char *data, std::size_t size)
+    {
+        if (size == 0)
+            return "";
+        if (size > ByteBlock) {   // a long value: a block of its own
+            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            std::memcpy(byteBlocks.back().get(), data, size);
+            return byteBlocks.back().get();
+        }
+        if (size > bytesFree) {
+            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(ByteBlock));
+            byteCursor = byteBlocks.back().get();
+            bytesFree = ByteBlock;
+        }
+        char *at = byteCursor;
+        std::memcpy(at, data, size);
+        byteCursor += size;
+        bytesFree -= size;
+        return at;
+    }
+};
+
 // Fills a recordset row after row.
 class RecordsetBuilder {
+    using Cell = Recordset::Rows::Cell;
+
 public:
-    explicit RecordsetBuilder(QStringList columns)
+    explicit RecordsetBuilder(QStringList columns) : m_rows(std::make_shared<Recordset::Rows>())
     {
         m_rs.m_columns = std::move(columns);
         m_rs.m_open = true;
     }
-    void null() { m_rs.m_cells.emplace_back(); }
-    void integer(qint64 v)
-    {
-        Recordset::Cell &c = m_rs.m_cells.emplace_back();
-        c.kind = Recordset::Cell::Integer;
-        c.integer = v;
-    }
-    void real(double v)
-    {
-        Recordset::Cell &c = m_rs.m_cells.emplace_back();
-        c.kind = Recordset::Cell::Real;
-        c.real = v;
-    }
-private:
-    void bytes(Recordset::Cell::Kind kind, const char *data, qsizetype size)
-    {
-        Recordset::Cell &c = m_rs.m_cells.emplace_back();
-        c.kind = kind;
-        c.offset = quint64(m_rs.m_bytes.size());
-        c.size = quint32(size);
-        m_rs.m_bytes.append(data, size);
-    }
-public:
-    void text(const char *utf8, qsizetype size) { bytes(Recordset::Cell::Text, utf8, size); }
-    void blob(const char *data, qsizetype size) { bytes(Recordset::Cell::Blob, data, size); }
+    void null() { m_rows->newCell(Cell::Null); }
+    void integer(qint64 v) { m_rows->newCell(Cell::Integer).integer = v; }
+    void real(double v) { m_rows->newCell(Cell::Real).real = v; }
+    void text(const char *utf8, qsizetype size) { bytes(Cell::Text, utf8, size); }
+    void blob(const char *data, qsizetype size) { bytes(Cell::Blob, data, size); }
     void value(const QVariant &v)
     {
         switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
@@ -182,30 +227,29 @@ public:
             text(utf8.constData(), utf8.size());
             return;
         }
-        default: {
-            Recordset::Cell &c = m_rs.m_cells.emplace_back();
-            c.kind = Recordset::Cell::Other;
-            c.offset = m_rs.m_others.size();
-            m_rs.m_others.push_back(v);
+        default:
+            m_rows->newCell(Cell::Other).other = m_rows->others.size();
+            m_rows->others.push_back(v);
             return;
         }
-        }
     }
-    void endRow()
-    {
-        // After the first row, room for a good many more: fewer moves of a growing list.
-        if (++m_rs.m_rowCount == 1) {
-            m_rs.m_cells.reserve(m_rs.m_cells.size() * 1024);
-            m_rs.m_bytes.reserve(m_rs.m_bytes.size() * 1024);
-        }
-    }
+    void endRow() { ++m_rs.m_rowCount; }
     Recordset take()
     {
+        m_rs.m_rows = std::move(m_rows);
         return std::move(m_rs);
     }
 
 private:
+    void bytes(Cell::Kind kind, const char *data, qsizetype size)
+    {
+        Cell &c = m_rows->newCell(kind);
+        c.size = quint32(size);
+        c.bytes = m_rows->keep(data, std::size_t(size));
+    }
+
     Recordset m_rs;
+    std::shared_ptr<Recordset::Rows> m_rows;
 };
 
 Recordset::Recordset(QStringList columns, std::vector<QVariantList> rows)
@@ -223,31 +267,10 @@ Recordset::Recordset(QStringList columns, std::vector<QVariantList> rows)
 void Recordset::close()
 {
     m_open = false;
-    m_cells = {};
-    m_bytes = {};
-    m_others = {};
+    m_rows.reset();
     m_columns.clear();
     m_rowCount = 0;
     m_pos = 0;
-}
-
-QVariant Recordset::cellValue(const Cell &cell) const
-{
-    switch (cell.kind) {
-    case Cell::Integer:
-        return QVariant(qlonglong(cell.integer));
-    case Cell::Real:
-        return QVariant(cell.real);
-    case Cell::Text:
-        return QVariant(QString::fromUtf8(m_bytes.data() + cell.offset, qsizetype(cell.size)));
-    case Cell::Blob:
-        return QVariant(QByteArray(m_bytes.data() + cell.offset, qsizetype(cell.size)));
-    case Cell::Other:
-        return m_others[std::size_t(cell.offset)];
-    case Cell::Null:
-        break;
-    }
-    return QVariant(QMetaType::fromType<QString>());   // Null, as QtSql reads it
 }
 
 int Recordset::fieldIndex(const QString &name) const
@@ -267,7 +290,23 @@ QVariant Recordset::value(int index) const
         throw Error(kNoSuchItem);
     if (m_pos < 0 || m_pos >= m_rowCount)
         throw Error(kNoCurrentRecord);
-    return cellValue(m_cells[std::size_t(m_pos) * std::size_t(m_columns.size()) + std::size_t(index)]);
+    using Cell = Rows::Cell;
+    const Cell &cell = m_rows->cell(std::size_t(m_pos) * std::size_t(m_columns.size()) + std::size_t(index));
+    switch (cell.kind) {
+    case Cell::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Real:
+        return QVariant(cell.real);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(cell.bytes, qsizetype(cell.size)));
+    case Cell::Blob:
+        return QVariant(QByteArray(cell.bytes, qsizetype(cell.size)));
+    case Cell::Other:
+        return m_rows->others[cell.other];
+    case Cell::Null:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());   // Null, as QtSql reads it
 }
 
 QVariant Recordset::value(const QString &name) const
@@ -286,6 +325,17 @@ bool Recordset::isNull(const QString &name) const
 QString Recordset::text(const QString &name) const
 {
     const QVariant v = value(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString Recordset::text(int index) const
+{
+    if (m_open && index >= 0 && index < m_columns.size() && m_pos >= 0 && m_pos < m_rowCount) {
+        const Rows::Cell &cell = m_rows->cell(std::size_t(m_pos) * std::size_t(m_columns.size()) + std::size_t(index));
+        if (cell.kind == Rows::Cell::Text)   // straight from its bytes
+            return QString::fromUtf8(cell.bytes, qsizetype(cell.size));
+    }
+    const QVariant v = value(index);
     return v.isNull() ? QString() : v.toString();
 }
 

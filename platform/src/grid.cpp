@@ -128,6 +128,24 @@ void Grid::setCellText(int row, int col, const QString &text)
         itemAt(row, col, &text);
 }
 
+void Grid::setRowTexts(int row, int firstCol, std::initializer_list<QString> texts)
+{
+    QuietCellWrite quiet(*this);
+    if (row < 0 || row >= rowCount())
+        return;
+    const int cols = columnCount();
+    int col = firstCol;
+    for (const QString &text : texts) {
+        if (col >= 0 && col < cols) {
+            if (QTableWidgetItem *it = item(row, col))
+                it->setText(text);
+            else
+                itemAt(row, col, &text);
+        }
+        ++col;
+    }
+}
+
 std::uint32_t Grid::cellBackColor(int row, int col) const
 {
     const QTableWidgetItem *it = item(row, col);

@@ -398,6 +398,8 @@ private slots:
             QCOMPARE(copy.integer("Qty"), i % 5 ? i : 0);
             QCOMPARE(copy.number("Price"), i * 0.5);
             QCOMPARE(copy.isNull("Note"), i % 3 == 0);
+            QCOMPARE(copy.text(1), copy.text("Item"));   // by position as by name
+            QCOMPARE(copy.text(4), QString(""));
         }
         QCOMPARE(i, Rows + 1);
     }
@@ -414,6 +416,12 @@ private slots:
             QCOMPARE(rs.value(i), row[i]);
         }
         QVERIFY(rs.yesNo("E"));
+        QVERIFY(rs.yesNo(4));
+        QCOMPARE(rs.text(3), QString("é"));
+        QCOMPARE(rs.text(5), QString("2024-01-02"));
+        QCOMPARE(rs.text(6), QString());
+        QVERIFY(errorOf([&] { rs.text(8); }).contains("cannot be found"));
+        QVERIFY(errorOf([&] { rs.yesNo(-1); }).contains("cannot be found"));
         rs.moveNext();
         QCOMPARE(rs.value(0), QVariant(1));
         QVERIFY(!rs.value(1).isValid());   // a short row is filled up

@@ -341,6 +341,29 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    // A row's texts in one write; cells beyond the grid are left out, new cells take their
+    // column's alignment.
+    void rowTexts()
+    {
+        Grid g;
+        g.setCols(4);
+        g.setRows(3);
+        g.setColumnAlignment(2, 14);
+        g.setRowTexts(1, 1, {"a", "b", "c", "beyond"});
+        QCOMPARE(g.cellText(1, 0), QString());
+        QCOMPARE(g.cellText(1, 1), QString("a"));
+        QCOMPARE(g.cellText(1, 2), QString("b"));
+        QCOMPARE(g.cellText(1, 3), QString("c"));
+        QCOMPARE(g.item(1, 2)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        g.setRowTexts(1, -1, {"x", "y"});
+        QCOMPARE(g.cellText(1, 0), QString("y"));
+        g.setRowTexts(3, 0, {"z"});
+        g.setRowTexts(-1, 0, {"z"});
+        QCOMPARE(g.rows(), 3);
+        QCOMPARE(g.cols(), 4);
+        QVERIFY(!g.item(0, 0) && !g.item(2, 0));
+    }
+
     void topRow_data()
     {
         QTest::addColumn<int>("request");

@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace vx::db {
@@ -63,6 +62,7 @@ public:
     bool isNull(const QString &name) const;
     // Null reads as "" / 0 / false.
     QString text(const QString &name) const;
+    QString text(int index) const;
     qint64 integer(const QString &name) const;
     double number(const QString &name) const;
     bool yesNo(const QString &name) const;
@@ -70,24 +70,10 @@ public:
 
 private:
     friend class RecordsetBuilder;
-    // One value: a number in place, a text (UTF-8) or blob as its bytes in m_bytes, any
-    // other value in m_others.
-    struct Cell {
-        enum Kind : quint8 { Null, Integer, Real, Text, Blob, Other };
-        Kind kind = Null;
-        quint32 size = 0;
-        union {
-            qint64 integer = 0;
-            double real;
-            quint64 offset;
-        };
-    };
-    QVariant cellValue(const Cell &cell) const;
+    struct Rows;   // the values as read, shared by copies of the recordset
 
     QStringList m_columns;
-    std::vector<Cell> m_cells;        // row after row
-    std::string m_bytes;
-    std::vector<QVariant> m_others;
+    std::shared_ptr<const Rows> m_rows;
     int m_rowCount = 0;
     int m_pos = 0;
     bool m_open = false;

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class QPainter;
 class QPrinter;
@@ -31,6 +32,9 @@ public:
 
     QString cellText(int row, int col) const;   // "" outside the grid
     void setCellText(int row, int col, const QString &text);
+    // Texts of the cells (row, firstCol), (row, firstCol + 1), ... in one write: the quick
+    // way to fill many rows. Cells outside the grid are left out.
+    void setRowTexts(int row, int firstCol, std::initializer_list<QString> texts);
     std::uint32_t cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, std::uint32_t colour);
     std::uint32_t cellForeColor(int row, int col) const;
