@@ -39,3 +39,12 @@ function(veltrix_add_program exe)
     veltrix_add_test(NAME ${name} SOURCES ${src} LIBS ${exe}_lib veltrix_testsupport)
   endforeach()
 endfunction()
+
+# veltrix_test_uses_robot(<test> [<exe>...])
+# The test starts built executables (<exe>...) clicked through by the robot (vx/robot.h):
+# they and the robot library are built before it.
+function(veltrix_test_uses_robot test)
+  if(TARGET ${test})
+    add_dependencies(${test} veltrix_robot ${ARGN})
+  endif()
+endfunction()

@@ -1,10 +1,11 @@
 // The built pledgebook started unattended in a program folder, clicked through by the robot
-// (robot.cpp): a loan is entered for the customer that the accounts program hands over and
+// (vx/robot.h): a loan is entered for the customer that the accounts program hands over and
 // saved, with what the databases then say.
 #include <QtTest>
 
 #include <QFile>
 #include <vx/database.h>
+#include <vx/robot.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
@@ -68,10 +69,7 @@ QProcessEnvironment robotEnvironment(const vx::test::ProgramFolder &folder, cons
                                      std::pair{"CUSTID", QString::number(customer)},
                                      std::pair{"CUSTNAME", QStringLiteral("Thandi O'Neill")}})
         vx::SaveSetting("VELTRIX", "ACCOUNTSALES", key, value);
-    QProcessEnvironment env = folder.environment();
-    env.insert("LD_PRELOAD", PLEDGEBOOK_ROBOT);
-    env.insert("PLEDGEBOOK_ROBOT", steps);
-    return env;
+    return vx::test::withRobot(folder.environment(), steps);
 }
 
 } // namespace
