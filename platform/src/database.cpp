@@ -486,10 +486,6 @@ QSqlDatabase openDatabase(const QString &name)
     return db;
 }
 
-} // namespace
-
-namespace {
-
 // SQLite's C functions, taken from the library that Qt's driver runs on (found through the
 // driver's plugin, so they are the very functions behind the connection's handle). Query
 // results are read with them straight into the recordset, without QtSql's row cache.
