@@ -1,19 +1,16 @@
 // A run killed at any moment of collection, upload or re-upload, then run again: every
 // card and points line ends up posted exactly once, and nothing is stranded.
-// The test binary re-runs itself as the child ("--child <action>"): the child loads the
-// main window and presses its buttons, and dies at the failpoint named in VELTRIX_FAILPOINT.
+// Each run is the built loyaltypush, clicked through by the robot and killed at the failpoint
+// named in VELTRIX_FAILPOINT.
 #include <QtTest>
 
-#include <QApplication>
-#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
 
-#include "frmmain.h"
 #include "loyal_fixture.h"
-#include "loyalstate.h"
 
-#include <vx/messages.h>
+#include <vx/robot.h>
 
-using namespace loyal;
 using loyaltest::LoyalFolder;
 
 namespace {
@@ -86,8 +83,8 @@ QStringList leftovers(const LoyalFolder &f)
             || name == "CARDS.TXT")
             found << name;
     }
-    for (const QString &till : {"Till1", "Till2"}) {
-        for (const QString &file : {"CARD_REGISTRATION.TXT", "CARD_REGISTRATION.TXT.COLLECTING",
+    for (const QString till : {"Till1", "Till2"}) {
+        for (const QString file : {"CARD_REGISTRATION.TXT", "CARD_REGISTRATION.TXT.COLLECTING",
                                     "Posdata/FinPoints.txt", "Posdata/FinPoints.txt.COLLECTING"}) {
             if (f.folder.exists(QString("Stations/%1/%2").arg(till, file)))
                 found << QString("%1/%2").arg(till, file);
@@ -96,50 +93,41 @@ QStringList leftovers(const LoyalFolder &f)
     return found;
 }
 
-struct ChildRun {
-    bool killed = false;
+// A run of the built loyaltypush, its buttons pressed by the robot, then closed with Exit;
+// `failpoint` kills it on the way.
+struct Run {
+    bool killed = false;      // at the failpoint
+    bool finished = false;    // ended by itself
     int exitCode = -1;
     QString standardError;
 };
 
-ChildRun runChild(const LoyalFolder &f, const QString &action, const QString &failpoint = {})
+// Collect, then Upload when there is something to upload; or Upload in any case.
+const QString CollectUploadIfAny = "click frmMain/cmdCollect\ntry frmMain/cmdUpload\nclick frmMain/cmdClose\n";
+const QString CollectUpload = "click frmMain/cmdCollect\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
+const QString Reupload = "click frmMain/cmdUnallocPoints\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
+
+Run runLoyaltypush(const LoyalFolder &f, const QString &steps, const QString &failpoint = {},
+                   const std::function<bool()> &done = {})
 {
-    QProcessEnvironment env = f.folder.environment();
-    if (!failpoint.isEmpty())
-        env.insert("VELTRIX_FAILPOINT", failpoint);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {"--child", action});
-    ChildRun run;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        run.standardError = "time-out";
-        return run;
-    }
-    run.standardError = QString::fromLocal8Bit(p.readAllStandardError());
-    run.killed = p.exitStatus() == QProcess::CrashExit
-        && run.standardError.contains("FAILPOINT " + failpoint.section(':', 0, 0));
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const vx::test::ProgramRun p = vx::test::runProgram(
+        "loyaltypush", vx::test::withRobot(f.folder.environment(), steps), failpoint, done, 60000);
+    Run run;
+    run.standardError = p.started ? p.standardError : QString("not started");
+    run.killed = p.killedAtFailpoint && p.standardError.contains("FAILPOINT " + failpoint.section(':', 0, 0));
+    run.finished = p.finished && !run.standardError.contains("ROBOT STUCK");
+    run.exitCode = p.exitCode;
     return run;
 }
 
-int childMain(int argc, char **argv, const QString &action)
+// The message boxes a run showed ("MSGBOX <title>: <text>").
+QStringList messageLines(const Run &run)
 {
-    QApplication app(argc, argv);
-    LoyalState s;
-    frmMain w(s);
-    w.Form_Load();
-    if (action == "collect-upload") {
-        w.cmdCollect_Click();
-        w.cmdUpload_Click();
-    } else if (action == "reupload") {
-        w.cmdUnallocPoints_Click();
-        w.cmdUpload_Click();
-    } else {
-        return 2;
-    }
-    return 0;
+    QStringList shown;
+    for (const QString &line : run.standardError.split('\n'))
+        if (line.startsWith("MSGBOX "))
+            shown << line;
+    return shown;
 }
 
 } // namespace
@@ -185,10 +173,11 @@ void TestCrash::collectAndUpload()
     stationsFixture(f);
     f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106", "6007"});
     for (const QString &kill : kills) {
-        const ChildRun run = runChild(f, "collect-upload", kill);
+        const Run run = runLoyaltypush(f, CollectUploadIfAny, kill);
         QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
     }
-    const ChildRun last = runChild(f, "collect-upload");
+    const Run last = runLoyaltypush(f, CollectUploadIfAny);
+    QVERIFY2(last.finished, qPrintable(last.standardError));
     QCOMPARE(last.exitCode, 0);
 
     QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "501|4|4"}));
@@ -220,23 +209,20 @@ void TestCrash::reupload()
 {
     QFETCH(QStringList, kills);
     LoyalFolder f;
-    loyaltest::FixedDay day;
     reuploadFixture(f);
     for (const QString &kill : kills) {
-        const ChildRun run = runChild(f, "reupload", kill);
+        const Run run = runLoyaltypush(f, Reupload, kill);
         QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
     }
 
-    // Whatever the moment, the next start offers the re-upload of every line not yet posted.
-    vx::MessageScript messages;
-    LoyalState s;
-    frmMain w(s);
-    w.Form_Load();
-    QVERIFY(w.cmdUnallocPoints->isEnabled());
-    w.cmdUnallocPoints_Click();
-    w.cmdUpload_Click();
-    QCOMPARE(int(messages.shown.size()), 1);   // the card without account
-    QCOMPARE(messages.shown[0].title, QString("Upload Error"));
+    // Whatever the moment, the next start offers the re-upload of every line not yet posted:
+    // the robot presses UnAllocated Points only once it is enabled.
+    const Run last = runLoyaltypush(f, Reupload);
+    QVERIFY2(last.finished, qPrintable(last.standardError));
+    QCOMPARE(last.exitCode, 0);
+    const QStringList shown = messageLines(last);
+    QCOMPARE(int(shown.size()), 1);   // the card without account
+    QVERIFY2(shown[0].startsWith("MSGBOX Upload Error: "), qPrintable(shown[0]));
 
     QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "500|9|20"}));
     QCOMPARE(balance(f, 500), qint64(135));
@@ -250,15 +236,16 @@ void TestCrash::programStartFinishesKilledBatch()
 {
     LoyalFolder f;
     stationsFixture(f);
-    QVERIFY(runChild(f, "collect-upload", "loyaltypush.points.after-commit").killed);
+    const Run killed = runLoyaltypush(f, CollectUploadIfAny, "loyaltypush.points.after-commit");
+    QVERIFY2(killed.killed, qPrintable(killed.standardError));
     QVERIFY(f.folder.exists("POINTSBATCH.JOURNAL"));
     const QStringList posted = postedRows(f);
     QCOMPARE(posted.size(), 3);
 
-    const auto run = vx::test::runProgram("loyaltypush", f.folder.environment(), {},
-                                          [&] { return !f.folder.exists("POINTSBATCH.JOURNAL"); }, 30000);
-    QVERIFY2(run.stoppedWhenDone || run.finished, qPrintable(run.standardError));
-    QVERIFY(!run.standardError.contains("MSGBOX"));
+    // Started and closed with its close box: nothing pressed in between.
+    const Run run = runLoyaltypush(f, "close frmMain\n");
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(messageLines(run).isEmpty(), qPrintable(run.standardError));
     QCOMPARE(postedRows(f), posted);
     QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
     QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
@@ -271,34 +258,38 @@ void TestCrash::killedBatchWaitsForItsDatabase()
 {
     LoyalFolder f;
     stationsFixture(f);
-    QVERIFY(runChild(f, "collect-upload", "loyaltypush.points.after-commit").killed);
+    const Run killed = runLoyaltypush(f, CollectUploadIfAny, "loyaltypush.points.after-commit");
+    QVERIFY2(killed.killed, qPrintable(killed.standardError));
     const QStringList before = QDir(f.folder.path()).entryList(QDir::Files);
     const QString database = f.folder.file("Posdata/AccountTrans.mdb");
     QVERIFY(QFile::rename(database, database + ".away"));
 
-    vx::MessageScript messages;
-    LoyalState s;
-    frmMain w(s);
-    w.Form_Load();
-    QVERIFY(messages.shown.empty());
-    QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), before);
+    // A card registered since gives the next Collect something, so Upload is enabled.
+    f.folder.writeLines("Stations/Till1/CARD_REGISTRATION.TXT", {"6008,0825550108"});
 
-    QVERIFY(QFile::rename(database + ".away", database));
-    w.cmdCollect_Click();
-    w.cmdUpload_Click();
-    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    // The window is loaded without the database ("loaded"); the test looks at the files, puts
+    // the database back and lets the robot go on ("go") in the same run.
+    QTemporaryDir handshake;
+    const QString loaded = handshake.filePath("loaded"), go = handshake.filePath("go");
+    QStringList afterLoad;
+    bool handedBack = false;
+    const Run run = runLoyaltypush(f, "touch " + loaded + "\nwait " + go + "\n" + CollectUpload, {}, [&] {
+        if (!handedBack && QFile::exists(loaded)) {
+            afterLoad = QDir(f.folder.path()).entryList(QDir::Files);
+            handedBack = QFile::rename(database + ".away", database);
+            QFile(go).open(QIODevice::WriteOnly);
+        }
+        return false;
+    });
+    QVERIFY(handedBack);
+    QCOMPARE(afterLoad, before);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(messageLines(run).isEmpty(), qPrintable(run.standardError));
     QCOMPARE(postedRows(f), QStringList({"500|1|10", "500|5|5", "501|4|4"}));
     QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
     QCOMPARE(leftovers(f), QStringList());
 }
 
-int main(int argc, char **argv)
-{
-    if (argc >= 3 && QByteArray(argv[1]) == "--child")
-        return childMain(argc, argv, QString::fromLocal8Bit(argv[2]));
-    QApplication app(argc, argv);
-    TestCrash t;
-    return QTest::qExec(&t, argc, argv);
-}
+QTEST_MAIN(TestCrash)
 
 #include "test_crash.moc"
