@@ -6,6 +6,8 @@
 // Steps are separated by line breaks and run in order; each waits until it can be done,
 // then acts:
 //   click <path>            presses a button (its click slot, as a mouse click would)
+//   try <path>              presses the button if it is there and enabled once the step
+//                           before is done; passes over it otherwise
 //   set <path> <text>       sets a box's text
 //   expect <path> <text>    waits until a box shows the text
 //   gone <path>             waits until the widget is closed (or was never there)
@@ -70,7 +72,7 @@ public:
 private:
     bool ready(const QString &verb, const QString &argument, const QString &text) const
     {
-        if (verb == QLatin1String("touch"))
+        if (verb == QLatin1String("touch") || verb == QLatin1String("try"))
             return true;
         if (verb == QLatin1String("wait"))
             return QFileInfo::exists(argument);
@@ -92,7 +94,7 @@ private:
         QWidget *target = find(argument);
         if (!target)
             return;
-        if (verb == QLatin1String("click"))
+        if (verb == QLatin1String("click") || (verb == QLatin1String("try") && target->isEnabled()))
             QMetaObject::invokeMethod(target, "click");
         else if (verb == QLatin1String("set"))
             target->setProperty("text", text);
