@@ -139,8 +139,8 @@ ConnectionText ConnectionText::parse(const QString &text)
 
 // The values of a result, read once. Numbers are kept in place, texts (UTF-8) and blobs as
 // their bytes; other values (recordsets made from rows in memory) as they were given. Values
-// and bytes sit in blocks that never move, so a long result is read without copying what
-// was read before.
+// sit in blocks of a fixed size and bytes in blocks that never move, so a long result is read
+// without copying what was read before, and a short one takes little room.
 struct Recordset::Rows {
     struct Cell {
         enum Kind : quint8 { Null, Integer, Real, Text, Blob, Other };
@@ -153,25 +153,27 @@ struct Recordset::Rows {
             std::size_t other;   // index in `others`
         };
     };
-    static constexpr std::size_t CellBlock = 4096;         // cells a block
-    static constexpr std::size_t ByteBlock = 64 * 1024;    // bytes a block, unless one value is longer
+    static constexpr std::size_t CellBlock = 4096;           // cells a block (the first grows to it)
+    static constexpr std::size_t LargestByteBlock = 64 * 1024;
 
-    std::vector<std::unique_ptr<Cell[]>> cellBlocks;
+    std::vector<std::vector<Cell>> cellBlocks;
     std::vector<std::unique_ptr<char[]>> byteBlocks;
     std::vector<QVariant> others;
-    std::size_t cellCount = 0;
     char *byteCursor = nullptr;   // the free room of the current byte block
     std::size_t bytesFree = 0;
+    std::size_t nextByteBlock = 1024;   // byte blocks double up to the largest
 
     const Cell &cell(std::size_t i) const { return cellBlocks[i / CellBlock][i % CellBlock]; }
 
     Cell &newCell(Cell::Kind kind)
     {
-        if (cellCount % CellBlock == 0)
-            cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(CellBlock));
-        Cell &c = cellBlocks.back()[cellCount++ % CellBlock];
+        if (cellBlocks.empty() || cellBlocks.back().size() == CellBlock) {
+            cellBlocks.emplace_back();
+            if (cellBlocks.size() > 1)
+                cellBlocks.back().reserve(CellBlock);
+        }
+        Cell &c = cellBlocks.back().emplace_back();
         c.kind = kind;
-        c.size = 0;
         return c;
     }
 
@@ -180,15 +182,17 @@ struct Recordset::Rows {
     {
         if (size == 0)
             return "";
-        if (size > ByteBlock) {   // a long value: a block of its own
+        if (size > LargestByteBlock) {   // a long value: a block of its own
             byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
             std::memcpy(byteBlocks.back().get(), data, size);
             return byteBlocks.back().get();
         }
         if (size > bytesFree) {
-            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(ByteBlock));
+            const std::size_t block = std::max(size, nextByteBlock);
+            nextByteBlock = std::min(nextByteBlock * 2, LargestByteBlock);
+            byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(block));
             byteCursor = byteBlocks.back().get();
-            bytesFree = ByteBlock;
+            bytesFree = block;
         }
         char *at = byteCursor;
         std::memcpy(at, data, size);

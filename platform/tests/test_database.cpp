@@ -284,6 +284,8 @@ private slots:
         QTest::newRow("Null") << "NULL";
         QTest::newRow("blob") << "x'00ff10'";
         QTest::newRow("empty blob") << "x''";
+        QTest::newRow("long text") << "printf('%0100000d', 7)";
+        QTest::newRow("long blob") << "zeroblob(70000)";
     }
 
     void valuesReadAsTheDriverReadsThem()
