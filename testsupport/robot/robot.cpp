@@ -19,10 +19,11 @@
 // object name, or names separated by "/" where each is looked for below the one before
 // ("frmBuyStock/MyButton3").
 // While a step's action runs (and serves events, e.g. waiting for another program), the next
-// step waits for it to return, as a user waits for a busy program; only a modal window
-// opened by the action lets steps go on inside it.
+// step waits for it to return, as a user waits for a busy program: the steps run from one
+// timer, and Qt does not fire a timer again while its slot runs.
 // Each step is announced on standard error as "ROBOT <step>" before it acts; a step that
-// cannot be done within 20 s is reported once as "ROBOT STUCK <step>" (and still waited for).
+// cannot be done within 20 s is reported once as "ROBOT STUCK <step>" (and still waited for);
+// an unknown verb is reported so at once, and the robot stops there.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +37,9 @@ namespace {
 
 const char StepsVariable[] = "VELTRIX_ROBOT";
 const QLatin1String LibraryName("libveltrix_robot.so");
+const QStringList Verbs{QStringLiteral("click"), QStringLiteral("try"),    QStringLiteral("set"),
+                        QStringLiteral("expect"), QStringLiteral("gone"),  QStringLiteral("close"),
+                        QStringLiteral("touch"), QStringLiteral("wait")};
 
 QWidget *find(const QString &path)
 {
@@ -104,14 +108,16 @@ private:
 
     void tick()
     {
-        if (m_acting && !QApplication::activeModalWidget())
-            return;
         while (m_next < m_steps.size()) {
             const QString step = m_steps[m_next];
             const QString verb = step.section(QLatin1Char(' '), 0, 0);
             const bool onFile = verb == QLatin1String("touch") || verb == QLatin1String("wait");
             const QString argument = step.section(QLatin1Char(' '), 1, onFile ? -1 : 1);
             const QString text = onFile ? QString() : step.section(QLatin1Char(' '), 2);
+            if (!Verbs.contains(verb)) {
+                say(QStringLiteral("STUCK ") + step);
+                break;
+            }
             if (!ready(verb, argument, text)) {
                 if (m_sinceStep.elapsed() > 20000 && !m_stuck) {
                     m_stuck = true;
@@ -119,15 +125,10 @@ private:
                 }
                 return;
             }
-            // Counted as done before it acts: the action may serve events and with them
-            // this tick again.
             ++m_next;
             m_stuck = false;
             say(step);
-            const bool outer = m_acting;
-            m_acting = true;
             act(verb, argument, text);
-            m_acting = outer;
             m_sinceStep.restart();
         }
         m_timer.stop();
@@ -138,7 +139,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceStep;
     bool m_stuck = false;
-    bool m_acting = false;
 };
 
 // Keeps the steps and the library from programs this one starts.

@@ -124,6 +124,8 @@ QProcessEnvironment ProgramFolder::environment() const
 
 QString executable(const QString &name)
 {
+    if (QFileInfo(name).isAbsolute())
+        return name;
     return QStringLiteral(VELTRIX_BIN_DIR "/") + name;
 }
 

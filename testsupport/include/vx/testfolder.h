@@ -40,7 +40,7 @@ private:
     bool m_hadAppDir = false, m_hadSettings = false;
 };
 
-// Path of a built executable (build/bin/<name>).
+// Path of a built executable (build/bin/<name>); an absolute path is taken as it is.
 QString executable(const QString &name);
 
 // One run of a built executable.
