@@ -10,7 +10,7 @@ packages=(
   libxlsxwriter-dev libasound2-dev
   libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  sqlite3
+  sqlite3 libsqlite3-dev
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito
 )
 missing=()

@@ -19,8 +19,7 @@
 #include <cstring>
 #include <optional>
 
-#include <dlfcn.h>
-#include <sqlite3.h>   // declarations only: the functions come from the driver's own library
+#include <sqlite3.h>
 
 namespace vx::db {
 
@@ -490,75 +489,34 @@ QSqlDatabase openDatabase(const QString &name)
     return db;
 }
 
-// SQLite's C functions, taken from the library that Qt's driver runs on (found through the
-// driver's plugin, so they are the very functions behind the connection's handle). Query
-// results are read with them straight into the recordset, without QtSql's row cache.
+// SQLite's C functions. Qt's driver runs on the same shared library (the system's
+// libsqlite3), so they work on the connection's own handle. Query results are read with them
+// straight into the recordset, without QtSql's row cache.
 struct SqliteApi {
-    decltype(&sqlite3_prepare16_v2) prepare;
-    decltype(&sqlite3_finalize) finalize;
-    decltype(&sqlite3_bind_parameter_count) bindParameterCount;
-    decltype(&sqlite3_bind_null) bindNull;
-    decltype(&sqlite3_bind_int64) bindInt64;
-    decltype(&sqlite3_bind_double) bindDouble;
-    decltype(&sqlite3_bind_text16) bindText16;
-    decltype(&sqlite3_bind_blob) bindBlob;
-    decltype(&sqlite3_step) step;
-    decltype(&sqlite3_column_count) columnCount;
-    decltype(&sqlite3_column_name16) columnName16;
-    decltype(&sqlite3_column_type) columnType;
-    decltype(&sqlite3_column_int64) columnInt64;
-    decltype(&sqlite3_column_double) columnDouble;
-    decltype(&sqlite3_column_text) columnText;
-    decltype(&sqlite3_column_blob) columnBlob;
-    decltype(&sqlite3_column_bytes) columnBytes;
-    decltype(&sqlite3_errmsg16) errmsg16;
+    decltype(&sqlite3_prepare16_v2) prepare = &sqlite3_prepare16_v2;
+    decltype(&sqlite3_finalize) finalize = &sqlite3_finalize;
+    decltype(&sqlite3_bind_parameter_count) bindParameterCount = &sqlite3_bind_parameter_count;
+    decltype(&sqlite3_bind_null) bindNull = &sqlite3_bind_null;
+    decltype(&sqlite3_bind_int64) bindInt64 = &sqlite3_bind_int64;
+    decltype(&sqlite3_bind_double) bindDouble = &sqlite3_bind_double;
+    decltype(&sqlite3_bind_text16) bindText16 = &sqlite3_bind_text16;
+    decltype(&sqlite3_bind_blob) bindBlob = &sqlite3_bind_blob;
+    decltype(&sqlite3_step) step = &sqlite3_step;
+    decltype(&sqlite3_column_count) columnCount = &sqlite3_column_count;
+    decltype(&sqlite3_column_name16) columnName16 = &sqlite3_column_name16;
+    decltype(&sqlite3_column_type) columnType = &sqlite3_column_type;
+    decltype(&sqlite3_column_int64) columnInt64 = &sqlite3_column_int64;
+    decltype(&sqlite3_column_double) columnDouble = &sqlite3_column_double;
+    decltype(&sqlite3_column_text) columnText = &sqlite3_column_text;
+    decltype(&sqlite3_column_blob) columnBlob = &sqlite3_column_blob;
+    decltype(&sqlite3_column_bytes) columnBytes = &sqlite3_column_bytes;
+    decltype(&sqlite3_errmsg16) errmsg16 = &sqlite3_errmsg16;
 };
 
-template <typename F>
-bool resolve(void *library, const char *name, F &f)
+const SqliteApi *sqliteApi(const QSqlDriver *)
 {
-    f = reinterpret_cast<F>(dlsym(library, name));
-    return f != nullptr;
-}
-
-std::optional<SqliteApi> loadSqliteApi(const QSqlDriver *driver)
-{
-    // The driver's class lives in its plugin; the plugin's handle finds SQLite in the plugin
-    // or in the library the plugin was linked with.
-    Dl_info info{};
-    if (!driver || !dladdr(static_cast<const void *>(driver->metaObject()), &info) || !info.dli_fname)
-        return std::nullopt;
-    void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);   // kept: the plugin stays loaded
-    if (!library)
-        return std::nullopt;
-    SqliteApi api{};
-    const bool found = resolve(library, "sqlite3_prepare16_v2", api.prepare)
-        && resolve(library, "sqlite3_finalize", api.finalize)
-        && resolve(library, "sqlite3_bind_parameter_count", api.bindParameterCount)
-        && resolve(library, "sqlite3_bind_null", api.bindNull)
-        && resolve(library, "sqlite3_bind_int64", api.bindInt64)
-        && resolve(library, "sqlite3_bind_double", api.bindDouble)
-        && resolve(library, "sqlite3_bind_text16", api.bindText16)
-        && resolve(library, "sqlite3_bind_blob", api.bindBlob)
-        && resolve(library, "sqlite3_step", api.step)
-        && resolve(library, "sqlite3_column_count", api.columnCount)
-        && resolve(library, "sqlite3_column_name16", api.columnName16)
-        && resolve(library, "sqlite3_column_type", api.columnType)
-        && resolve(library, "sqlite3_column_int64", api.columnInt64)
-        && resolve(library, "sqlite3_column_double", api.columnDouble)
-        && resolve(library, "sqlite3_column_text", api.columnText)
-        && resolve(library, "sqlite3_column_blob", api.columnBlob)
-        && resolve(library, "sqlite3_column_bytes", api.columnBytes)
-        && resolve(library, "sqlite3_errmsg16", api.errmsg16);
-    if (!found)
-        return std::nullopt;
-    return api;
-}
-
-const SqliteApi *sqliteApi(const QSqlDriver *driver)
-{
-    static const std::optional<SqliteApi> api = loadSqliteApi(driver);
-    return api ? &*api : nullptr;
+    static const SqliteApi api;
+    return &api;
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
