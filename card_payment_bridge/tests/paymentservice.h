@@ -3,6 +3,7 @@
 // the bridge.
 #include <QHash>
 #include <QTcpServer>
+#include <vx/closedport.h>
 #include <QTcpSocket>
 #include <QTimer>
 #include <sys/socket.h>
@@ -96,14 +97,10 @@ inline void setUp(vx::test::ProgramFolder &f, const QString &siteUrl, const QStr
                   QStringLiteral("SITEURL=") + siteUrl});
 }
 
-// A port on which nothing listens.
-inline QString deadUrl()
+// The service's address on a port where nothing listens (held by `port` while it lives).
+inline QString deadUrl(const vx::test::ClosedPort &port)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/payment").arg(port);
+    return QStringLiteral("http://127.0.0.1:%1/payment").arg(port.port());
 }
 
 } // namespace bridgetest

@@ -43,7 +43,8 @@ void TestEndToEnd::run()
         svc.reply = R"({"approved":false,"responseText":"CARD EXPIRED"})";
     if (service == QLatin1String("drop"))
         svc.mode = PaymentService::Drop;
-    setUp(f, service == QLatin1String("down") ? deadUrl()
+    const vx::test::ClosedPort closed;
+    setUp(f, service == QLatin1String("down") ? deadUrl(closed)
                  : service == QLatin1String("unset") ? QString() : svc.url());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
 

@@ -3,6 +3,8 @@
 
 #include "httppost.h"
 
+#include <vx/closedport.h>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -157,13 +159,8 @@ void TestHttp::exchange()
 
 void TestHttp::nothingListening()
 {
-    quint16 port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        port = probe.serverPort();
-    }
-    const HttpExchange x = postOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), "{}",
+    const vx::test::ClosedPort closed;
+    const HttpExchange x = postOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())), "{}",
                                     "application/json", 5000);
     QCOMPARE(x.outcome, HttpExchange::NotSent);
     QVERIFY(!x.error.isEmpty());

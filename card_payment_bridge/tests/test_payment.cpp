@@ -122,7 +122,8 @@ void TestPayment::notApproved()
     f.service.reply = reply;
     if (mode >= 0)
         f.service.mode = PaymentService::Mode(mode);
-    setUp(f.folder, mode >= 0 ? f.service.url() : deadUrl());
+    const vx::test::ClosedPort closed;
+    setUp(f.folder, mode >= 0 ? f.service.url() : deadUrl(closed));
     vx::WriteINI(f.folder.file(QStringLiteral("Posdata/Posconfig.ini")), QStringLiteral("KORVA_CARD_INTEGRATION"),
                  QStringLiteral("TIMEOUT"), timeout);
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));

@@ -1,6 +1,7 @@
 // The main window against a loopback hotel system: connection, in-house list, posting,
 // response and history files, journal.
 #include <QtTest>
+#include <vx/closedport.h>
 
 #include "form1.h"
 #include "hotel_fixture.h"
@@ -236,13 +237,8 @@ void TestForm1::connectCallFails()
 void TestForm1::refusedConnectionTurnsPanelRed()
 {
     vx::test::ProgramFolder folder;
-    quint16 port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        port = probe.serverPort();
-    }
-    writeIni(folder, "127.0.0.1", QString::number(port));
+    const vx::test::ClosedPort closed;
+    writeIni(folder, "127.0.0.1", QString::number(closed.port()));
     RoomState state;
     Form1 form(state);
     form.Form_Load();
