@@ -12,11 +12,11 @@
 
 namespace vx {
 
-bool failpointFires(const char *spec, const char *name, int passing)
+bool failpointFires(const char *setting, const char *name, int passing)
 {
-    if (!spec || !*spec)
+    if (!setting || !*setting)
         return false;
-    const QList<QByteArray> entries = QByteArray(spec).split(',');
+    const QList<QByteArray> entries = QByteArray(setting).split(',');
     for (const QByteArray &raw : entries) {
         const QByteArray entry = raw.trimmed();
         const int colon = entry.indexOf(':');
@@ -35,8 +35,8 @@ bool failpointFires(const char *spec, const char *name, int passing)
 
 void failpoint(const char *name)
 {
-    const char *spec = std::getenv("VELTRIX_FAILPOINT");
-    if (!spec || !*spec)
+    const char *setting = std::getenv("VELTRIX_FAILPOINT");
+    if (!setting || !*setting)
         return;
     static std::mutex lock;
     static std::map<std::string, int> passings;
@@ -45,7 +45,7 @@ void failpoint(const char *name)
         std::lock_guard<std::mutex> guard(lock);
         passing = ++passings[name];
     }
-    if (!failpointFires(spec, name, passing))
+    if (!failpointFires(setting, name, passing))
         return;
     const std::string line = std::string("FAILPOINT ") + name + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());

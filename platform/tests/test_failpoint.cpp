@@ -9,7 +9,7 @@ class TestFailpoint : public QObject {
 private slots:
     void fires_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("passing");
         QTest::addColumn<bool>("fires");
@@ -25,17 +25,17 @@ private slots:
     }
     void fires()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, setting);
         QFETCH(QString, name);
         QFETCH(int, passing);
         QFETCH(bool, fires);
-        QCOMPARE(vx::failpointFires(spec.toUtf8().constData(), name.toUtf8().constData(), passing), fires);
+        QCOMPARE(vx::failpointFires(setting.toUtf8().constData(), name.toUtf8().constData(), passing), fires);
     }
 
     // The test binary runs itself as the child: it passes "b" once, then "a" twice.
     void killsTheProcess_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("setting");
         QTest::addColumn<bool>("killed");
         QTest::addColumn<QString>("output");
         QTest::newRow("none") << "" << false << "a1 a2 done";
@@ -45,12 +45,12 @@ private slots:
     }
     void killsTheProcess()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, setting);
         QFETCH(bool, killed);
         QFETCH(QString, output);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELTRIX_FAILPOINT", spec);
+        env.insert("VELTRIX_FAILPOINT", setting);
         env.insert("VX_FAILPOINT_CHILD", "1");
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {});

@@ -9,7 +9,7 @@ namespace vx {
 
 void failpoint(const char *name);
 
-// Whether `spec` (the variable's value) fires `name` at its `passing`-th passing.
-bool failpointFires(const char *spec, const char *name, int passing);
+// Whether `setting` (the variable's value) fires `name` at its `passing`-th passing.
+bool failpointFires(const char *setting, const char *name, int passing);
 
 } // namespace vx
