@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <vx/formkit.h>
 #include <vx/button.h>
+#include <vx/failpoint.h>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/grid.h>
@@ -69,6 +70,17 @@ template <class T> T *hidden(QWidget *parent, const QString &name)
 QString hotelFile()
 {
     return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Hotel.txt"));
+}
+
+QString postingFile()
+{
+    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK_POSTING.TXT"));
+}
+
+QByteArray saleBytes()
+{
+    QFile f(vx::paths::resolve(hotelFile()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -365,6 +377,11 @@ void Form1::ParseExtractedData()
         cmdReconnect->setEnabled(true);
         cmdProcess->setEnabled(true);
         vx::WriteJournal(QStringLiteral("File read"));
+        if (const auto earlier = EarlierPosting()) {
+            vx::WriteJournal(QStringLiteral("Sale already sent: ") + earlier->State);
+            vx::MessageService::msgBox(EarlierPostingText(*earlier), vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
+                                       RoomCharge);
+        }
     }
     Label3->setBackColor(LightGreen);
 }
@@ -459,6 +476,12 @@ void Form1::loadSalesDetails()
 
 void Form1::cmdProcess_Click()
 {
+    // A posting that may charge the room is sent once: not again while its reply is awaited.
+    if (CommState == 2) {
+        vx::MessageService::msgBox(QStringLiteral("The posting is waiting for the hotel's reply."), vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Information, RoomCharge);
+        return;
+    }
     if (txtRes->text().isEmpty()) {
         vx::MessageService::msgBox(QStringLiteral("Select a customer.      "), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information, RoomCharge);
@@ -468,6 +491,12 @@ void Form1::cmdProcess_Click()
                                    vx::MsgButtons::YesNo, vx::MsgIcon::Information, RoomCharge)
         == vx::MsgResult::No)
         return;
+    if (const auto earlier = EarlierPosting()) {
+        if (vx::MessageService::msgBox(EarlierPostingText(*earlier) + QStringLiteral("\r\n\r\nPost it again?"),
+                                       vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
+            != vx::MsgResult::Yes)
+            return;
+    }
     lblResult->show();
     Label12->show();
     txtOriginal->clear();
@@ -500,7 +529,13 @@ void Form1::SendData()
     vx::WriteJournal(QStringLiteral("Start file send"));
     if (Winsock1.State() == TcpLink::Connected) {
         lblResult->setCaption(QString());
+        // Recorded before it goes out: a crash after the send must not let it go out again.
+        if (!RecordPosting(QStringLiteral("SENT"))) {
+            CommState = 0;
+            return;
+        }
         Winsock1.SendData(SerializedText);
+        vx::failpoint("roomlink.after-send");
     } else {
         vx::WriteJournal(NotConnected);
         Label3->setCaption(NotConnected);
@@ -511,6 +546,7 @@ void Form1::PostingReply()
 {
     if (IsPostingSuccess(OriginalText)) {
         lblResult->setCaption(QStringLiteral("Success"));
+        RecordPosting(QStringLiteral("CHARGED"));
         CreateABackupOfTheFile();
         CreateSuccessNote(QStringLiteral("SUCCESS"));
     } else {
@@ -539,8 +575,38 @@ void Form1::CreateABackupOfTheFile()
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
         return;
     }
-    QFile::remove(hotel);
+    if (QFile::remove(vx::paths::resolve(hotel)))
+        ForgetPosting();
     vx::WriteJournal(QStringLiteral("Backup file created"));
+}
+
+std::optional<PostingRecord> Form1::EarlierPosting()
+{
+    const auto lines = vx::text::readLines(postingFile());
+    if (!lines)
+        return std::nullopt;
+    const auto record = ParsePostingRecord(*lines);
+    if (record && record->SaleHash == SaleHash(saleBytes()))
+        return record;
+    ForgetPosting();   // another sale's, or unreadable
+    return std::nullopt;
+}
+
+bool Form1::RecordPosting(const QString &state)
+{
+    const PostingRecord record{SaleHash(saleBytes()), state, txtRes->text(), SelectedCustomer,
+                               vx::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    if (vx::text::writeLines(postingFile(), PostingRecordLines(record)))
+        return true;
+    vx::WriteJournal(QStringLiteral("Posting record not written"));
+    vx::MessageService::msgBox(QStringLiteral("The posting was not sent: ROOMLINK_POSTING.TXT could not be written."),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
+    return false;
+}
+
+void Form1::ForgetPosting()
+{
+    QFile::remove(vx::paths::resolve(postingFile()));
 }
 
 void Form1::CreateSuccessNote(const QString &str)

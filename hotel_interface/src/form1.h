@@ -108,6 +108,10 @@ public:
     void PostingReply();
     void CreateABackupOfTheFile();
     void CreateSuccessNote(const QString &str);
+    // The record of a posting of the sale in Hotel.txt (a record of another sale is dropped).
+    std::optional<PostingRecord> EarlierPosting();
+    bool RecordPosting(const QString &state);   // false, with a message, when it cannot be kept
+    void ForgetPosting();
     void cmdClose_Click();
 
     // Set-up.

@@ -1,5 +1,7 @@
 #include "roomrules.h"
 
+#include <QCryptographicHash>
+
 #include <cmath>
 
 namespace hotel {
@@ -190,6 +192,34 @@ QString HistoryFileName(const QString &customer, const QString &resno, const QSt
                               .arg(when.time().toString(QStringLiteral("HHmmss")));
     return QStringLiteral("Hotel_") + fileSafe(customer) + QLatin1Char('_') + fileSafe(resno) + QLatin1Char('_')
            + fileSafe(split) + QLatin1Char('_') + stamp + QStringLiteral(".txt");
+}
+
+QString SaleHash(const QByteArray &saleFile)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(saleFile, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList PostingRecordLines(const PostingRecord &r)
+{
+    return {r.SaleHash, r.State, r.Reservation, r.Customer, r.SentAt};
+}
+
+std::optional<PostingRecord> ParsePostingRecord(const QStringList &lines)
+{
+    if (lines.size() < 5 || lines[0].size() != 64
+        || (lines[1] != QLatin1String("SENT") && lines[1] != QLatin1String("CHARGED")))
+        return std::nullopt;
+    return PostingRecord{lines[0], lines[1], lines[2], lines[3], lines[4]};
+}
+
+QString EarlierPostingText(const PostingRecord &r)
+{
+    const QString outcome = r.State == QLatin1String("CHARGED")
+                                ? QStringLiteral("The hotel reported it as charged.")
+                                : QStringLiteral("Its outcome is unknown.");
+    return QStringLiteral("This sale was already sent to the hotel for reservation ") + r.Reservation
+           + QStringLiteral(" (") + r.Customer + QStringLiteral(") at ") + r.SentAt + QStringLiteral(". ") + outcome
+           + QStringLiteral(" Check the room's account in the hotel system before posting it again.");
 }
 
 } // namespace hotel

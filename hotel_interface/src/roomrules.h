@@ -56,6 +56,19 @@ private:
     bool m_started = false, m_inString = false, m_escape = false, m_hopeless = false;
 };
 
+// The record of a posting sent for a sale (ROOMLINK_POSTING.TXT), kept until the sale file is
+// gone: a sale whose posting was sent is never sent again without the user's say, also after
+// a crash or a restart. Lines: the sale file's SHA-256 (hex), "SENT" or "CHARGED", the
+// reservation number, the customer, the time it was sent (yyyy-MM-dd HH:mm:ss).
+struct PostingRecord {
+    QString SaleHash, State, Reservation, Customer, SentAt;
+};
+QString SaleHash(const QByteArray &saleFile);
+QStringList PostingRecordLines(const PostingRecord &record);
+std::optional<PostingRecord> ParsePostingRecord(const QStringList &lines);   // nullopt: not one
+// What the user is told of an earlier posting of the sale at hand.
+QString EarlierPostingText(const PostingRecord &record);
+
 // The text after the last blank of a parse error's description as a 1-based position.
 std::optional<int> ErrorPosition(const QString &description);
 

@@ -4,6 +4,8 @@
 #include "hotel_fixture.h"
 
 #include <QProcess>
+#include <algorithm>
+#include <vx/robot.h>
 
 using namespace hoteltest;
 
@@ -12,6 +14,7 @@ class TestE2E : public QObject {
 private slots:
     void listsRoomsAndLoadsSale();
     void withoutSettingsJournalsTheFailedConnect();
+    void killedAfterSendingPostsNothingAgain();
 };
 
 void TestE2E::listsRoomsAndLoadsSale()
@@ -58,6 +61,53 @@ void TestE2E::withoutSettingsJournalsTheFailedConnect()
     p.waitForFinished();
     QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(folder.exists("Hotel.txt"));
+}
+
+// Killed right after the posting went out, and started again: the sale is not posted a second
+// time unless the user says so (the robot takes the default answer, No).
+void TestE2E::killedAfterSendingPostsNothingAgain()
+{
+    vx::test::ProgramFolder folder;
+    HotelServer hotel;
+    hotel.inHouseReply = ThreeRooms;
+    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
+    folder.writeLines("Hotel.txt", SaleLines);
+    const auto postings = [&] {
+        return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                                 [](const QByteArray &r) { return r.contains("accountpost"); }));
+    };
+    const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
+
+    QProcess p;
+    QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
+    env.insert("VELTRIX_FAILPOINT", "roomlink.after-send");
+    p.setProcessEnvironment(env);
+    p.start(vx::test::executable("roomlink"), {});
+    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+    // The hotel answers from this process's event loop while roomlink runs.
+    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 30000);
+    const QByteArray err = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(err.contains("FAILPOINT roomlink.after-send"), err.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(postings(), 1, 5000);
+    QVERIFY(folder.exists("Hotel.txt"));
+    QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
+
+    QProcess again;
+    again.setProcessEnvironment(vx::test::withRobot(folder.environment(), steps + "\nclose Form1"));
+    again.start(vx::test::executable("roomlink"), {});
+    QVERIFY2(again.waitForStarted(), qPrintable(again.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(again.state() == QProcess::NotRunning, 30000);
+    const QString errors = QString::fromLocal8Bit(again.readAllStandardError());
+    QVERIFY2(!errors.contains("ROBOT STUCK"), qPrintable(errors));
+    QVERIFY2(errors.contains("MSGBOX Room Charge: This sale was already sent to the hotel for reservation 65460 "
+                             "(Anna Smith) at "),
+             qPrintable(errors));
+    QVERIFY2(errors.contains("\\n\\nPost it again?"), qPrintable(errors));
+    QTest::qWait(300);
+    QCOMPARE(postings(), 1);
+    QVERIFY(folder.exists("Hotel.txt"));
+    QVERIFY(folder.exists("ROOMLINK_POSTING.TXT"));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

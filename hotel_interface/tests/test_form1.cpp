@@ -62,6 +62,7 @@ private slots:
     void postedTextKeepsEveryCharacter();
     void failedPostingKeepsEverythingAndMayBeRepeated();
     void unsolicitedSuccessIsNotAPostingReply();
+    void postingIsSentOnce();
     void closeWritesCloseAndKeepsSale();
     void connectCallFails_data();
     void connectCallFails();
@@ -161,11 +162,15 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(!st.form->Unloaded);
     QCOMPARE(st.form->CommState, std::uint8_t(0));
 
-    // Posting again with the same holders, this time charged.
+    // Posting again with the same holders, this time charged: the user is asked first, since
+    // the hotel may have charged the room the first time.
     st.hotel.postReply = "Success";
-    st.messages.answers = {vx::MsgResult::Yes};
+    st.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
+    QVERIFY(st.messages.texts().last().endsWith("Its outcome is unknown. Check the room's account in the hotel "
+                                                "system before posting it again.\r\n\r\nPost it again?"));
     QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
     QCOMPARE(st.hotel.received.value(1), st.hotel.received.value(2));
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
 
@@ -469,6 +474,35 @@ void TestForm1::replyInSeveralReads()
         QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
     else
         QCOMPARE(st.form->CommState, std::uint8_t(0));
+}
+
+// A second Process while the reply is awaited sends nothing; after an unanswered posting, a
+// new one goes out only when the user says so.
+void TestForm1::postingIsSentOnce()
+{
+    Station st;
+    st.hotel.postScript = {{800, "Success"}};
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    st.form->cmdProcess_Click();
+    QCOMPARE(st.messages.texts().last(), QString("The posting is waiting for the hotel's reply."));
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QCOMPARE(st.hotel.received.count(), 2);   // the in-house request and one posting
+
+    Station other;
+    other.hotel.postReply = "Processing";
+    QVERIFY(other.startAndList());
+    other.pick(1);
+    other.messages.answers = {vx::MsgResult::Yes};
+    other.form->cmdProcess_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(other.form->lblResult->caption(), QString("Error"), 10000);
+    other.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
+    other.form->cmdProcess_Click();
+    QTest::qWait(200);
+    QCOMPARE(other.hotel.received.count(), 2);
+    QVERIFY(other.folder.exists("ROOMLINK_POSTING.TXT"));
 }
 
 // Clicks on the heading row, and beside the cells before any pick, choose no customer, and

@@ -13,10 +13,11 @@
 //   gone <path>             waits until the widget is closed (or was never there)
 //   close <path>            closes a window as its close box would; closing the last window
 //                           ends the program
+//   cell <path> <row> <col> clicks a grid's cell (once the grid has that row)
 //   touch <file>            creates an empty file: tells a test the program got this far
 //   wait <file>             waits until the file exists: a test's go-ahead
-// click, set, expect and close wait until their widget exists and is enabled. A path is an
-// object name, or names separated by "/" where each is looked for below the one before
+// click, set, expect, close and cell wait until their widget exists and is enabled. A path
+// is an object name, or names separated by "/" where each is looked for below the one before
 // ("frmBuyStock/MyButton3").
 // While a step's action runs (and serves events, e.g. waiting for another program), the next
 // step waits for it to return, as a user waits for a busy program: the steps run from one
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -39,7 +41,16 @@ const char StepsVariable[] = "VELTRIX_ROBOT";
 const QLatin1String LibraryName("libveltrix_robot.so");
 const QStringList Verbs{QStringLiteral("click"), QStringLiteral("try"),    QStringLiteral("set"),
                         QStringLiteral("expect"), QStringLiteral("gone"),  QStringLiteral("close"),
-                        QStringLiteral("touch"), QStringLiteral("wait")};
+                        QStringLiteral("touch"), QStringLiteral("wait"),   QStringLiteral("cell")};
+
+// The row and column of a cell step's text ("3 2"); -1 when they are not numbers.
+std::pair<int, int> cellOf(const QString &text)
+{
+    bool rowOk = false, colOk = false;
+    const int row = text.section(QLatin1Char(' '), 0, 0).toInt(&rowOk);
+    const int col = text.section(QLatin1Char(' '), 1, 1).toInt(&colOk);
+    return rowOk && colOk ? std::pair{row, col} : std::pair{-1, -1};
+}
 
 QWidget *find(const QString &path)
 {
@@ -83,6 +94,9 @@ private:
         QWidget *target = find(argument);
         if (verb == QLatin1String("gone"))
             return !target || !target->isVisible();
+        if (verb == QLatin1String("cell"))
+            return target && target->isEnabled() && cellOf(text).first >= 0
+                   && cellOf(text).first < target->property("rowCount").toInt();
         return target && target->isEnabled()
                && (verb != QLatin1String("expect") || target->property("text").toString() == text);
     }
@@ -104,6 +118,9 @@ private:
             target->setProperty("text", text);
         else if (verb == QLatin1String("close"))
             target->close();
+        else if (verb == QLatin1String("cell"))
+            QMetaObject::invokeMethod(target, "clickCell", Q_ARG(int, cellOf(text).first),
+                                      Q_ARG(int, cellOf(text).second));
     }
 
     void tick()

@@ -142,8 +142,8 @@ public:
     void setCentreOnPage(bool on) { m_centreOnPage = on; }   // page set-up: horizontal centring
 
     // Simulated user actions (tests and keyboard).
-    void clickCell(int row, int col);
-    void doubleClickCell(int row, int col);
+    Q_INVOKABLE void clickCell(int row, int col);
+    Q_INVOKABLE void doubleClickCell(int row, int col);
 
 signals:
     void Click();
