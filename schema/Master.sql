@@ -82,3 +82,14 @@ CREATE TABLE tblPurchaseItems (
 
 CREATE INDEX idxQuoteItemsInvNo ON tblQuoteItems (INVNO);
 CREATE INDEX idxPurchaseItemsInvNo ON tblPurchaseItems (INVNO);
+
+-- Document files already imported: the file name, the table it went into, the SHA-256 of
+-- its bytes and when its rows were committed (written in the same transaction as the rows).
+-- A file saved again with the same name and hash is removed instead of imported twice.
+-- Rows older than 30 days are pruned. Not a POS table: offerlift makes it when missing.
+CREATE TABLE tblImportedDocument (
+    FileName   TEXT PRIMARY KEY,
+    Kind       TEXT,
+    FileHash   TEXT,
+    ImportedAt TEXT
+);

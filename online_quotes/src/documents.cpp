@@ -1,9 +1,12 @@
 #include "documents.h"
 
+#include <QCryptographicHash>
 #include <QMap>
 #include <cmath>
+#include <vx/clock.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
+#include <vx/textfile.h>
 
 namespace quotes {
 
@@ -84,11 +87,27 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-} // namespace
+const char *const RecordTableSql = "CREATE TABLE IF NOT EXISTS tblImportedDocument ("
+                                    "FileName TEXT PRIMARY KEY, Kind TEXT, FileHash TEXT, "
+                                    "ImportedAt TEXT)";
+const int RecordDays = 30;
 
-std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
-                                          const DocumentKind &kind, const QStringList &lines,
-                                          DocFields &fields)
+QString recordTime(const QDateTime &when)
+{
+    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+// The file's record, for an import that writes one.
+struct Record {
+    QString fileName;
+    QString hash;
+};
+
+// Imports the lines inside one transaction; with a record, first looks it up (a recorded
+// file imports nothing and sets `already`) and writes it with the rows.
+std::optional<ImportError> importLines(vx::db::Connection &connection, const DocumentKind &kind,
+                                       const QStringList &lines, DocFields &fields,
+                                       const Record *record, bool *already)
 {
     // Every document names its own invoice, customer and date: nothing is carried over.
     fields = DocFields{};
@@ -96,6 +115,20 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
     QString field;
     try {
         vx::db::Transaction transaction(connection);
+        if (record) {
+            connection.execute(QString::fromLatin1(RecordTableSql));
+            const qint64 found =
+                connection
+                    .query(QStringLiteral("SELECT COUNT(*) AS n FROM tblImportedDocument "
+                                          "WHERE FileName = ? AND FileHash = ?"),
+                           {record->fileName, record->hash})
+                    .integer(QStringLiteral("n"));
+            if (found > 0) {
+                transaction.commit();
+                *already = true;
+                return std::nullopt;
+            }
+        }
         const QList<Column> columns = tableColumns(connection, kind.headerTable);
 
         QStringList order;             // columns in the order first given
@@ -180,6 +213,15 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
                                 lineNo, fields.customerId, fields.saleDate, fields.invoiceNumber});
             ++lineNo;
         }
+        if (record) {
+            field.clear();
+            const QDateTime now = vx::Clock::now();
+            connection.execute(QStringLiteral("DELETE FROM tblImportedDocument WHERE ImportedAt < ?"),
+                               {recordTime(now.addDays(-RecordDays))});
+            connection.execute(QStringLiteral("INSERT OR REPLACE INTO tblImportedDocument "
+                                              "(FileName, Kind, FileHash, ImportedAt) VALUES (?,?,?,?)"),
+                               {record->fileName, kind.headerTable, record->hash, recordTime(now)});
+        }
         transaction.commit();
     } catch (const Failure &f) {
         return ImportError{inHeader, f.description, field};
@@ -187,6 +229,33 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
         return ImportError{inHeader, e.description(), field};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
+                                          const DocumentKind &kind, const QStringList &lines,
+                                          DocFields &fields)
+{
+    return importLines(connection, kind, lines, fields, nullptr, nullptr);
+}
+
+QString DocumentHash(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentKind &kind,
+                                 const DocumentFile &file, DocFields &fields,
+                                 std::optional<ImportError> &error)
+{
+    const Record record{file.fileName, DocumentHash(file.bytes)};
+    bool already = false;
+    error = importLines(connection, kind, vx::text::splitLines(vx::text::decode1252(file.bytes)),
+                        fields, &record, &already);
+    if (error)
+        return ImportOutcome::Failed;
+    return already ? ImportOutcome::AlreadyImported : ImportOutcome::Imported;
 }
 
 QString ImportErrorMessage(const ImportError &error)

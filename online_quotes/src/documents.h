@@ -48,6 +48,25 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
                                           const DocumentKind &kind, const QStringList &lines,
                                           DocFields &fields);
 
+// SHA-256 of a document file's bytes, as lower-case hex.
+QString DocumentHash(const QByteArray &bytes);
+
+// A document file as read for a save: its name in the downloads folder and its bytes.
+struct DocumentFile {
+    QString fileName;
+    QByteArray bytes;
+};
+
+enum class ImportOutcome { Imported, AlreadyImported, Failed };
+
+// Imports the file's document once. In one transaction: when tblImportedDocument (made when
+// missing) already records the file's name with the same hash, nothing is imported
+// (AlreadyImported); otherwise the rows are written together with the file's record, and
+// records older than 30 days are pruned. `error` is set when the outcome is Failed.
+ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentKind &kind,
+                                 const DocumentFile &file, DocFields &fields,
+                                 std::optional<ImportError> &error);
+
 // The message shown for a failed import.
 QString ImportErrorMessage(const ImportError &error);
 

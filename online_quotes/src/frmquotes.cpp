@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <vx/colour.h>
+#include <vx/failpoint.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
@@ -265,21 +266,33 @@ bool frmQuotes::UploadQuoteDatabase(const QString &fileName)
 {
     Opencn(Connection);
     const QString path = documentPath(fileName);
-    const std::optional<QStringList> lines =
-        path.isEmpty() ? std::nullopt : vx::text::readLines(path);
+    QFile file(path);
     std::optional<ImportError> error;
-    if (!lines)
+    ImportOutcome outcome = ImportOutcome::Failed;
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName, QString()};
     else if (!Connection)
         error = ImportError{true, QStringLiteral("The database is not open."), QString()};
     else
-        error = ImportDocument(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
-                               *lines, Doc);
+        outcome = ImportDocumentOnce(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
+                                     DocumentFile{fileName, file.readAll()}, Doc, error);
+    file.close();
     if (error) {
         vx::MessageService::msgBox(ImportErrorMessage(*error), vx::MsgButtons::Ok);
         return false;
     }
-    if (!QFile::remove(path))
+    if (outcome == ImportOutcome::Imported)
+        vx::failpoint("offerlift.after-commit");
+    // The rows and the file's record are committed: the file goes now, also when it had
+    // been saved before (and was left behind).
+    const bool removed = QFile::remove(path);
+    if (outcome == ImportOutcome::AlreadyImported)
+        vx::MessageService::msgBox(QStringLiteral("This document was saved already; it is not saved again: ")
+                                       + fileName
+                                       + (removed ? QString()
+                                                  : QStringLiteral("\r\nIts file could not be deleted.")),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Information);
+    else if (!removed)
         vx::MessageService::msgBox(QStringLiteral("The document was saved but its file could not be "
                                                   "deleted: ") + fileName,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);

@@ -60,7 +60,7 @@ public:
     void AllFiles();
     void LoadIntOGrid(const QString &fileName, int row);
     static void AddLinesToGrid(vx::Grid *grid);
-    // True when the document was imported (and its file deleted).
+    // True when the document was imported, or had been before (its file is deleted).
     bool UploadQuoteDatabase(const QString &fileName);
 
 private:

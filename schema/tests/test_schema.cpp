@@ -114,8 +114,8 @@ void TestSchema::createsTheTables_data()
     QTest::newRow("SalesBak") << "SalesBak" << sales;
     QTest::newRow("Dashboard") << "Dashboard" << sales;
     QTest::newRow("Master") << "Master"
-                            << QStringList{"tblLocations", "tblPurchase", "tblPurchaseItems",
-                                           "tblQuote", "tblQuoteItems"};
+                            << QStringList{"tblImportedDocument", "tblLocations", "tblPurchase",
+                                           "tblPurchaseItems", "tblQuote", "tblQuoteItems"};
     QTest::newRow("store") << "store" << QStringList{"tblStores"};
 }
 
