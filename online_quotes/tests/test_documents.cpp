@@ -2,6 +2,7 @@
 
 #include "documents.h"
 
+#include <vx/clock.h>
 #include <vx/database.h>
 #include <vx/testfolder.h>
 
@@ -41,6 +42,11 @@ private slots:
     void badDocumentKeepsNothing();
     void headerValuesAreNotCarriedOver();
     void errorMessageText();
+    void fileIsImportedOnce_data();
+    void fileIsImportedOnce();
+    void recordTableIsMadeWhenMissing();
+    void failedImportRecordsNothing();
+    void oldRecordsArePruned();
 };
 
 void TestDocuments::documentOfPrefix_data()
@@ -294,6 +300,104 @@ void TestDocuments::errorMessageText()
              QString("An error occurred uploading the quote header. Error \r\nNo such column.\r\n\r\nField:  COLOUR"));
     QCOMPARE(ImportErrorMessage({false, "Bad line.", "Widget"}),
              QString("An error occurred uploading the quote detail. Error \r\nBad line.\r\n\r\nField:  Widget"));
+}
+
+namespace {
+const QByteArray Doc = "INVNUMBER,Q7\r\nCUSTID,3\r\n<DETAIL>\r\nWidget,W1,2,5,0,10\r\n";
+}
+
+// A second save of the file imports nothing when both its name and its bytes match the
+// record; a changed file of the same name, or the same bytes under another name, is new.
+void TestDocuments::fileIsImportedOnce_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QByteArray>("secondBytes");
+    QTest::addColumn<bool>("already");
+    const QString name = "QUOTEDOC_Main_3_Q7_20261212.txt";
+    QTest::newRow("same name and bytes") << name << Doc << true;
+    QTest::newRow("same name, other bytes") << name << QByteArray(Doc).replace("Q7", "Q8") << false;
+    QTest::newRow("other name, same bytes") << "QUOTEDOC_Main_3_Q7_20261213.txt" << Doc << false;
+}
+
+void TestDocuments::fileIsImportedOnce()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QByteArray, secondBytes);
+    QFETCH(bool, already);
+    MasterDb m;
+    DocFields fields;
+    std::optional<ImportError> error;
+    QCOMPARE(ImportDocumentOnce(m.c, QuoteKind(), {"QUOTEDOC_Main_3_Q7_20261212.txt", Doc}, fields, error),
+             ImportOutcome::Imported);
+    QVERIFY(!error);
+    auto r = m.c.query("SELECT * FROM tblImportedDocument");
+    QCOMPARE(r.recordCount(), 1);
+    QCOMPARE(r.text("FileName"), QString("QUOTEDOC_Main_3_Q7_20261212.txt"));
+    QCOMPARE(r.text("Kind"), QString("tblQuote"));
+    QCOMPARE(r.text("FileHash"), QString(QCryptographicHash::hash(Doc, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(fields.invoiceNumber, QString("Q7"));
+
+    fields = {};
+    QCOMPARE(ImportDocumentOnce(m.c, QuoteKind(), {secondName, secondBytes}, fields, error),
+             already ? ImportOutcome::AlreadyImported : ImportOutcome::Imported);
+    QVERIFY(!error);
+    QCOMPARE(m.count("tblQuote"), already ? 1 : 2);
+    QCOMPARE(m.count("tblQuoteItems"), already ? 1 : 2);
+    QCOMPARE(m.count("tblImportedDocument WHERE FileName = '" + secondName + "'"), 1);
+}
+
+// Master databases made before the record table existed get it at the first save.
+void TestDocuments::recordTableIsMadeWhenMissing()
+{
+    MasterDb m;
+    m.c.execute("DROP TABLE tblImportedDocument");
+    DocFields fields;
+    std::optional<ImportError> error;
+    QCOMPARE(ImportDocumentOnce(m.c, PurchaseKind(), {"PURCHDOC_a.txt", Doc}, fields, error),
+             ImportOutcome::Imported);
+    QCOMPARE(ImportDocumentOnce(m.c, PurchaseKind(), {"PURCHDOC_a.txt", Doc}, fields, error),
+             ImportOutcome::AlreadyImported);
+    QCOMPARE(m.count("tblPurchase"), 1);
+    QCOMPARE(m.count("tblImportedDocument WHERE Kind = 'tblPurchase'"), 1);
+}
+
+// A document that fails leaves no record: once mended, the same file name imports.
+void TestDocuments::failedImportRecordsNothing()
+{
+    MasterDb m;
+    DocFields fields;
+    std::optional<ImportError> error;
+    QCOMPARE(ImportDocumentOnce(m.c, QuoteKind(), {"QUOTEDOC_b.txt", "INVNUMBER,Q1\r\n<DETAIL>\r\nA,1,1\r\n"},
+                                fields, error),
+             ImportOutcome::Failed);
+    QVERIFY(error);
+    QCOMPARE(error->description, QString("The line has 3 fields; 6 are needed."));
+    QCOMPARE(m.count("tblImportedDocument") + m.count("tblQuote") + m.count("tblQuoteItems"), 0);
+    QCOMPARE(ImportDocumentOnce(m.c, QuoteKind(), {"QUOTEDOC_b.txt", Doc}, fields, error),
+             ImportOutcome::Imported);
+    QVERIFY(!error);
+    QCOMPARE(m.count("tblImportedDocument"), 1);
+}
+
+void TestDocuments::oldRecordsArePruned()
+{
+    MasterDb m;
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0), Qt::UTC);
+    vx::Clock::setFixed(now);
+    const auto stamp = [](const QDateTime &t) { return t.toString("yyyy-MM-ddTHH:mm:ss"); };
+    m.c.execute("INSERT INTO tblImportedDocument (FileName, Kind, FileHash, ImportedAt) VALUES "
+                "('old.txt', 'tblQuote', 'x', ?), ('recent.txt', 'tblQuote', 'y', ?)",
+                {stamp(now.addDays(-31)), stamp(now.addDays(-29))});
+    DocFields fields;
+    std::optional<ImportError> error;
+    const ImportOutcome outcome = ImportDocumentOnce(m.c, QuoteKind(), {"new.txt", Doc}, fields, error);
+    vx::Clock::clearFixed();
+    QCOMPARE(outcome, ImportOutcome::Imported);
+    QStringList names;
+    for (auto r = m.c.query("SELECT FileName, ImportedAt FROM tblImportedDocument ORDER BY FileName");
+         !r.eof(); r.moveNext())
+        names << r.text("FileName") + " " + r.text("ImportedAt");
+    QCOMPARE(names, (QStringList{"new.txt 2026-12-13T10:00:00", "recent.txt " + stamp(now.addDays(-29))}));
 }
 
 QTEST_GUILESS_MAIN(TestDocuments)

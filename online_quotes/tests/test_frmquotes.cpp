@@ -61,6 +61,7 @@ private slots:
     void pickEnablesButtonsOfListedKind();
     void saveImportsDeletesAndRelists();
     void saveWithOtherKindButton();
+    void fileSavedBeforeIsRemovedNotSavedAgain();
     void badDocumentStaysAndKeepsNothing();
     void missingDatabaseIsReported();
     void saveOnTrailingRowDoesNothing();
@@ -267,6 +268,32 @@ void TestFrmQuotes::saveWithOtherKindButton()
     QCOMPARE(f.FilePrefix, QString("QUOTEDOC"));
     QCOMPARE(gridNames(f), (QStringList{QuoteFile, ""}));
     QVERIFY(fx.log().endsWith("\"Saved quote " + PurchFile + "\"\r\n"));
+}
+
+// A document file left behind after its save (the program ended before removing it) is
+// removed by the next Save, with one message and no second copy of its rows.
+void TestFrmQuotes::fileSavedBeforeIsRemovedNotSavedAgain()
+{
+    Fixture fx;
+    const QStringList doc{"INVNUMBER,P1", "<DETAIL>", "Bolt,B1,1,1,0,1", "Nut,N1,2,1,0,2"};
+    fx.folder.writeLines("downloads/" + PurchFile, doc);
+    frmQuotes f;
+    f.cmdShowPurch_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdSavePurchase_Click();
+    QVERIFY2(fx.script.shown.empty(), qPrintable(fx.script.texts().join('|')));
+    fx.folder.writeLines("downloads/" + PurchFile, doc);
+    f.cmdShowPurch_Click();
+    f.Grid1->clickCell(1, 1);
+    f.cmdSavePurchase_Click();
+    QCOMPARE(fx.script.texts(),
+             QStringList{"This document was saved already; it is not saved again: " + PurchFile});
+    QCOMPARE(fx.script.shown[0].buttons, vx::MsgButtons::Ok);
+    QVERIFY(!fx.folder.exists("downloads/" + PurchFile));
+    QCOMPARE(fx.count("tblPurchase"), 1);
+    QCOMPARE(fx.count("tblPurchaseItems"), 2);
+    QCOMPARE(gridNames(f), QStringList());
+    QCOMPARE(fx.log().count("\"Purchase quote " + PurchFile + "\"\r\n"), 2);
 }
 
 void TestFrmQuotes::badDocumentStaysAndKeepsNothing()
