@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 #include <vx/colour.h>
 #include <vx/failpoint.h>
 #include <vx/journal.h>
@@ -80,10 +81,20 @@ frmQuotes::frmQuotes(QWidget *parent) : QWidget(parent)
     Grid1->setFixedRows(1);   // the heading row is never picked
     Grid1->hide();
 
+    setObjectName(QStringLiteral("frmQuotes"));
+    const std::pair<QWidget *, const char *> named[] = {
+        {MyButton1, "MyButton1"}, {cmdClose, "cmdClose"}, {cmdCheck, "cmdCheck"}, {cmdSave, "cmdSave"},
+        {cmdDelete, "cmdDelete"}, {cmdShow, "cmdShow"}, {cmdCheckPurchase, "cmdCheckPurchase"},
+        {cmdSavePurchase, "cmdSavePurchase"}, {cmdDeletePurchase, "cmdDeletePurchase"},
+        {cmdShowPurch, "cmdShowPurch"}, {Grid1, "Grid1"}};
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
+
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->move(vx::twips(225), vx::twips(1305));
     Label1->adjustSize();
     Label1->hide();
+    Label1->setObjectName(QStringLiteral("Label1"));
 
     connect(cmdClose, &vx::Button::Click, this, &frmQuotes::cmdClose_Click);
     connect(cmdCheck, &vx::Button::Click, this, &frmQuotes::cmdCheck_Click);

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include "webserver.h"
+
+#include <vx/database.h>
+#include <vx/robot.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 
@@ -10,6 +14,7 @@ class TestE2E : public QObject {
 private slots:
     void startsAndWaitsForTheUser_data();
     void startsAndWaitsForTheUser();
+    void killedAfterSaveImportsNothingAgain();
 };
 
 void TestE2E::startsAndWaitsForTheUser_data()
@@ -39,6 +44,50 @@ void TestE2E::startsAndWaitsForTheUser()
     QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "COMMS"), QString("WRITETOCLOUD"));
     QVERIFY(folder.exists("downloads/QUOTEDOC_Main_1_Q1_20261212.txt"));
     QVERIFY(!folder.exists("Log.txt"));
+}
+
+// Killed right after the save committed, before the file was removed, and started again: the
+// next Save of the listed file removes it and imports nothing a second time.
+void TestE2E::killedAfterSaveImportsNothingAgain()
+{
+    vx::test::ProgramFolder folder;
+    vx::SaveSetting("VELTRIX", "COMMS", "STORENAME", "Main");
+    const QString master = folder.createDatabase("Stores/Main/Master.mdb", "Master");
+    quotestest::writeWebServer(folder.file("VELTRIX_WEBSERVER.EXE"));
+    const QString file = "downloads/QUOTEDOC_Main_42_Q100_20261212101500.txt";
+    const auto rows = [&](const QString &table) {
+        vx::db::Connection c;
+        c.openFile(master);
+        return int(c.query("SELECT COUNT(*) AS n FROM " + table).integer("n"));
+    };
+
+    const vx::test::ProgramRun first = vx::test::runProgram(
+        "offerlift",
+        vx::test::withRobot(folder.environment(), "click cmdCheck\ncell Grid1 1 1\nclick cmdSave"),
+        "offerlift.after-commit");
+    QVERIFY2(first.killedAtFailpoint, qPrintable(first.standardError));
+    QVERIFY(folder.exists(file));
+    QCOMPARE(rows("tblQuote"), 1);
+    QCOMPARE(rows("tblQuoteItems"), 1);
+
+    const vx::test::ProgramRun again = vx::test::runProgram(
+        "offerlift",
+        vx::test::withRobot(folder.environment(),
+                            "click cmdShow\ncell Grid1 1 1\nclick cmdSave\nclose frmQuotes"));
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
+    QVERIFY(!folder.exists(file));
+    QCOMPARE(rows("tblQuote"), 1);
+    QCOMPARE(rows("tblQuoteItems"), 1);
+    QCOMPARE(rows("tblImportedDocument"), 1);
+    QVERIFY2(again.standardError.contains(": This document was saved already; it is not saved again: "
+                                          "QUOTEDOC_Main_42_Q100_20261212101500.txt"),
+             qPrintable(again.standardError));
+    QCOMPARE(again.standardError.count("MSGBOX"), 1);
+    // The killed save ended before its log line; the second one logs as a save does.
+    QVERIFY(QString::fromLatin1(folder.readBytes("Log.txt"))
+                .endsWith("\"Saved quote QUOTEDOC_Main_42_Q100_20261212101500.txt\"\r\n"));
+    QCOMPARE(QString::fromLatin1(folder.readBytes("Log.txt")).count("Saved quote "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)
