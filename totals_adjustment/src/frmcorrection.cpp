@@ -295,13 +295,23 @@ void frmCorrection::WriteToJournal()
 
 bool frmCorrection::AdjustTotals()
 {
+    const QString cashier = txtCashier->text();
+    SaveResult result;
     try {
-        tally::AdjustTotals(Folder, txtCashier->text(), Amounts());
+        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts(), [this] { WriteToJournal(); });
     } catch (const vx::db::Error &e) {
         DatabaseError(e);
         return false;
     }
-    return true;
+    if (result == SaveResult::Saved)
+        return true;
+    cmdSave->setEnabled(false);
+    vx::MessageService::msgBox(QStringLiteral("The turnover of %1 has changed since it was shown. Nothing was saved: "
+                                              "check the new figures and save again.")
+                                   .arg(cashier),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);
+    List1_Click(cashier);
+    return false;
 }
 
 void frmCorrection::ClearAll()
@@ -321,7 +331,6 @@ void frmCorrection::cmdSave_Click()
     }
     if (!CheckTotals())
         return;
-    WriteToJournal();
     if (!AdjustTotals())
         return;
     ClearAll();

@@ -39,6 +39,8 @@ public:
     void SumTotal();
     bool CheckTotals();
     void WriteToJournal();
+    // Journals and stores the correction; false (reported) when nothing was saved. When the
+    // cashier's turnover changed since it was shown, the figures are shown again.
     bool AdjustTotals();
     void ClearAll();
     NewAmounts Amounts() const;

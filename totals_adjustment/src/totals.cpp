@@ -89,23 +89,29 @@ bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t
     return true;
 }
 
-void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &a)
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, double shownTurnover, const NewAmounts &a,
+                        const std::function<void()> &beforeWrite)
 {
     auto c = Open(folder);
     {
         vx::db::Transaction tx(*c);
-        const int changed = c->execute(
-            QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
-                           "where cashiername = ?"),
-            {AmountCents(a.cash), AmountCents(a.card), AmountCents(a.card2), AmountCents(a.charge), cashier});
-        if (changed == 0)
+        auto row = c->query(QStringLiteral("select turnoveramount from tblSalesCashier where cashiername = ?"), {cashier});
+        if (row.eof())
             throw vx::db::Error(QStringLiteral("No sales totals found for ") + cashier);
-        auto sums = c->query(QStringLiteral(
-            "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
-            "sum(totalCharge) as newcharge from tblSalesCashier"));
+        if (row.number(QStringLiteral("turnoveramount")) != shownTurnover)
+            return SaveResult::TurnoverChanged;
         auto first = c->query(QStringLiteral("select ID from tblSalesFinancial order by ID limit 1"));
         if (first.eof())
             throw vx::db::Error(QStringLiteral("No day totals found in tblSalesFinancial"));
+        if (beforeWrite)
+            beforeWrite();
+        c->execute(
+            QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
+                           "where cashiername = ?"),
+            {AmountCents(a.cash), AmountCents(a.card), AmountCents(a.card2), AmountCents(a.charge), cashier});
+        auto sums = c->query(QStringLiteral(
+            "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
+            "sum(totalCharge) as newcharge from tblSalesCashier"));
         c->execute(QStringLiteral("update tblSalesFinancial set totalcash = ?, totalcard = ?, totalcard2 = ?, "
                                   "totalcharge = ? where ID = ?"),
                    {Cents(sums.number(QStringLiteral("NewCash"))), Cents(sums.number(QStringLiteral("newCard"))),
@@ -114,6 +120,7 @@ void AdjustTotals(const QString &folder, const QString &cashier, const NewAmount
         tx.commit();
     }
     vx::CloseConnection(c);
+    return SaveResult::Saved;
 }
 
 } // namespace tally

@@ -2,6 +2,7 @@
 // The cashier totals: reading, checking and storing a correction.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tally {
 
@@ -34,10 +35,15 @@ QStringList JournalLines(const QString &cashier, const CashierTotals &current, c
 QStringList LoadCashiers(const QString &folder);
 // The cashier's figures; false when the cashier has no row. Throws vx::db::Error.
 bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &totals);
-// Stores the amounts, in whole cents, in the cashier's row and sets the first row of
-// tblSalesFinancial to the sums over all cashiers, in one transaction. Throws vx::db::Error
+enum class SaveResult { Saved, TurnoverChanged };
+
+// In one write transaction: reads the cashier's turnover again and, when it is no longer
+// `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise runs `beforeWrite`
+// (the journal lines), stores the amounts, in whole cents, in the cashier's row and sets the
+// first row of tblSalesFinancial to the sums over all cashiers. Throws vx::db::Error
 // (nothing changed) when the database cannot be written, the cashier has no row or there is
 // no day totals row.
-void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &amounts);
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, double shownTurnover,
+                        const NewAmounts &amounts, const std::function<void()> &beforeWrite = {});
 
 } // namespace tally

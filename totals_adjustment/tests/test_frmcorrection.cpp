@@ -4,6 +4,7 @@
 #include "frmcorrection.h"
 #include "tallyfolder.h"
 
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +61,8 @@ private slots:
     void saveWithoutCashier();
     void failedSaveIsReportedNotCompleted_data();
     void failedSaveIsReportedNotCompleted();
+    void turnoverChangedByThePos_data();
+    void turnoverChangedByThePos();
     void screenshot();
 };
 
@@ -206,8 +209,8 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     QCOMPARE(int(f.messages.shown.size()), 1);
     QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Error ")));
     QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
-    // The journal lines come first and stay; the entry is kept for another try.
-    QCOMPARE(f.journal().size(), 5);
+    // Found before anything is journaled; the entry is kept for another try.
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
     QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
     QCOMPARE(f.form->txtCash->text(), QString("550"));
     QCOMPARE(rows(f.db(), "select sum(totalcash) from tblSalesCashier")[0][0].toDouble(),
@@ -215,6 +218,72 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     const auto fin = rows(f.db(), "select TotalCash from tblSalesFinancial");
     if (!fin.isEmpty())
         QCOMPARE(fin[0][0], QVariant(1.0));
+}
+
+// The POS adds 100 to the turnover of the cashier on screen, in a write transaction of a
+// sqlite3 process that it holds for `hold` seconds: committed before Save, committed while
+// Save waits for the write lock, or held past Save's wait.
+void TestFrmCorrection::turnoverChangedByThePos_data()
+{
+    QTest::addColumn<int>("hold");
+    QTest::addColumn<bool>("waitFirst");   // let the POS commit before Save
+    QTest::addColumn<QString>("message");
+    const QString changed = QStringLiteral("The turnover of Thandi has changed since it was shown. Nothing was saved: "
+                                           "check the new figures and save again.");
+    QTest::newRow("committed before Save") << 0 << true << changed;
+    QTest::newRow("committed while Save waits") << 1 << false << changed;
+    QTest::newRow("held past the wait") << 20 << false << "Error database is locked";
+}
+
+void TestFrmCorrection::turnoverChangedByThePos()
+{
+    QFETCH(int, hold);
+    QFETCH(bool, waitFirst);
+    QFETCH(QString, message);
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "450", "0", "0");
+    f.form->cmdCalc_Click();
+    QVERIFY(f.form->cmdSave->isEnabled());
+
+    const QString held = f.folder.file(QStringLiteral("held"));
+    QProcess pos;
+    pos.start(QStringLiteral("sqlite3"), {f.db()});
+    QVERIFY(pos.waitForStarted(30000));
+    pos.write(QStringLiteral("BEGIN IMMEDIATE;\n"
+                             "UPDATE tblSalesCashier SET turnoveramount = turnoveramount + 100 WHERE cashiername = 'Thandi';\n"
+                             ".shell touch '%1'\n.shell sleep %2\nCOMMIT;\n.quit\n")
+                  .arg(held)
+                  .arg(hold)
+                  .toUtf8());
+    pos.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held), 30000);
+    if (waitFirst)
+        QTRY_COMPARE_WITH_TIMEOUT(pos.state(), QProcess::NotRunning, 30000);
+    f.form->cmdSave_Click();
+    pos.kill();
+    pos.waitForFinished(30000);
+
+    QCOMPARE(f.messages.texts(), QStringList({message}));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    // Nothing journaled or stored; the entry is kept.
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({600.0, 400.0}));
+    QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1.0));
+    QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
+    QCOMPARE(f.form->txtCash->text(), QString("550"));
+    // A changed turnover is shown again, and a correction that matches it saves.
+    if (hold < 20) {
+        QVERIFY(!f.form->cmdSave->isEnabled());
+        QCOMPARE(f.form->lblTurnover->text(), QString("1100.00"));
+        QCOMPARE(f.form->lblCash->text(), QString("600.00"));
+        f.messages.clear();
+        f.type("650", "450", "0", "0");
+        f.form->cmdSave_Click();
+        QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
+        QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1550.0));
+    }
 }
 
 void TestFrmCorrection::screenshot()

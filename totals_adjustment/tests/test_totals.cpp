@@ -135,8 +135,9 @@ void TestTotals::adjustSetsCashierAndFinancialSums()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("Thandi"),
-                 {QStringLiteral("550"), QStringLiteral("450.10"), QStringLiteral("0"), QStringLiteral("")});
+    QCOMPARE(AdjustTotals(f.path(), QStringLiteral("Thandi"), 1000,
+                          {QStringLiteral("550"), QStringLiteral("450.10"), QStringLiteral("0"), QStringLiteral("")}),
+             SaveResult::Saved);
     const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
     const auto cashier = rows(db, QStringLiteral("select turnoveramount, totalcash, totalcard, totalcard2, totalcharge "
                                                  "from tblSalesCashier where cashiername = 'Thandi'"));
@@ -158,7 +159,7 @@ void TestTotals::adjustStoresWholeCents()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("Thandi"),
+    AdjustTotals(f.path(), QStringLiteral("Thandi"), 1000,
                  {QStringLiteral("600.004"), QStringLiteral("399.996"), QStringLiteral("0.005"), QStringLiteral("0")});
     const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
     QCOMPARE(rows(db, QStringLiteral("select totalcash, totalcard, totalcard2 from tblSalesCashier "
@@ -197,7 +198,7 @@ void TestTotals::adjustUnknownCashierChangesNothing()
     }
     const auto before = rows(db, QStringLiteral("select * from tblSalesCashier")) + rows(db, QStringLiteral("select * from tblSalesFinancial"));
     try {
-        AdjustTotals(f.path(), cashier,
+        AdjustTotals(f.path(), cashier, 1000,
                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
         QFAIL("the save was taken as done");
     } catch (const vx::db::Error &e) {
@@ -210,7 +211,7 @@ void TestTotals::adjustNameWithQuote()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("O'Brien"),
+    AdjustTotals(f.path(), QStringLiteral("O'Brien"), 0,
                  {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
     CashierTotals t;
     QVERIFY(ReadCashier(f.path(), QStringLiteral("O'Brien"), t));
