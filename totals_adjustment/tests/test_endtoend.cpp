@@ -44,9 +44,10 @@ void TestEndToEnd::startRestoresMissingSalesDatabase()
     f.writeLines(QStringLiteral("Posdata/Posconfig.ini"),
                  {QStringLiteral("[BACKUP_PATH]"), QStringLiteral("path=") + f.file(QStringLiteral("Backup"))});
     fillSales(f.createDatabase(QStringLiteral("Backup/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
-    const QByteArray err = RunUntil(f, [&](const QByteArray &) { return f.exists(QStringLiteral("Posdata/Sales.mdb")); });
+    const QByteArray err = RunUntil(f, [](const QByteArray &e) { return e.contains("MSGBOX"); });
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb")));
-    QVERIFY2(!err.contains("MSGBOX"), err.constData());
+    QCOMPARE(err.count("MSGBOX"), 1);
+    QVERIFY2(err.contains("MSGBOX Tallyfix: The sales database was missing and was restored from the backup "), err.constData());
     QCOMPARE(rows(f.file(QStringLiteral("Posdata/Sales.mdb")), "select count(*) from tblSalesCashier")[0][0].toInt(), 3);
 }
 
@@ -81,13 +82,11 @@ void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart()
     const auto killed = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), failpoint);
     QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
 
-    const auto restored = [&] {
-        return f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")) && f.exists(QStringLiteral("Posdata/Sales.mdb"))
-            && !f.exists(QStringLiteral("Posdata/Sales.mdb.restoring"));
-    };
-    const auto rerun = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), {}, restored);
-    QVERIFY2(rerun.stoppedWhenDone, qPrintable(rerun.standardError));
-    QVERIFY2(!rerun.standardError.contains(QStringLiteral("MSGBOX")), qPrintable(rerun.standardError));
+    // The restore is told once, by the run that finishes it.
+    const QByteArray err = RunUntil(f, [](const QByteArray &e) { return e.contains("MSGBOX"); });
+    QCOMPARE(err.count("MSGBOX"), 1);
+    QVERIFY2(err.contains("MSGBOX Tallyfix: The sales database "), err.constData());
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), backup);
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/SalesBak.mdb")), backup);
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")));
