@@ -5,12 +5,15 @@
 #include "tallyfolder.h"
 
 #include <QProcess>
+#include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <vx/button.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
+#include <vx/textbox.h>
 #include <vx/textfile.h>
 
 using namespace tally;
@@ -61,6 +64,10 @@ private slots:
     void saveWithoutCashier();
     void failedSaveIsReportedNotCompleted_data();
     void failedSaveIsReportedNotCompleted();
+    void pastedAmounts_data();
+    void pastedAmounts();
+    void amountsBeyondTheRange_data();
+    void amountsBeyondTheRange();
     void turnoverChangedByThePos_data();
     void turnoverChangedByThePos();
     void screenshot();
@@ -110,7 +117,7 @@ void TestFrmCorrection::keyFilterAndSecondPoint()
 {
     Fixture f;
     f.form->show();
-    QLineEdit *box = f.form->txtCash;
+    vx::TextBox *box = f.form->txtCash;
     box->clear();
     box->setFocus();
     QTest::keyClicks(box, "12a.5");
@@ -170,7 +177,7 @@ void TestFrmCorrection::saveWithoutCalculateJournalsAndStores()
     QCOMPARE(rows(f.db(), "select TotalCash, TotalCard from tblSalesFinancial")[0], QVariantList({1450.0, 750.0}));
     // The entry is cleared; the current values stay until the cashier is picked again.
     QCOMPARE(f.form->txtCashier->text(), QString());
-    for (QLineEdit *box : {f.form->txtTotal, f.form->txtCash, f.form->txtCard1, f.form->txtCard2, f.form->txtCharge})
+    for (QLineEdit *box : std::initializer_list<QLineEdit *>{f.form->txtTotal, f.form->txtCash, f.form->txtCard1, f.form->txtCard2, f.form->txtCharge})
         QCOMPARE(box->text(), QString("0"));
     QCOMPARE(f.form->lblCash->text(), QString("600.00"));
 }
@@ -218,6 +225,92 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     const auto fin = rows(f.db(), "select TotalCash from tblSalesFinancial");
     if (!fin.isEmpty())
         QCOMPARE(fin[0][0], QVariant(1.0));
+}
+
+// Text pasted into an amount box passes the key filter character by character, or not at
+// all: a pasted "-500" cannot turn a split that does not add up into one that does.
+void TestFrmCorrection::pastedAmounts_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("card");   // what the card box holds afterwards
+    for (const char *way : {"Ctrl+V", "context menu"}) {
+        QTest::addRow("%s -500", way) << way << "-500" << "0";
+        QTest::addRow("%s 5 00", way) << way << "5 00" << "0";
+        QTest::addRow("%s 12.50", way) << way << "12.50" << "12.50";
+    }
+}
+
+void TestFrmCorrection::pastedAmounts()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, card);
+    Fixture f;
+    f.form->show();
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("1500", "0", "0", "0");
+    vx::TextBox *box = f.form->txtCard1;
+    box->setFocus();
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    if (way == QLatin1String("Ctrl+V")) {
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        std::unique_ptr<QMenu> menu(box->createContextMenu());
+        for (QAction *a : menu->actions())
+            if (a->text().startsWith(QLatin1String("&Paste")))
+                a->trigger();
+    }
+    QCOMPARE(box->text(), card);
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(),
+             QStringList({"The current turnover and the new total values do not match. Check your figures again."}));
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({600.0, 400.0}));
+}
+
+// Amounts beyond the currency's range are the Overflow error, reported as the window's
+// other errors are; nothing wraps into a total that matches.
+void TestFrmCorrection::amountsBeyondTheRange_data()
+{
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<double>("turnover");   // Thandi's stored turnover
+    QTest::newRow("sum beyond") << "922337203685477" << "1" << 1000.0;
+    QTest::newRow("amount beyond") << "99999999999999999999" << "0" << 1000.0;
+    QTest::newRow("stored turnover beyond") << "1" << "0" << 1e17;
+}
+
+void TestFrmCorrection::amountsBeyondTheRange()
+{
+    QFETCH(QString, cash);
+    QFETCH(QString, card);
+    QFETCH(double, turnover);
+    Fixture f;
+    {
+        vx::db::Connection c;
+        c.openFile(f.db());
+        c.execute(QStringLiteral("update tblSalesCashier set turnoveramount = ? where cashiername = 'Thandi'"),
+                  {turnover});
+    }
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    if (turnover > 1e15) {
+        // The cashier cannot be shown.
+        QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+        QCOMPARE(f.form->txtCashier->text(), QString());
+        return;
+    }
+    f.type(cash, card, "0", "0");
+    f.form->cmdCalc_Click();
+    QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+    QCOMPARE(f.messages.shown[0].title, QString("Tallyfix"));
+    QVERIFY(!f.form->cmdSave->isEnabled());
+    f.messages.clear();
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
 }
 
 // The POS adds 100 to the turnover of the cashier on screen, in a write transaction of a
