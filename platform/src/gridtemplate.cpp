@@ -48,7 +48,7 @@ public:
         if (key == QLatin1String("text"))
             return text(raw);
         if (key == QLatin1String("bold"))
-            return cells(Setting::Bold, 1, {});
+            return cells(Setting::Bold, 1);
         if (key == QLatin1String("size"))
             return fontSize();
         if (key == QLatin1String("align"))
@@ -118,9 +118,10 @@ private:
         return true;
     }
 
-    // A setting of the cell or block from word `first` on.
-    bool cells(Setting setting, int first, GridTemplate::CellSetting value)
+    // A setting without a value ("bold", "merge") of the cell or block from word `first` on.
+    bool cells(Setting setting, int first)
     {
+        GridTemplate::CellSetting value;
         value.setting = setting;
         if (!block(first, &value.block))
             return false;
@@ -153,32 +154,35 @@ private:
 
     bool rowHeight()
     {
-        bool ok = false, ok2 = false;
         if (words.size() == 2) {
+            bool ok = false;
             const int h = number(1, &ok);
             if (!ok || h < 0)
                 return bad(QStringLiteral("height expected"));
             t.defaultRowHeight = h;
             return true;
         }
-        const int r = number(1, &ok), h = number(2, &ok2);
-        if (!ok || !ok2 || h < 0 || words.size() != 3)
-            return bad(QStringLiteral("row and height expected"));
-        if (r < 0 || r >= t.rows)
-            return bad(QStringLiteral("row outside the grid"));
-        t.rowHeights.emplace_back(r, h);
-        return true;
+        return lineSize(t.rowHeights, t.rows, QStringLiteral("row and height expected"),
+                        QStringLiteral("row outside the grid"));
     }
 
     bool colWidth()
     {
+        return lineSize(t.colWidths, t.cols, QStringLiteral("column and width expected"),
+                        QStringLiteral("column outside the grid"));
+    }
+
+    // "rowheight R H" and "colwidth C W": the size of one of `count` rows or columns.
+    bool lineSize(std::vector<std::pair<int, int>> &sizes, int count, const QString &expected,
+                  const QString &outside)
+    {
         bool ok = false, ok2 = false;
-        const int c = number(1, &ok), width = number(2, &ok2);
-        if (!ok || !ok2 || width < 0 || words.size() != 3)
-            return bad(QStringLiteral("column and width expected"));
-        if (c < 0 || c >= t.cols)
-            return bad(QStringLiteral("column outside the grid"));
-        t.colWidths.emplace_back(c, width);
+        const int line = number(1, &ok), size = number(2, &ok2);
+        if (!ok || !ok2 || size < 0 || words.size() != 3)
+            return bad(expected);
+        if (line < 0 || line >= count)
+            return bad(outside);
+        sizes.emplace_back(line, size);
         return true;
     }
 
@@ -221,88 +225,81 @@ private:
         return true;
     }
 
-    // "size", "align", "fore", "back" and "border" take a value and then a cell or block.
-    bool valueAndCells()
+    // "size", "align", "fore", "back" and "border": a value, then a cell or block. readValue
+    // reads the value into the setting (or reports it bad).
+    template <typename ReadValue>
+    bool valueSetting(Setting setting, ReadValue readValue)
     {
-        return words.size() >= 4 || bad(QStringLiteral("value and cell expected"));
+        if (words.size() < 4)
+            return bad(QStringLiteral("value and cell expected"));
+        GridTemplate::CellSetting value;
+        value.setting = setting;
+        if (!block(2, &value.block) || !readValue(words[1], value))
+            return false;
+        t.cells.push_back(value);
+        return true;
     }
 
     bool fontSize()
     {
-        if (!valueAndCells())
-            return false;
-        GridTemplate::CellSetting value;
-        if (!block(2, &value.block))
-            return false;
-        bool ok = false;
-        value.points = words[1].toDouble(&ok);
-        if (!ok || value.points <= 0)
-            return bad(QStringLiteral("font size expected"));
-        return cells(Setting::FontSize, 2, value);
+        return valueSetting(Setting::FontSize, [this](const QString &text, GridTemplate::CellSetting &value) {
+            bool ok = false;
+            value.points = text.toDouble(&ok);
+            return (ok && value.points > 0) || bad(QStringLiteral("font size expected"));
+        });
     }
 
     bool alignment()
     {
-        if (!valueAndCells())
-            return false;
-        GridTemplate::CellSetting value;
-        if (!block(2, &value.block))
-            return false;
-        bool ok = false;
-        const int code = words[1].toInt(&ok);
-        if (!ok || code < 0 || code > 15)
-            return bad(QStringLiteral("alignment code 0-15 expected"));
-        value.value = std::uint32_t(code);
-        return cells(Setting::Alignment, 2, value);
+        return valueSetting(Setting::Alignment, [this](const QString &text, GridTemplate::CellSetting &value) {
+            bool ok = false;
+            const int code = text.toInt(&ok);
+            value.value = std::uint32_t(code);
+            return (ok && code >= 0 && code <= 15) || bad(QStringLiteral("alignment code 0-15 expected"));
+        });
     }
 
     bool colour(Setting setting)
     {
-        if (!valueAndCells())
-            return false;
-        GridTemplate::CellSetting value;
-        if (!block(2, &value.block))
-            return false;
-        const QString &text = words[1];
-        bool ok = false;
-        if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
-            value.value = text.mid(2).toUInt(&ok, 16);
-        if (!ok)
-            return bad(QStringLiteral("colour &HBBGGRR expected"));
-        return cells(setting, 2, value);
+        return valueSetting(setting, [this](const QString &text, GridTemplate::CellSetting &value) {
+            bool ok = false;
+            if (text.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
+                value.value = text.mid(2).toUInt(&ok, 16);
+            return ok || bad(QStringLiteral("colour &HBBGGRR expected"));
+        });
     }
 
+    // Edges: letters of LTRB, "all" (each cell boxed) or "box" (the block's outline).
     bool border()
     {
-        if (!valueAndCells())
-            return false;
-        GridTemplate::CellSetting value;
-        if (!block(2, &value.block))
-            return false;
-        const QString edges = words[1].toUpper();
-        if (edges == QLatin1String("BOX"))
-            return cells(Setting::BoxBorder, 2, value);
-        if (edges == QLatin1String("ALL")) {
-            value.value = Box;
-            return cells(Setting::Border, 2, value);
-        }
-        for (QChar ch : edges) {
-            switch (ch.unicode()) {
-            case 'L': value.value |= Left; break;
-            case 'T': value.value |= Top; break;
-            case 'R': value.value |= Right; break;
-            case 'B': value.value |= Bottom; break;
-            default: return bad(QStringLiteral("border edges (LTRB, box, all) expected"));
+        return valueSetting(Setting::Border, [this](const QString &text, GridTemplate::CellSetting &value) {
+            const QString edges = text.toUpper();
+            if (edges == QLatin1String("BOX")) {
+                value.setting = Setting::BoxBorder;
+                return true;
             }
-        }
-        return cells(Setting::Border, 2, value);
+            if (edges == QLatin1String("ALL")) {
+                value.value = Box;
+                return true;
+            }
+            for (QChar ch : edges) {
+                switch (ch.unicode()) {
+                case 'L': value.value |= Left; break;
+                case 'T': value.value |= Top; break;
+                case 'R': value.value |= Right; break;
+                case 'B': value.value |= Bottom; break;
+                default: return bad(QStringLiteral("border edges (LTRB, box, all) expected"));
+                }
+            }
+            return true;
+        });
     }
 
     bool merge()
     {
         if (words.size() != 5)
             return bad(QStringLiteral("a block R1 C1 R2 C2 expected"));
-        return cells(Setting::Merge, 1, {});
+        return cells(Setting::Merge, 1);
     }
 
     QString source;
