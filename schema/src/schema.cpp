@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vx::schema {
 
@@ -65,6 +66,31 @@ QString sql(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QStringList tableSql(const QString &name, const QString &table)
+{
+    // "CREATE TABLE <name> (" and "CREATE [UNIQUE] INDEX <index> ON <name> (", names optionally quoted.
+    static const QRegularExpression createTable(
+        QStringLiteral("^CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?[\"\\[`]?(\\w+)[\"\\]`]?\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+.*?\\s+ON\\s+[\"\\[`]?(\\w+)[\"\\]`]?\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QStringList result;
+    bool found = false;
+    for (const QString &statement : vx::db::splitScript(sql(name))) {
+        if (const auto m = createTable.match(statement); m.hasMatch()) {
+            if (m.captured(1).compare(table, Qt::CaseInsensitive) == 0) {
+                result.prepend(statement);
+                found = true;
+            }
+        } else if (const auto i = createIndex.match(statement); i.hasMatch()) {
+            if (i.captured(1).compare(table, Qt::CaseInsensitive) == 0)
+                result.append(statement);
+        }
+    }
+    return found ? result : QStringList();
 }
 
 void createDatabase(const QString &path, const QString &name)
