@@ -18,6 +18,7 @@ private slots:
     void killedAfterSendingLeavesDecline();
     void killedWhileTheSlipPrintsLeavesSuccess();
     void unwritableStoreSendsNothing();
+    void secondCopyChargesNothing();
 };
 
 void TestEndToEnd::run_data()
@@ -99,10 +100,10 @@ void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
     CardService svc;
     setUp(f, svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
-    // lp that notes its process id and waits until it is released.
+    // lp that notes its process id and waits until it is released (or its folder is gone).
     const QString pidFile = f.file(QStringLiteral("lp.pid")), release = f.file(QStringLiteral("release"));
     f.writeBytes(QStringLiteral("bin/lp"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\n"
-                                                          "while [ ! -e '%2' ]; do sleep 0.1; done\n")
+                                                          "while [ ! -e '%2' ] && [ -e '%1' ]; do sleep 0.1; done\n")
                                                .arg(pidFile, release)
                                                .toUtf8());
     QFile::setPermissions(f.file(QStringLiteral("bin/lp")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -116,6 +117,8 @@ void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
     };
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), env, {}, printing, 60000);
     f.writeBytes(QStringLiteral("release"), {});
+    const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(lp <= 0 || ::kill(pid_t(lp), 0) != 0, 30000);
     QVERIFY2(run.stoppedWhenDone, qPrintable(run.standardError));
     QCOMPARE(success(), QString("SUCCESS"));
     QCOMPARE(svc.requests.size(), 1);
@@ -139,6 +142,37 @@ void TestEndToEnd::unwritableStoreSendsNothing()
                                                        "settings store ")),
              qPrintable(run.standardError));
     QCOMPARE(svc.connections, 0);
+}
+
+// A second copy on the same program folder, started while the first waits for the card
+// service: it ends at once, sends nothing and leaves the outcome alone.
+void TestEndToEnd::secondCopyChargesNothing()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    svc.fallback = vx::test::HttpAnswer::stall();
+    setUp(f, svc.siteUrl());
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(svc.waitForRequests(1, 60000));
+    QCOMPARE(success(), QString("DECLINE"));
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("untouched"));
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    first.kill();
+    first.waitForFinished(30000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+    QCOMPARE(svc.requests.size(), 1);
+    QCOMPARE(svc.connections, 1);
+    QCOMPARE(success(), QString("untouched"));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -9,6 +9,7 @@
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace tally {
 
@@ -20,6 +21,8 @@ const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
 // The tables of a station's sales database: a file with none of them is no sales database.
 const char *const kSalesTables[] = {"tblSalesFinancial", "tblWastage", "tblSalesCashier", "tblVoid"};
+// The largest backup that is copied.
+constexpr qint64 kMaxBackupBytes = qint64(1) << 30;
 // The ones this program works on.
 const char *const kNeededTables[] = {"tblSalesCashier", "tblSalesFinancial"};
 
@@ -103,22 +106,25 @@ QString FreeDamagedName(const QString &target)
 
 // Moves the database and its side files aside under one free name, so that the side files
 // stay paired with their database and none is left to meet the restored copy. `aside` is
-// the name the database took ("" when there was none).
+// the name the database took ("" when there was none). Nothing is ever renamed over another
+// file.
 bool MoveAside(const QString &target, QString &aside, QString &error)
 {
     const QString name = FreeDamagedName(target);
     aside.clear();
     if (QFileInfo::exists(target)) {
-        if (!QFile::rename(target, name)) {
-            error = QStringLiteral("The damaged sales database could not be moved to ") + name;
+        if (const vx::files::Status s = vx::files::renameNoReplace(target, name); !s) {
+            error = QStringLiteral("The damaged sales database could not be moved to %1: %2").arg(name, s.text());
             return false;
         }
         aside = name;
     }
     for (const char *side : kSideFiles) {
         const QString from = vx::paths::resolve(target + QLatin1String(side));
-        if (QFileInfo::exists(from) && !QFile::rename(from, name + QLatin1String(side))) {
-            error = QStringLiteral("The file could not be moved aside: ") + from;
+        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+            continue;
+        if (const vx::files::Status s = vx::files::renameNoReplace(from, name + QLatin1String(side)); !s) {
+            error = QStringLiteral("The file %1 could not be moved aside: %2").arg(from, s.text());
             return false;
         }
     }
@@ -161,16 +167,17 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     if (first == Opened::Yes)
         return true;
     const QString backup = SalesBackupPath(folder);
-    const QFileInfo backupInfo(backup);
-    if (first == Opened::Failed || backupInfo.isSymLink() || !backupInfo.isFile())
+    if (first == Opened::Failed || !QFileInfo(backup).isFile())
         return Fail(error, why);
     vx::CloseConnection(connection);
     const QString target = vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb"));
     // Copy beside the target first, so a failed copy leaves the old file in place.
     const QString partial = target + QStringLiteral(".restoring");
-    QFile::remove(partial);
-    if (!QFile::copy(backup, partial))
-        return Fail(error, QStringLiteral("The backup could not be copied: ") + why);
+    const vx::files::ReadResult copy = vx::files::readFile(backup, kMaxBackupBytes);
+    if (!copy)
+        return Fail(error, QStringLiteral("The backup %1 could not be read: %2").arg(backup, copy.status.text(kMaxBackupBytes)));
+    if (const vx::files::Status s = vx::files::writeFile(partial, copy.bytes); !s)
+        return Fail(error, QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
     // A backup that is no sales database itself never replaces the live file.
     {
         vx::ConnectionPtr check;
@@ -192,9 +199,9 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     vx::failpoint("tallyfix.after-damaged-moved");
     LogErr(folder, aside.isEmpty() ? QStringLiteral("Sales.mdb missing. Error: ") + why
                                    : QStringLiteral("Sales.mdb moved to %1. Error: %2").arg(aside, why));
-    if (!QFile::rename(partial, target)) {
+    if (const vx::files::Status s = vx::files::renameNoReplace(partial, target); !s) {
         QFile::remove(partial);
-        return Fail(error, QStringLiteral("The backup could not be copied: ") + why);
+        return Fail(error, QStringLiteral("The backup could not be put in place of %1: %2").arg(target, s.text()));
     }
     LogErr(folder, QStringLiteral("Salesbak database copied as the main sales database."));
     vx::MessageService::msgBox(

@@ -4,6 +4,7 @@
 #include "tallyfolder.h"
 
 #include <QProcess>
+#include <vx/programlock.h>
 
 using namespace tallytest;
 
@@ -14,6 +15,7 @@ private slots:
     void startWithoutDatabaseOrBackupReports();
     void restoreKilledMidwayCompletesOnNextStart_data();
     void restoreKilledMidwayCompletesOnNextStart();
+    void secondCopyEndsAtOnce();
 };
 
 namespace {
@@ -94,6 +96,27 @@ void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart()
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged-journal")), QByteArray("journal of the damaged file"));
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb-journal")));
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.damaged.2")));
+}
+
+// One copy per program folder: a second one says so and ends.
+void TestEndToEnd::secondCopyEndsAtOnce()
+{
+    vx::test::ProgramFolder f;
+    makeStation(f);
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("tallyfix")), {});
+    QVERIFY(first.waitForStarted(30000));
+    const QString lock = vx::ProgramLock::lockPath(QStringLiteral("Tallyfix"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock) && !vx::lockIsFree(lock), 30000);
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment());
+    first.kill();
+    first.waitForFinished(30000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Tallyfix: Tallyfix is already running on this program folder.")),
+             qPrintable(second.standardError));
 }
 
 QTEST_MAIN(TestEndToEnd)

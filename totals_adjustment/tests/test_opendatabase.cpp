@@ -81,7 +81,7 @@ void TestOpenDatabase::restore_data()
 {
     QTest::addColumn<QString>("live");          // see MakeLive
     QTest::addColumn<QString>("backupFolder");  // relative; "" = BACKUP_PATH unset (Posdata)
-    QTest::addColumn<QString>("backup");        // "good", "none", "empty"
+    QTest::addColumn<QString>("backup");        // "good", "none", "empty", "link"
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("earlierDamaged");   // a Sales.mdb.damaged from an earlier restore
     QTest::addColumn<QString>("error");         // part of the reason when not opened
@@ -96,6 +96,8 @@ void TestOpenDatabase::restore_data()
     QTest::newRow("empty, no backup") << "empty" << "" << "none" << false << false << "empty";
     QTest::newRow("damaged, empty backup") << "damaged" << "" << "empty" << false << false << "cannot be used";
     QTest::newRow("missing, empty backup") << "missing" << "Backup" << "empty" << false << false << "cannot be used";
+    QTest::newRow("damaged, backup a link") << "damaged" << "Backup" << "link" << false << false
+                                            << "could not be read: it is not a regular file";
     // Live data that only cannot be opened now is never replaced.
     QTest::newRow("cashier table missing") << "nocashier" << "" << "good" << false << false
                                            << "no such table: tblSalesCashier";
@@ -159,6 +161,11 @@ void TestOpenDatabase::restore()
         fillSales(f.createDatabase(backupRel, QStringLiteral("SalesBak")), {{QStringLiteral("Backup Bob"), 5, 5, 0, 0, 0}});
     else if (backup == QLatin1String("empty"))
         f.writeBytes(backupRel, {});
+    else if (backup == QLatin1String("link")) {
+        fillSales(f.createDatabase(QStringLiteral("Elsewhere/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
+        QDir().mkpath(f.file(backupFolder));
+        QFile::link(f.file(QStringLiteral("Elsewhere/SalesBak.mdb")), f.file(backupRel));
+    }
     else
         QDir().mkpath(f.file(backupFolder.isEmpty() ? QStringLiteral("Posdata") : backupFolder));
 
