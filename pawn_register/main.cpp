@@ -2,6 +2,7 @@
 
 #include "mdiform1.h"
 #include "pawnstate.h"
+#include "postaccount.h"
 
 #include <vx/messages.h>
 
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     vx::MessageService::setAppTitle(QStringLiteral("Pledgebook"));
     pawn::PawnState state;
+    // Lines for the POS of postings stored before a stop.
+    pawn::AppendAccountSalesLines(state);
     pawn::MDIForm1 main(state);
     QObject::connect(&main, &pawn::MDIForm1::unloaded, &app, &QApplication::quit);
     main.showMaximized();
