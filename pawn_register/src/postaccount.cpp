@@ -2,19 +2,14 @@
 
 #include "opendatabase.h"
 
-#include <QFile>
 #include <QStringList>
-#include <cerrno>
-#include <fcntl.h>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vx/clock.h>
 #include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/settings.h>
 #include <vx/textfile.h>
 
@@ -29,34 +24,8 @@ const char *const SalesLineTableSql =
     "CREATE TABLE IF NOT EXISTS tblAccountSalesLine (id INTEGER PRIMARY KEY, Folder TEXT NOT NULL, "
     "Line TEXT NOT NULL, Recorded TEXT)";
 
-// How much of the end of AccountSales.txt is searched for a line appended before a stop.
-constexpr qint64 SalesTailBytes = 1024 * 1024;
-
-// The last bytes of a regular file, read without following a symbolic link or waiting on a
-// special file; empty when the file is missing; nullopt when it cannot be read.
-std::optional<QByteArray> fileTail(const QString &path, qint64 bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
-    std::optional<QByteArray> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const qint64 from = std::max<qint64>(0, qint64(st.st_size) - bytes);
-        QByteArray data(qsizetype(st.st_size - from), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), off_t(from + got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        data.truncate(qsizetype(got));
-        result = data;
-    }
-    ::close(fd);
-    return result;
-}
+// A line appended before a stop is looked for in AccountSales.txt, which the POS empties.
+constexpr qint64 SalesFileLimit = vx::text::DefaultLimit;
 
 QString salesFilePath(const QString &appDir)
 {
@@ -187,16 +156,18 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error)
             QStringLiteral("SELECT id, Line FROM tblAccountSalesLine WHERE Folder = ? ORDER BY id"), {state.AppDir});
         if (rs.eof())
             return true;
-        // A line found at the end of the file was appended before a stop; it is not repeated.
-        const std::optional<QByteArray> tail = fileTail(salesFile, SalesTailBytes);
-        if (!tail)
-            throw vx::db::Error(QStringLiteral("Cannot read ") + salesFile);
+        // A line found in the file was appended before a stop; it is not repeated.
+        const vx::files::ReadResult file = vx::files::readFile(salesFile, SalesFileLimit);
+        if (!file && file.status.failure != vx::files::Failure::Missing)
+            throw vx::db::Error(QStringLiteral("Cannot read %1: %2").arg(salesFile, file.status.text(SalesFileLimit)));
         for (; !rs.eof(); rs.moveNext()) {
-            const QString line = rs.text(QStringLiteral("Line"));
-            const QByteArray bytes = vx::text::encode1252(line) + "\r\n";
-            const bool written = tail->startsWith(bytes) || tail->contains("\n" + bytes);
-            if (!written && !vx::text::appendLine(salesFile, line))
-                throw vx::db::Error(QStringLiteral("Cannot write ") + salesFile);
+            const QByteArray bytes = vx::text::encode1252(rs.text(QStringLiteral("Line"))) + "\r\n";
+            const bool written = file.bytes.startsWith(bytes) || file.bytes.contains("\n" + bytes);
+            if (!written) {
+                const vx::files::Status appended = vx::files::appendFile(salesFile, bytes);
+                if (!appended)
+                    throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(salesFile, appended.text()));
+            }
             vx::failpoint("pledgebook.after-append");
             db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {rs.value(QStringLiteral("id"))});
         }

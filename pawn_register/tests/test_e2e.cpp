@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QProcess>
 #include <vx/database.h>
 #include <vx/robot.h>
 #include <vx/settings.h>
@@ -108,6 +109,7 @@ private slots:
     void loanSaved();
     void killedWhileSaving_data();
     void killedWhileSaving();
+    void oneCopyPerProgramFolder();
 };
 
 void TestE2E::loanSaved_data()
@@ -199,6 +201,31 @@ void TestE2E::killedWhileSaving()
     QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
     QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
     verifyLoans(folder, db, loans + 1);
+}
+
+// A second copy on the same program folder says so and ends before it touches anything.
+void TestE2E::oneCopyPerProgramFolder()
+{
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    const QString running = folder.file("running"), go = folder.file("go");
+    QProcess first;
+    first.setProcessEnvironment(robotEnvironment(folder, "touch " + running + "\nwait " + go + "\n" + Exit));
+    first.start(vx::test::executable("pledgebook"), {});
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(running), 60000);
+
+    const vx::test::ProgramRun second = vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan), {}, {}, 60000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains("MSGBOX Pledgebook: Pledgebook is already running on this program folder."),
+             qPrintable(second.standardError));
+    QVERIFY2(!second.standardError.contains("ROBOT click"), qPrintable(second.standardError));
+
+    QFile(go).open(QIODevice::WriteOnly);
+    QVERIFY(first.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    verifyLoans(folder, db, 0);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)
