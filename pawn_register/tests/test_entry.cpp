@@ -13,10 +13,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
@@ -857,13 +857,8 @@ void TestEntry::busyAccountsKeepTheEntries()
     Shop shop;
     vx::MessageScript script;
     script.modalHandler = [](QDialog *) { return int(QDialog::Accepted); };
-    const QString held = shop.folder.file("pos-held");
-    QProcess pos;
-    pos.start("sqlite3", {"-bail", shop.accountsFile});
-    QVERIFY2(pos.waitForStarted(), qPrintable(pos.errorString()));
-    pos.write("BEGIN IMMEDIATE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep 7\nCOMMIT;\n");
-    pos.closeWriteChannel();
-    QTRY_VERIFY(QFileInfo::exists(held));
+    vx::test::DatabaseHolder pos(shop.accountsFile, 7000);
+    QVERIFY(pos.holding());
     PawnState state;
     state.TransactionType = "LOAN";
     QPointer<frmBuyStock> f = new frmBuyStock(state);
@@ -884,7 +879,7 @@ void TestEntry::busyAccountsKeepTheEntries()
     QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(0));
     QVERIFY(!openTicket());
 
-    QVERIFY(pos.waitForFinished(15000));
+    QVERIFY(pos.finish());
     script.clear();
     f->cmdSave_Click();
     QCOMPARE(script.texts(), QStringList{"Saved"});

@@ -7,9 +7,9 @@
 #include "postaccount.h"
 #include "saveticket.h"
 
-#include <QProcess>
 #include <vx/clock.h>
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
@@ -154,26 +154,6 @@ QStringList journalHeader(const QString &id, const QString &value, const QString
             QStringLiteral("Reference: ") + reference,
             QStringLiteral("Date/Time: 2024-06-05 14:03:09")};
 }
-
-// A second program (the POS) that runs SQL on a database with the sqlite3 shell. It marks
-// `mark` + "held" once it holds the write lock.
-struct PosProcess {
-    QProcess process;
-    void start(const QString &database, const QByteArray &script)
-    {
-        process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
-        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-        process.write(".timeout 5000\n" + script);
-        process.closeWriteChannel();
-    }
-    ~PosProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 } // namespace
 
@@ -357,19 +337,15 @@ void TestPostAccount::waitsForThePos()
 {
     Shop shop;
     shop.addCustomer(1234, 100.0);
-    const QString held = shop.folder.file(QStringLiteral("pos-held"));
-    PosProcess pos;
-    pos.start(shop.path(QStringLiteral("Accounts.mdb")),
-              "BEGIN IMMEDIATE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep 1\n"
-              "UPDATE tblAccountDetail SET CurrentRunBalance = CurrentRunBalance + 500 WHERE CUSTID = 1234;\nCOMMIT;\n");
-    QTRY_VERIFY(QFileInfo::exists(held));
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("Accounts.mdb")), 1000,
+                                 "UPDATE tblAccountDetail SET CurrentRunBalance = CurrentRunBalance + 500 WHERE CUSTID = 1234;");
+    QVERIFY(pos.holding());
     PawnState state;
 
     const SaveOutcome o = save(state, Ticket(QStringLiteral("1234"), QStringLiteral("150.00"), QString(), QStringLiteral("BUY")));
 
     QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
-    QVERIFY(pos.process.waitForFinished(10000));
-    QCOMPARE(pos.process.readAllStandardError(), QByteArray());
+    QVERIFY2(pos.finish(), pos.errors().constData());
     QCOMPARE(shop.balance(1234).toDouble(), 750.0);
     vx::db::Recordset rs = shop.transactions();
     QCOMPARE(rs.number("CurBal"), 600.0);
@@ -382,11 +358,8 @@ void TestPostAccount::busyAccountsSaveNothing()
 {
     Shop shop;
     shop.addCustomer(1234, 100.0);
-    const QString held = shop.folder.file(QStringLiteral("pos-held"));
-    PosProcess pos;
-    pos.start(shop.path(QStringLiteral("AccountTrans.mdb")),
-              "BEGIN IMMEDIATE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep 7\nCOMMIT;\n");
-    QTRY_VERIFY(QFileInfo::exists(held));
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("AccountTrans.mdb")), 7000);
+    QVERIFY(pos.holding());
     PawnState state;
 
     const SaveOutcome o = save(state);
@@ -396,8 +369,8 @@ void TestPostAccount::busyAccountsSaveNothing()
     QCOMPARE(texts(o), QStringList{AccountsBusyMessage});
     QVERIFY(shop.messages.shown.empty());   // shown by the caller, after the locks are gone
     QVERIFY(!state.PawnConnection);
-    QVERIFY(pos.process.state() != QProcess::NotRunning);   // still holding
-    QVERIFY(pos.process.waitForFinished(10000));
+    QVERIFY(pos.running());   // still holding
+    QVERIFY(pos.finish());
     shop.verifyNothingStored();
     shop.verifyNoLockHeld();
     QVERIFY(shop.journal().isEmpty());
