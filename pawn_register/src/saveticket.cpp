@@ -2,7 +2,10 @@
 
 #include "opendatabase.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <vx/dbconnect.h>
 #include <vx/failpoint.h>
@@ -27,6 +30,27 @@ bool isBusy(const QString &description)
     return description.contains(QStringLiteral("database is locked"), Qt::CaseInsensitive)
            || description.contains(QStringLiteral("database is busy"), Qt::CaseInsensitive)
            || description.contains(QStringLiteral("database table is locked"), Qt::CaseInsensitive);
+}
+
+// Runs `step` (taking a lock) until it no longer meets another program's lock, for up to the
+// database layer's busy wait. In between the windows go on painting and timers run; user
+// input waits, so nothing of the entry changes under the Save.
+template <class Step> void whileBusy(Step step)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const vx::db::Error &e) {
+            if (!isBusy(e.description()) || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs)
+                throw;
+        }
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 struct Attached {
@@ -150,9 +174,11 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
             return out;
         }
 
-        // Every file's write lock is taken here (waiting up to the busy timeout) and held to
-        // the commit: no other program changes the number or the balance in between.
-        db.beginTrans();
+        // Every file's write lock is taken here and held to the commit: no other program
+        // changes the number or the balance in between. The wait for a lock that another
+        // program holds serves the windows' events instead of blocking in the engine.
+        db.query(QStringLiteral("PRAGMA busy_timeout = 0"));
+        whileBusy([&] { db.beginTrans(); });
         step = Step::GetNum;
         const QString number = ReadTicketNumber(db);
         row.BuyNumber = number;
@@ -183,7 +209,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         AdvanceTicketNumber(db, number);
         vx::failpoint("pledgebook.before-commit");
         step = Step::Commit;
-        db.commitTrans();
+        whileBusy([&] { db.commitTrans(); });   // a reader of a file still reading
         out.saved = true;
         out.ticketNumber = number;
     } catch (const vx::db::Error &e) {

@@ -361,12 +361,22 @@ void TestPostAccount::busyAccountsSaveNothing()
     vx::test::DatabaseHolder pos(shop.path(QStringLiteral("AccountTrans.mdb")), 7000);
     QVERIFY(pos.holding());
     PawnState state;
+    // The windows are not frozen meanwhile: timers go on.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
 
+    QElapsedTimer waited;
+    waited.start();
     const SaveOutcome o = save(state);
+    const qint64 ms = waited.elapsed();
 
     QVERIFY(!o.saved);
     QVERIFY(!o.endProgram);
     QCOMPARE(texts(o), QStringList{AccountsBusyMessage});
+    QVERIFY2(ms >= vx::db::Connection::BusyTimeoutMs, qPrintable(QString::number(ms)));   // it waited
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QVERIFY(shop.messages.shown.empty());   // shown by the caller, after the locks are gone
     QVERIFY(!state.PawnConnection);
     QVERIFY(pos.running());   // still holding
