@@ -1,5 +1,6 @@
 #include "postaccount.h"
 
+#include "busywait.h"
 #include "opendatabase.h"
 
 #include <QStringList>
@@ -151,7 +152,8 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error)
                 .eof())
             return true;
         // The write lock keeps a second program of this folder from appending a line too.
-        vx::db::Transaction t(db);
+        NoEngineWait(db);
+        WhileBusy([&] { db.beginTrans(); });
         vx::db::Recordset rs = db.query(
             QStringLiteral("SELECT id, Line FROM tblAccountSalesLine WHERE Folder = ? ORDER BY id"), {state.AppDir});
         if (rs.eof())
@@ -171,9 +173,10 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error)
             vx::failpoint("pledgebook.after-append");
             db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {rs.value(QStringLiteral("id"))});
         }
-        t.commit();
+        WhileBusy([&] { db.commitTrans(); });
         return true;
     } catch (const vx::db::Error &e) {
+        db.close();   // rolls back what was not committed
         if (error)
             *error = e.description();
         return false;

@@ -1,11 +1,9 @@
 #include "saveticket.h"
 
+#include "busywait.h"
 #include "opendatabase.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 #include <vx/dbconnect.h>
 #include <vx/failpoint.h>
@@ -23,35 +21,6 @@ const QString DatabaseMessage = QStringLiteral("Error opening the database.");
 
 // The steps of the transaction, each with its own report.
 enum class Step { Begin, GetNum, SaveData, GetBal, CalcBal, UpdateBal, IncrementNum, Commit };
-
-// Another connection holds a lock that outlasted the busy wait.
-bool isBusy(const QString &description)
-{
-    return description.contains(QStringLiteral("database is locked"), Qt::CaseInsensitive)
-           || description.contains(QStringLiteral("database is busy"), Qt::CaseInsensitive)
-           || description.contains(QStringLiteral("database table is locked"), Qt::CaseInsensitive);
-}
-
-// Runs `step` (taking a lock) until it no longer meets another program's lock, for up to the
-// database layer's busy wait. In between the windows go on painting and timers run; user
-// input waits, so nothing of the entry changes under the Save.
-template <class Step> void whileBusy(Step step)
-{
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        try {
-            step();
-            return;
-        } catch (const vx::db::Error &e) {
-            if (!isBusy(e.description()) || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs)
-                throw;
-        }
-        QEventLoop pause;
-        QTimer::singleShot(50, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-}
 
 struct Attached {
     QString error;   // why it cannot take part; empty when attached
@@ -110,7 +79,7 @@ void report(SaveOutcome &out, Step step, const QString &description)
         vx::AppendJournalDetail(QStringLiteral("Error in module ") + module + QStringLiteral(". Error ") + description);
         out.messages.append({message, vx::MsgIcon::None, QString()});
     };
-    if (isBusy(description)) {
+    if (IsBusy(description)) {
         out.messages.append({AccountsBusyMessage, vx::MsgIcon::Exclamation, QString()});
         return;
     }
@@ -177,8 +146,8 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         // Every file's write lock is taken here and held to the commit: no other program
         // changes the number or the balance in between. The wait for a lock that another
         // program holds serves the windows' events instead of blocking in the engine.
-        db.query(QStringLiteral("PRAGMA busy_timeout = 0"));
-        whileBusy([&] { db.beginTrans(); });
+        NoEngineWait(db);
+        WhileBusy([&] { db.beginTrans(); });
         step = Step::GetNum;
         const QString number = ReadTicketNumber(db);
         row.BuyNumber = number;
@@ -209,7 +178,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         AdvanceTicketNumber(db, number);
         vx::failpoint("pledgebook.before-commit");
         step = Step::Commit;
-        whileBusy([&] { db.commitTrans(); });   // a reader of a file still reading
+        WhileBusy([&] { db.commitTrans(); });   // a reader of a file still reading
         out.saved = true;
         out.ticketNumber = number;
     } catch (const vx::db::Error &e) {
