@@ -29,7 +29,11 @@ struct Attached {
 
 QString journalMode(vx::db::Connection &db, const QString &schema)
 {
-    return db.query(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).text(QStringLiteral("journal_mode")).toLower();
+    QString mode;
+    WhileBusy([&] {
+        mode = db.query(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).text(QStringLiteral("journal_mode"));
+    });
+    return mode.toLower();
 }
 
 // Attaches an existing database file (ATTACH would create a missing one) as `schema` and
@@ -122,6 +126,9 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         return out;
     }
     vx::db::Connection &db = *state.PawnConnection;
+    // A lock that another program holds is waited for while the windows' events are served,
+    // not in the engine.
+    NoEngineWait(db);
     // A file that cannot be attached is reported at the step that needs it, in the order
     // of the steps.
     const Attached accounts = attach(db, AccountDatabasePath(state, QStringLiteral("Accounts.mdb")), QStringLiteral("acc"));
@@ -144,9 +151,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         }
 
         // Every file's write lock is taken here and held to the commit: no other program
-        // changes the number or the balance in between. The wait for a lock that another
-        // program holds serves the windows' events instead of blocking in the engine.
-        NoEngineWait(db);
+        // changes the number or the balance in between.
         WhileBusy([&] { db.beginTrans(); });
         step = Step::GetNum;
         const QString number = ReadTicketNumber(db);
