@@ -29,10 +29,26 @@ struct Sale {
 // Lines 1-6 are the header fields (missing ones are empty), every further line one item.
 Sale SaleFromLines(const QStringList &lines);
 
+// Why the sale cannot be posted, naming the value that is missing or unusable; "" when every
+// value the posting needs is there: six header lines, a tip and every unit cost that are
+// JSON numbers (blanks around them allowed), five fields in every sale line.
+QString SaleProblem(const QStringList &lines);
+
 // The accountpost text, compact, members in their fixed order. Quoted values are written
-// with JSON escapes for '"', '\' and control characters; tip and unitcost go in unchanged.
+// with JSON escapes for '"', '\', control characters and every character that Windows-1252
+// does not define (\uXXXX, a pair of them beyond U+FFFF); tip and unitcost go in unchanged.
 // A sale line with fewer than five fields gives empty values for the missing ones.
 QString AccountPostText(const Sale &sale, const QString &resno, const QString &split);
+
+// The JSON text with every number written as a string of its own characters, so that the
+// values read from it are the texts the hotel system sent (12345678901234567890 stays so).
+// Meant for a text that parses: strings are stepped over with their escapes, and a number
+// is a '-' or digit outside a string with the characters that continue it.
+QString NumbersAsText(QStringView json);
+
+// The reply wait of key ReplyWait (whole seconds, 1 to 3600) in milliseconds; the default
+// 30 s for an empty or other value.
+int ReplyWaitMs(const QString &setting);
 
 // Whether a reply to a posting reports success: it holds "Success" (exact case) anywhere.
 bool IsPostingSuccess(const QString &reply);
@@ -73,8 +89,9 @@ QString EarlierPostingText(const PostingRecord &record);
 std::optional<int> ErrorPosition(const QString &description);
 
 // "Hotel_<customer>_<resno>_<split>_<ddMmmyyyy_hhmmss>.txt". Characters that a file name
-// cannot hold (path separators, ':', '*', '?', '"', '<', '>', '|', control characters) are
-// written as '_', so the copy always stays in the history folder.
+// cannot hold on Windows or Linux (path separators, ':', '*', '?', '"', '<', '>', '|',
+// control characters C0, DEL and C1, a surrogate without its partner) are written as '_', so
+// the copy always stays in the history folder under a name both systems can hold.
 QString HistoryFileName(const QString &customer, const QString &resno, const QString &split,
                         const QDateTime &when);
 

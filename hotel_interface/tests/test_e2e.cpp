@@ -15,7 +15,44 @@ private slots:
     void listsRoomsAndLoadsSale();
     void withoutSettingsJournalsTheFailedConnect();
     void killedAfterSendingPostsNothingAgain();
+    void chargedButNotToldWarnsOnTheNextRun_data();
+    void chargedButNotToldWarnsOnTheNextRun();
 };
+
+namespace {
+
+struct Ended {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString errors;
+};
+
+// Runs roomlink until it ends by itself, serving the loopback hotel meanwhile.
+Ended runToTheEnd(const QProcessEnvironment &env)
+{
+    Ended ended;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(vx::test::executable("roomlink"), {});
+    if (!p.waitForStarted())
+        return ended;
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ended.status = p.exitStatus();
+    ended.code = p.exitCode();
+    ended.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    return ended;
+}
+
+int postings(const HotelServer &hotel)
+{
+    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                             [](const QByteArray &r) { return r.contains("accountpost"); }));
+}
+
+} // namespace
 
 void TestE2E::listsRoomsAndLoadsSale()
 {
@@ -108,6 +145,64 @@ void TestE2E::killedAfterSendingPostsNothingAgain()
     QCOMPARE(postings(), 1);
     QVERIFY(folder.exists("Hotel.txt"));
     QVERIFY(folder.exists("ROOMLINK_POSTING.TXT"));
+}
+
+// The hotel charged the room, but the POS was not told (HOTEL_RESPONSE.TXT cannot be written:
+// the fatal exit code), or was told and roomlink was killed before the sale file went: the
+// sale file and its record stay, and the next run warns and posts nothing by default.
+void TestE2E::chargedButNotToldWarnsOnTheNextRun_data()
+{
+    QTest::addColumn<QString>("failpoint");
+    QTest::addColumn<bool>("responseBlocked");   // a folder stands where the file goes
+    QTest::newRow("response cannot be written") << "" << true;
+    QTest::newRow("killed after the response") << "roomlink.after-response" << false;
+}
+
+void TestE2E::chargedButNotToldWarnsOnTheNextRun()
+{
+    QFETCH(QString, failpoint);
+    QFETCH(bool, responseBlocked);
+    vx::test::ProgramFolder folder;
+    HotelServer hotel;
+    hotel.inHouseReply = ThreeRooms;
+    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
+    folder.writeLines("Hotel.txt", SaleLines);
+    if (responseBlocked)
+        folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"});
+    const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
+
+    QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
+    if (!failpoint.isEmpty())
+        env.insert("VELTRIX_FAILPOINT", failpoint);
+    const Ended first = runToTheEnd(env);
+    QVERIFY2(!first.errors.contains("ROBOT STUCK"), qPrintable(first.errors));
+    if (responseBlocked) {
+        QCOMPARE(first.status, QProcess::NormalExit);
+        QCOMPARE(first.code, 1);
+        QVERIFY2(first.errors.contains("MSGBOX Roomlink: The sale was charged to the room, but HOTEL_RESPONSE.TXT "
+                                       "could not be written to tell the POS."),
+                 qPrintable(first.errors));
+        QVERIFY(journal(folder).contains("HOTEL_RESPONSE.TXT not written: SUCCESS"));
+        QDir(folder.file("HOTEL_RESPONSE.TXT")).removeRecursively();
+    } else {
+        QCOMPARE(first.status, QProcess::CrashExit);
+        QVERIFY2(first.errors.contains("FAILPOINT " + failpoint), qPrintable(first.errors));
+        QCOMPARE(folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    }
+    QCOMPARE(postings(hotel), 1);
+    QVERIFY(folder.exists("Hotel.txt"));
+    QCOMPARE(vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList()).value(1),
+             QString("CHARGED"));
+
+    const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclose Form1"));
+    QVERIFY2(!again.errors.contains("ROBOT STUCK"), qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("MSGBOX Room Charge: This sale was already sent to the hotel for reservation "
+                                   "65460 (Anna Smith) at "),
+             qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("The hotel reported it as charged."), qPrintable(again.errors));
+    QTest::qWait(300);
+    QCOMPARE(postings(hotel), 1);
+    QVERIFY(folder.exists("Hotel.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)
