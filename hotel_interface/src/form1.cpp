@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
@@ -23,6 +24,7 @@
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
 #include <vx/twips.h>
@@ -84,10 +86,18 @@ QString postingFile()
     return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK_POSTING.TXT"));
 }
 
+// Hotel.txt is the POS's sale: a few hundred bytes, far below this.
+constexpr qint64 SaleFileLimit = 1024 * 1024;
+constexpr qint64 RecordFileLimit = 64 * 1024;
+
+vx::files::ReadResult readSale()
+{
+    return vx::files::readFile(vx::paths::resolve(hotelFile()), SaleFileLimit);
+}
+
 QByteArray saleBytes()
 {
-    QFile f(vx::paths::resolve(hotelFile()));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readSale().bytes;
 }
 
 } // namespace
@@ -502,9 +512,12 @@ void Form1::Grid1_Click()
 void Form1::loadSalesDetails()
 {
     lstItems->clear();
-    const QStringList lines = vx::text::readLines(hotelFile()).value_or(QStringList());
+    const vx::files::ReadResult read = readSale();
+    const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
     const Sale sale = SaleFromLines(lines);
-    SaleRefusal = SaleProblem(lines);
+    SaleRefusal = read ? SaleProblem(lines)
+                       : QStringLiteral("The sale cannot be posted: Hotel.txt cannot be read, as ")
+                             + read.status.text(SaleFileLimit) + QLatin1Char('.');
     txtDocket->setText(sale.Docket);
     txtTerminal->setText(sale.Terminal);
     txtWaiter->setText(sale.Waiter);
@@ -629,7 +642,10 @@ bool Form1::CreateABackupOfTheFile()
         QCoreApplication::processEvents();
     }
     const QString name = HistoryFileName(SelectedCustomer, txtRes->text(), SelectedSplit, vx::Clock::now());
-    const bool copied = QFile::copy(hotelFile(), vx::paths::resolve(folder) + QLatin1Char('/') + name);
+    // The copy goes into our own folder, never through a link to another.
+    const vx::files::ReadResult sale = readSale();
+    const bool copied = sale && !QFileInfo(vx::paths::resolve(folder)).isSymLink()
+                        && vx::files::writeFile(vx::paths::resolve(folder) + QLatin1Char('/') + name, sale.bytes);
     QCoreApplication::processEvents();
     // Without its copy the sale file stays where it is. The room is charged all the same.
     if (!copied) {
@@ -644,7 +660,7 @@ bool Form1::CreateABackupOfTheFile()
 
 std::optional<PostingRecord> Form1::EarlierPosting()
 {
-    const auto lines = vx::text::readLines(postingFile());
+    const auto lines = vx::text::readLines(postingFile(), RecordFileLimit);
     if (!lines)
         return std::nullopt;
     const auto record = ParsePostingRecord(*lines);
@@ -676,14 +692,19 @@ void Form1::ForgetPosting()
 
 void Form1::WriteResponse(const QString &str)
 {
-    if (vx::text::writeLines(responseFile(), {str}))
+    const vx::files::Status written =
+        vx::files::writeFile(vx::paths::resolve(responseFile()), vx::text::encode1252(str + QStringLiteral("\r\n")));
+    if (written)
         return;
-    WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT not written: ") + str);
+    const QString reason = written.text();
+    WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT not written: ") + str + QStringLiteral(", as ") + reason);
     const QString text = str == QLatin1String("SUCCESS")
                              ? QStringLiteral("The sale was charged to the room, but HOTEL_RESPONSE.TXT could not be "
-                                              "written to tell the POS. Hotel.txt and the record of the posting are "
-                                              "kept, so the sale is not posted again without a warning.")
-                             : QStringLiteral("HOTEL_RESPONSE.TXT could not be written.");
+                                              "written to tell the POS, as ")
+                                   + reason
+                                   + QStringLiteral(". Hotel.txt and the record of the posting are kept, so the sale "
+                                                    "is not posted again without a warning.")
+                             : QStringLiteral("HOTEL_RESPONSE.TXT could not be written, as ") + reason + QLatin1Char('.');
     vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::Critical, AppTitle);
     vx::ProgramExit::endProgram(vx::ExitFatal);
 }

@@ -17,6 +17,7 @@ private slots:
     void killedAfterSendingPostsNothingAgain();
     void chargedButNotToldWarnsOnTheNextRun_data();
     void chargedButNotToldWarnsOnTheNextRun();
+    void oneCopyPerProgramFolder();
 };
 
 namespace {
@@ -180,9 +181,9 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
         QCOMPARE(first.status, QProcess::NormalExit);
         QCOMPARE(first.code, 1);
         QVERIFY2(first.errors.contains("MSGBOX Roomlink: The sale was charged to the room, but HOTEL_RESPONSE.TXT "
-                                       "could not be written to tell the POS."),
+                                       "could not be written to tell the POS, as it is not a regular file."),
                  qPrintable(first.errors));
-        QVERIFY(journal(folder).contains("HOTEL_RESPONSE.TXT not written: SUCCESS"));
+        QVERIFY(journal(folder).last().startsWith("HOTEL_RESPONSE.TXT not written: SUCCESS, as "));
         QDir(folder.file("HOTEL_RESPONSE.TXT")).removeRecursively();
     } else {
         QCOMPARE(first.status, QProcess::CrashExit);
@@ -203,6 +204,31 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
     QTest::qWait(300);
     QCOMPARE(postings(hotel), 1);
     QVERIFY(folder.exists("Hotel.txt"));
+}
+
+// A second copy on the same program folder says so and ends with the fatal exit code.
+void TestE2E::oneCopyPerProgramFolder()
+{
+    vx::test::ProgramFolder folder;
+    HotelServer hotel;
+    hotel.inHouseReply = ThreeRooms;
+    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
+    folder.writeLines("Hotel.txt", SaleLines);
+    QProcess first;
+    first.setProcessEnvironment(folder.environment());
+    first.start(vx::test::executable("roomlink"), {});
+    QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(journal(folder).contains("File read"), 20000);
+
+    const Ended second = runToTheEnd(folder.environment());
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.code, 1);
+    QVERIFY2(second.errors.contains("MSGBOX Roomlink: Roomlink is already running on this program folder."),
+             qPrintable(second.errors));
+    QCOMPARE(hotel.connections, 1);
+    QCOMPARE(journal(folder).count("Loading..."), 1);
+    first.kill();
+    first.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

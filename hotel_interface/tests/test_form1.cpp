@@ -86,6 +86,7 @@ private slots:
     void replyInSeveralReads_data();
     void replyInSeveralReads();
     void headingRowIsNeverPicked();
+    void failedHistoryCopyIsJournalledAndShown_data();
     void failedHistoryCopyIsJournalledAndShown();
     void lateReply_data();
     void lateReply();
@@ -561,10 +562,22 @@ void TestForm1::headingRowIsNeverPicked()
     QCOMPARE(st.form->txtRes->text(), QString("65461"));
 }
 
+void TestForm1::failedHistoryCopyIsJournalledAndShown_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a file where the folder goes") << false;
+    QTest::newRow("a link to another folder") << true;
+}
+
 void TestForm1::failedHistoryCopyIsJournalledAndShown()
 {
+    QFETCH(bool, link);
     Station st;
-    st.folder.writeLines("Roomlink_History", {"not a folder"});
+    QTemporaryDir elsewhere;
+    if (link)
+        QVERIFY(QFile::link(elsewhere.path(), st.folder.file("Roomlink_History")));
+    else
+        st.folder.writeLines("Roomlink_History", {"not a folder"});
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
@@ -580,6 +593,7 @@ void TestForm1::failedHistoryCopyIsJournalledAndShown()
     // The room was charged: the POS learns it, and the sale file is kept.
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
     QCOMPARE(st.folder.readBytes("Hotel.txt").left(6), QByteArray("1234\r\n"));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 // A posting stays outstanding until "Success" or the end of the reply wait: a "Success"
@@ -694,11 +708,12 @@ void TestForm1::unwritableResponseEndsTheProgramAndKeepsTheSale()
     QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(false));
     vx::ProgramExit::setHandler({});
     QCOMPARE(exitCode, int(vx::ExitFatal));
-    QCOMPARE(journal(st.folder).last(), QString("HOTEL_RESPONSE.TXT not written: SUCCESS"));
+    const QString reason = "it is not a regular file";
+    QCOMPARE(journal(st.folder).last(), "HOTEL_RESPONSE.TXT not written: SUCCESS, as " + reason);
     QCOMPARE(st.messages.shown.back().text,
-             QString("The sale was charged to the room, but HOTEL_RESPONSE.TXT could not be written to tell the POS. "
-                     "Hotel.txt and the record of the posting are kept, so the sale is not posted again without a "
-                     "warning."));
+             "The sale was charged to the room, but HOTEL_RESPONSE.TXT could not be written to tell the POS, as "
+                 + reason + ". Hotel.txt and the record of the posting are kept, so the sale is not posted again "
+                            "without a warning.");
     QCOMPARE(st.messages.shown.back().icon, vx::MsgIcon::Critical);
     QCOMPARE(st.messages.shown.back().title, QString("Roomlink"));
     QCOMPARE(st.folder.readBytes("Hotel.txt").left(6), QByteArray("1234\r\n"));
@@ -756,21 +771,28 @@ void TestForm1::roomValuesGoOutAsSent()
 void TestForm1::saleFileMissingAValue_data()
 {
     QTest::addColumn<QByteArray>("sale");
+    QTest::addColumn<bool>("link");   // Hotel.txt is a link to a file with the sale
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty file") << QByteArray() << "The sale cannot be posted: Hotel.txt has no docket number (line 1).";
+    QTest::newRow("empty file") << QByteArray() << false << "The sale cannot be posted: Hotel.txt has no docket number (line 1).";
     QTest::newRow("empty tip") << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n\r\nCoke,Beverages,Charge,2,25.00\r\n")
-                               << "The sale cannot be posted: the tip in Hotel.txt (line 6) is empty.";
+                               << false << "The sale cannot be posted: the tip in Hotel.txt (line 6) is empty.";
     QTest::newRow("empty unit cost")
         << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n15.00\r\nCoke,Beverages,Charge,2,\r\n")
-        << "The sale cannot be posted: the unit cost of sale line 1 of Hotel.txt (line 7) is empty.";
+        << false << "The sale cannot be posted: the unit cost of sale line 1 of Hotel.txt (line 7) is empty.";
+    QTest::newRow("a link, not a file")
+        << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n15.00\r\nCoke,Beverages,Charge,2,25.00\r\n")
+        << true << "The sale cannot be posted: Hotel.txt cannot be read, as it is not a regular file.";
 }
 
 void TestForm1::saleFileMissingAValue()
 {
     QFETCH(QByteArray, sale);
+    QFETCH(bool, link);
     QFETCH(QString, message);
     Station st(false);
-    st.folder.writeBytes("Hotel.txt", sale);
+    st.folder.writeBytes(link ? "sale.txt" : "Hotel.txt", sale);
+    if (link)
+        QVERIFY(QFile::link(st.folder.file("sale.txt"), st.folder.file("Hotel.txt")));
     QVERIFY(st.startAndList());
     QVERIFY(st.form->cmdProcess->isEnabled());
     st.pick(1);
