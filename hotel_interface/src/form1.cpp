@@ -730,6 +730,9 @@ void Form1::cmdClose_Click()
                                       vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
                != vx::MsgResult::Yes)
         return;
+    // A "Success" taken while the question was open has told the POS already.
+    if (Unloaded)
+        return;
     if (Winsock1.State() == TcpLink::Connected)
         Winsock1.Close();
     CreateSuccessNote(QStringLiteral("CLOSE"));

@@ -209,18 +209,11 @@ QString NumbersAsText(QStringView json)
     const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     QString out;
     out.reserve(json.size() + json.size() / 8);
-    bool inString = false, escape = false;
+    JsonStrings strings;
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char16_t c = json[i].unicode();
-        if (inString) {
-            if (escape)
-                escape = false;
-            else if (c == u'\\')
-                escape = true;
-            else if (c == u'"')
-                inString = false;
-        } else if (c == u'"') {
-            inString = true;
+        if (strings.take(c)) {
+            // inside a string: as it is
         } else if (c == u'-' || isDigit(c)) {
             qsizetype j = i + 1;
             while (j < json.size() && (isDigit(json[j].unicode()) || json[j] == u'.'))
@@ -270,15 +263,8 @@ qsizetype JsonEnd::feed(QStringView piece)
             }
             m_started = true;
             m_depth = 1;
-        } else if (m_inString) {
-            if (m_escape)
-                m_escape = false;
-            else if (c == u'\\')
-                m_escape = true;
-            else if (c == u'"')
-                m_inString = false;
-        } else if (c == u'"') {
-            m_inString = true;
+        } else if (m_strings.take(c)) {
+            // inside a string: no bracket counts
         } else if (c == u'{' || c == u'[') {
             ++m_depth;
         } else if ((c == u'}' || c == u']') && --m_depth == 0) {

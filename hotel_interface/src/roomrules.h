@@ -53,6 +53,28 @@ int ReplyWaitMs(const QString &setting);
 // Whether a reply to a posting reports success: it holds "Success" (exact case) anywhere.
 bool IsPostingSuccess(const QString &reply);
 
+// Follows JSON strings character by character, with their escapes.
+class JsonStrings {
+public:
+    // Takes the next character outside or inside a string; true when it belongs to a string
+    // (its quotes included).
+    bool take(char16_t c)
+    {
+        if (!m_inString)
+            return m_inString = c == u'"';
+        if (m_escape)
+            m_escape = false;
+        else if (c == u'\\')
+            m_escape = true;
+        else if (c == u'"')
+            m_inString = false;
+        return true;
+    }
+
+private:
+    bool m_inString = false, m_escape = false;
+};
+
 // Finds where the first JSON object or array of a text ends while the text arrives in
 // pieces: blanks before it are skipped, strings (with their escapes) are stepped over and
 // brackets counted, each character looked at once.
@@ -69,7 +91,8 @@ private:
     qsizetype m_fed = 0;
     qsizetype m_end = -1;
     int m_depth = 0;
-    bool m_started = false, m_inString = false, m_escape = false, m_hopeless = false;
+    bool m_started = false, m_hopeless = false;
+    JsonStrings m_strings;
 };
 
 // The record of a posting sent for a sale (ROOMLINK_POSTING.TXT), kept until the sale file is

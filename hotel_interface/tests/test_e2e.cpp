@@ -47,6 +47,26 @@ Ended runToTheEnd(const QProcessEnvironment &env)
     return ended;
 }
 
+// A program folder with the sale, and the hotel on loopback that its ROOMLINK.ini names.
+struct Site {
+    vx::test::ProgramFolder folder;
+    HotelServer hotel;
+    Site()
+    {
+        hotel.inHouseReply = ThreeRooms;
+        writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
+        folder.writeLines("Hotel.txt", SaleLines);
+    }
+};
+
+// Starts roomlink on the folder and waits until it has read the sale after the list.
+bool startListed(QProcess &p, const vx::test::ProgramFolder &folder)
+{
+    p.setProcessEnvironment(folder.environment());
+    p.start(vx::test::executable("roomlink"), {});
+    return p.waitForStarted() && QTest::qWaitFor([&] { return journal(folder).contains("File read"); }, 20000);
+}
+
 int postings(const HotelServer &hotel)
 {
     return int(std::count_if(hotel.received.begin(), hotel.received.end(),
@@ -57,16 +77,11 @@ int postings(const HotelServer &hotel)
 
 void TestE2E::listsRoomsAndLoadsSale()
 {
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     QProcess p;
-    p.setProcessEnvironment(folder.environment());
-    p.start(vx::test::executable("roomlink"), {});
-    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(journal(folder).contains("File read"), 20000);
+    QVERIFY(startListed(p, folder));
     QCOMPARE(hotel.received.value(0), QByteArray(R"("request" : "inhouse")"));
     QCOMPARE(journal(folder),
              QStringList({"", "Loading...", "Start Connect to Server", "Comms 1 data received", "Start parsing",
@@ -105,15 +120,9 @@ void TestE2E::withoutSettingsJournalsTheFailedConnect()
 // time unless the user says so (the robot takes the default answer, No).
 void TestE2E::killedAfterSendingPostsNothingAgain()
 {
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
-    const auto postings = [&] {
-        return int(std::count_if(hotel.received.begin(), hotel.received.end(),
-                                 [](const QByteArray &r) { return r.contains("accountpost"); }));
-    };
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
 
     QProcess p;
@@ -127,7 +136,7 @@ void TestE2E::killedAfterSendingPostsNothingAgain()
     const QByteArray err = p.readAllStandardError();
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     QVERIFY2(err.contains("FAILPOINT roomlink.after-send"), err.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(postings(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(postings(hotel), 1, 5000);
     QVERIFY(folder.exists("Hotel.txt"));
     QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
 
@@ -143,7 +152,7 @@ void TestE2E::killedAfterSendingPostsNothingAgain()
              qPrintable(errors));
     QVERIFY2(errors.contains("\\n\\nPost it again?"), qPrintable(errors));
     QTest::qWait(300);
-    QCOMPARE(postings(), 1);
+    QCOMPARE(postings(hotel), 1);
     QVERIFY(folder.exists("Hotel.txt"));
     QVERIFY(folder.exists("ROOMLINK_POSTING.TXT"));
 }
@@ -163,11 +172,9 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
 {
     QFETCH(QString, failpoint);
     QFETCH(bool, responseBlocked);
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     if (responseBlocked)
         folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"});
     const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
@@ -209,16 +216,11 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
 // A second copy on the same program folder says so and ends with the fatal exit code.
 void TestE2E::oneCopyPerProgramFolder()
 {
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     QProcess first;
-    first.setProcessEnvironment(folder.environment());
-    first.start(vx::test::executable("roomlink"), {});
-    QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(journal(folder).contains("File read"), 20000);
+    QVERIFY(startListed(first, folder));
 
     const Ended second = runToTheEnd(folder.environment());
     QCOMPARE(second.status, QProcess::NormalExit);
