@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace dash {
@@ -115,36 +115,33 @@ QString progressText(int stationRow)
     return QStringLiteral("Extracting from POS %1").arg(stationRow);
 }
 
-bool copyFileOver(const QString &source, const QString &target, QString *error)
+StationFiles ReadStationFiles(const QString &stationFolder, const QString &localCopy)
 {
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-        }
+    StationFiles files;
+    // The probe shows that the station's folder is there and writable.
+    if (stationFolder.trimmed().isEmpty() || !vx::paths::dirExists(stationFolder)) {
+        files.message = MsgNotLocated;
+        return files;
     }
-    if (!out.commit())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    return true;
+    const QString probe = probePath(stationFolder);
+    const QFileInfo probeInfo(probe);
+    QFile probeFile(probe);
+    if (probeInfo.isSymLink() || (probeInfo.exists() && !probeInfo.isFile())
+        || !probeFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        files.message = MsgNotLocated;
+        return files;
+    }
+    probeFile.close();
+
+    const QString source = stationDatabasePath(stationFolder);
+    if (!vx::paths::fileExists(source)) {
+        files.message = MsgNoSalesFile;
+        return files;
+    }
+    files.copy = CopyToTemporary(source, localCopy, nullptr);
+    if (files.copy.isEmpty())
+        files.message = MsgNoRecordedSales;
+    return files;
 }
 
 WasteFigures GetWasteFigures(vx::db::Connection &connection)
@@ -194,24 +191,27 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
 }
 
 StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
-                           const DatabaseOpener &open)
+                           const CollectOptions &options)
 {
-    const DatabaseOpener opener = open ? open : DatabaseOpener(&OpenDatabaseFile);
+    const DatabaseOpener opener = options.open ? options.open : DatabaseOpener(&OpenDatabaseFile);
+    const StationReader reader = options.read ? options.read : StationReader(&ReadStationFiles);
     ConnectionCloser closer{state};
     const QString local = localCopyPath(state.AppDir, id);
     for (int failedOpenings = 0;;) {
-        // The probe shows that the station's folder is there and writable.
-        if (stationFolder.trimmed().isEmpty() || !vx::paths::dirExists(stationFolder))
+        const vx::OffThreadResult<StationFiles> read = ReadFromShare<StationFiles>(
+            state, stationFolder, [reader, stationFolder, local] { return reader(stationFolder, local); },
+            options.wait, [](StationFiles &late) {
+                if (!late.copy.isEmpty())
+                    QFile::remove(late.copy);
+            });
+        if (!read.done())
             return message(MsgNotLocated, FailureColour);
-        QFile probe(probePath(stationFolder));
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return message(MsgNotLocated, FailureColour);
-        probe.close();
-
-        const QString source = stationDatabasePath(stationFolder);
-        if (!vx::paths::fileExists(source))
-            return message(MsgNoSalesFile, FailureColour);
-        if (!copyFileOver(source, local))
+        if (!read.value.message.isEmpty()) {
+            if (!read.value.copy.isEmpty())
+                QFile::remove(read.value.copy);
+            return message(read.value.message, FailureColour);
+        }
+        if (!MoveIntoPlace(read.value.copy, local, nullptr))
             return message(MsgNoRecordedSales, FailureColour);
         if (!opener(state, local)) {
             if (++failedOpenings == 2)
@@ -260,7 +260,7 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
-                      const std::function<void(int)> &progress)
+                      const std::function<void(int)> &progress, const StationReader &read)
 {
     if (state.Collecting)
         return false;
@@ -272,6 +272,9 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
 
     QPointer<const vx::Grid> locs(&gridLocs);
     QPointer<vx::Grid> fin(&gridFin);
+    CollectOptions options;
+    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), &gridFin};
+    options.read = read;
     gridFin.setRows(1);
     gridFin.clearSpans();
     gridFin.setAutoRedraw(false);
@@ -285,12 +288,15 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
         QCoreApplication::processEvents();
         if (!locs || !fin)
             return true;   // the window went away while events ran
-        if (station.isActive())
-            writeStationRow(gridFin, station.row, station.description,
-                            CollectSales(state, station.id, station.folder));
-        else
+        if (station.isActive()) {
+            const StationResult result = CollectSales(state, station.id, station.folder, options);
+            if (!locs || !fin)
+                return true;   // the window went away while the station was read
+            writeStationRow(gridFin, station.row, station.description, result);
+        } else {
             writeMessageRow(gridFin, station.row, station.description, MsgDisabled,
                             DisabledColour);
+        }
     }
 
     if (gridFin.rows() > 2) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "stationfiles.h"
+
 namespace vx {
 class Button;
 class Grid;
@@ -49,10 +51,12 @@ bool IsListedOpenTable(const QString &fileName);
 // holds those it has.
 bool OpenTableFields(const QString &fileName, QStringList *fields, QString *error);
 
-// Replaces <appDir>\Resdat with a copy of <masterFolder>\Resdat. False when the master's
-// folder is missing (the old copy is gone then too) or cannot be copied. When both name the
-// same folder nothing is deleted or copied, and the result tells whether it exists.
-bool CopyTheResdatFromMaster(const QString &appDir, const QString &masterFolder);
+// Replaces <program folder>\Resdat with a copy of <masterFolder>\Resdat, read off the
+// window's thread as `wait` says (stationfiles.h). False when the master's folder is
+// missing, does not answer in time or cannot be copied (the old copy is gone then too).
+// When both name the same folder nothing is deleted or copied, and the result tells whether
+// it exists. Only plain files and folders are copied.
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait);
 
 // ---- the window ------------------------------------------------------------------------
 
