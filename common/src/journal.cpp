@@ -41,11 +41,6 @@ bool WriteJournal(const QString &text)
     return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\posdata\\RoomlinkJournal.txt")), text);
 }
 
-bool Log(const QString &text)
-{
-    return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\Log.txt")), text);
-}
-
 void LoadIcon(QWidget *window)
 {
     if (!window)

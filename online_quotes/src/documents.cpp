@@ -1,8 +1,10 @@
 #include "documents.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QMap>
 #include <cmath>
+#include <sys/stat.h>
 #include <vx/clock.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
@@ -34,6 +36,42 @@ QStringList ListDocuments(const QString &folder, const QString &prefix)
         if (IsDocumentOf(name, prefix))
             result.append(name);
     return result;
+}
+
+std::optional<DocumentStamp> StampOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    DocumentStamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+QStringList WholeDocuments(const QString &folder, const QStringList &names, Looks &looks,
+                           qint64 steadyMs, qint64 wallNs, qint64 tickMs)
+{
+    Looks seen;
+    seen.reserve(names.size());
+    QStringList whole;
+    const QString base = vx::paths::resolve(folder) + QLatin1Char('/');
+    for (const QString &name : names) {
+        const std::optional<DocumentStamp> stamp = StampOf(base + name);
+        if (!stamp)
+            continue;
+        const auto earlier = looks.constFind(name);
+        const Look look =
+            earlier != looks.cend() && earlier->stamp == *stamp ? *earlier : Look{*stamp, steadyMs};
+        seen.insert(name, look);
+        if (wallNs - stamp->changedNs >= tickMs * 1000000 || steadyMs - look.since >= tickMs)
+            whole.append(name);
+    }
+    looks = std::move(seen);
+    return whole;
 }
 
 QStringList GridParts(const QString &fileName)
@@ -81,6 +119,26 @@ QList<Column> tableColumns(vx::db::Connection &c, const QString &table)
 struct Failure {
     QString description;
 };
+
+QString typeMismatch(const QString &value)
+{
+    return QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(value);
+}
+
+// A number read from `text`; one that is not finite (inf, nan, beyond the range of a
+// double) is a type mismatch, never stored.
+double finiteNumber(double number, const QString &text)
+{
+    if (!std::isfinite(number))
+        throw Failure{typeMismatch(text)};
+    return number;
+}
+
+// The number at the start of a line's field (the leading-number rule), finite.
+double lineNumber(const QString &field)
+{
+    return finiteNumber(vx::LeadingNumber(field), field);
+}
 
 QString quoted(const QString &name)
 {
@@ -147,7 +205,7 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
             if (key == QLatin1String("INVNUMBER")) {
                 fields.invoiceNumber = value;
             } else if (key == QLatin1String("CUSTID")) {
-                value = ShortestNumberText(vx::LeadingNumber(value));
+                value = ShortestNumberText(finiteNumber(vx::LeadingNumber(value), value));
                 fields.customerId = value;
             } else if (key == QLatin1String("SDATE")) {
                 fields.saleDate = value;
@@ -166,9 +224,9 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
                 if (value.trimmed().isEmpty())
                     stored = QVariant();
                 else if (!ok)
-                    throw Failure{QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(value)};
+                    throw Failure{typeMismatch(value)};
                 else
-                    stored = number;
+                    stored = finiteNumber(number, value);
             }
             if (!values.contains(column->name))
                 order.append(column->name);
@@ -207,9 +265,8 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
             if (lineNo > 32767)
                 throw Failure{QStringLiteral("A document holds at most 32767 lines.")};
             connection.execute(insertLine,
-                               {parts.at(0), parts.at(1), parts.at(1),
-                                vx::LeadingNumber(parts.at(2)), vx::LeadingNumber(parts.at(3)),
-                                vx::LeadingNumber(parts.at(4)), vx::LeadingNumber(parts.at(5)),
+                               {parts.at(0), parts.at(1), parts.at(1), lineNumber(parts.at(2)),
+                                lineNumber(parts.at(3)), lineNumber(parts.at(4)), lineNumber(parts.at(5)),
                                 lineNo, fields.customerId, fields.saleDate, fields.invoiceNumber});
             ++lineNo;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Quote and purchase-order documents: the two kinds, the downloads listing and the import
 // of one document file into the master database.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +22,32 @@ DocumentKind PurchaseKind();
 bool IsDocumentOf(const QString &fileName, const QString &prefix);
 // The document files of the prefix in the folder, in listing order.
 QStringList ListDocuments(const QString &folder, const QString &prefix);
+
+// What tells one state of a document file from another: its identity, size and times.
+struct DocumentStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedNs = 0, changedNs = 0;
+    bool operator==(const DocumentStamp &) const = default;
+};
+// The stamp of the plain file at path (a link is not followed); none when there is no plain
+// file there.
+std::optional<DocumentStamp> StampOf(const QString &path);
+
+// A look at a document file: its stamp and when it was first seen so (steady clock, ms).
+struct Look {
+    DocumentStamp stamp;
+    qint64 since = 0;
+};
+using Looks = QHash<QString, Look>;
+
+// A document is whole when it has stayed unchanged over a tick: nothing has changed the
+// file (its change time) for tickMs before wallNs (the system clock, ns since 1970), or its
+// stamp is the one it had at a look at least tickMs before steadyMs. Looks at the named
+// files of the folder, keeping in `looks` the first look of each file's present stamp
+// (files gone are dropped), and returns the names that are whole, in the given order.
+QStringList WholeDocuments(const QString &folder, const QStringList &names, Looks &looks,
+                           qint64 steadyMs, qint64 wallNs, qint64 tickMs);
+
 // Store, customer, invoice number and date-time parts of a document file name ("" when
 // the name has fewer parts).
 QStringList GridParts(const QString &fileName);

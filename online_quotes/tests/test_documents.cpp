@@ -253,6 +253,15 @@ void TestDocuments::badDocumentKeepsNothing_data()
                                        << true << "CUSTNAME" << "The header line has no value after its key.";
     QTest::newRow("text for a number") << QStringList{"INVNUMBER,Q1", "TOTAL,ten"}
                                        << true << "TOTAL" << "Type mismatch: \"ten\" is not a number.";
+    for (const char *notFinite : {"inf", "-inf", "nan", "1e400", "-1e400"})
+        QTest::addRow("%s for a number", notFinite)
+            << QStringList{"INVNUMBER,Q1", QStringLiteral("TOTAL,") + notFinite} << true << "TOTAL"
+            << QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(notFinite);
+    QTest::newRow("customer beyond range") << QStringList{"CUSTID,1e400"} << true << "CUSTID"
+                                           << "Type mismatch: \"1e400\" is not a number.";
+    QTest::newRow("line price beyond range")
+        << QStringList{"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "Big,2,1,1e400,0,1"} << false << "Big"
+        << "Type mismatch: \"1e400\" is not a number.";
     QTest::newRow("key that is SQL")
         << QStringList{"INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--,1"} << true
         << "INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--"

@@ -84,10 +84,11 @@ void TestE2E::killedAfterSaveImportsNothingAgain()
                                           "QUOTEDOC_Main_42_Q100_20261212101500.txt"),
              qPrintable(again.standardError));
     QCOMPARE(again.standardError.count("MSGBOX"), 1);
-    // The killed save ended before its log line; the second one logs as a save does.
+    // The killed save ended before its log line; the second one logs what it did: it removed
+    // the file saved before.
     QVERIFY(QString::fromLatin1(folder.readBytes("Log.txt"))
-                .endsWith("\"Saved quote QUOTEDOC_Main_42_Q100_20261212101500.txt\"\r\n"));
-    QCOMPARE(QString::fromLatin1(folder.readBytes("Log.txt")).count("Saved quote "), 1);
+                .endsWith("\"Removed quote saved before QUOTEDOC_Main_42_Q100_20261212101500.txt\"\r\n"));
+    QCOMPARE(QString::fromLatin1(folder.readBytes("Log.txt")).count("Saved quote "), 0);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -20,9 +20,6 @@ bool AppendJournalDetail(const QString &text);
 // The hotel interface's journal: program folder + "\posdata\RoomlinkJournal.txt".
 bool WriteJournal(const QString &text);
 
-// The online quotes program's log: program folder + "\Log.txt".
-bool Log(const QString &text);
-
 // Gives the window the icon program folder + "\vt.ico"; a missing or unreadable file is
 // ignored.
 void LoadIcon(QWidget *window);
