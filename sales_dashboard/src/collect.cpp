@@ -8,6 +8,8 @@
 #include <vx/dbconnect.h>
 #include <vx/grid.h>
 #include <vx/paths.h>
+#include <vx/runtimeerror.h>
+#include <vx/safefile.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,9 +24,6 @@ namespace {
 constexpr int Centred = 10;
 constexpr int Left = 6;
 
-// Currency keeps four decimals; its range is that of a 64-bit count of 1/10000.
-constexpr double CurrencyLimit = 922337203685477.0;
-
 const char *const CardColumns[] = {
     "TotalCard", "TotalCard2", "TotalCharge", "CreditTend1",
     "CreditTend2", "CreditTend3", "CreditTend4", "CreditTend5",
@@ -38,13 +37,15 @@ const char *const TailColumns[] = {
     "ReceiveCashAmunt",
 };
 
-double numberOf(const vx::db::Recordset &rs, const QString &column)
+// A figure of the row in the currency type. Not a number: a database error; beyond the
+// currency's range: the Overflow error (vx::RuntimeError 6).
+vx::Currency figureOf(const vx::db::Recordset &rs, const QString &column)
 {
     bool ok = false;
     const double v = rs.value(column).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok)
         throw vx::db::Error(QStringLiteral("%1 is not a number").arg(column));
-    return v;
+    return vx::Currency::fromDouble(v);
 }
 
 // A single value of the row: empty when Null, else in its column's format.
@@ -54,14 +55,7 @@ QString cellOf(const vx::db::Recordset &rs, const QString &column, int gridCol)
         rs.value(column);   // a missing column still fails
         return QString();
     }
-    return formatColumnValue(gridCol, numberOf(rs, column));
-}
-
-std::int64_t toCurrency(double v)
-{
-    if (!std::isfinite(v) || std::abs(v) > CurrencyLimit)
-        throw vx::db::Error(QStringLiteral("amount out of range"));
-    return std::llround(v * 10000.0);
+    return formatColumnValue(gridCol, figureOf(rs, column));
 }
 
 StationResult message(const QString &text, std::uint32_t colour)
@@ -123,22 +117,19 @@ StationFiles ReadStationFiles(const QString &stationFolder, const QString &local
         files.message = MsgNotLocated;
         return files;
     }
-    const QString probe = probePath(stationFolder);
-    const QFileInfo probeInfo(probe);
-    QFile probeFile(probe);
-    if (probeInfo.isSymLink() || (probeInfo.exists() && !probeInfo.isFile())
-        || !probeFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // An empty file written as every shared file is: a link or FIFO of its name is replaced,
+    // never written through.
+    if (!vx::files::writeFile(probePath(stationFolder), QByteArray())) {
         files.message = MsgNotLocated;
         return files;
     }
-    probeFile.close();
 
     const QString source = stationDatabasePath(stationFolder);
     if (!vx::paths::fileExists(source)) {
         files.message = MsgNoSalesFile;
         return files;
     }
-    files.copy = CopyToTemporary(source, localCopy, nullptr);
+    files.copy = CopyToTemporary(source, localCopy, DayDatabaseLimit, nullptr);
     if (files.copy.isEmpty())
         files.message = MsgNoRecordedSales;
     return files;
@@ -150,13 +141,11 @@ WasteFigures GetWasteFigures(vx::db::Connection &connection)
         QStringLiteral("SELECT sum(qty) as TQty, sum(amount) as tAmt from tblWastage"));
     WasteFigures w;
     try {
-        w.qty = rs.isNull(QStringLiteral("TQty")) ? 0 : numberOf(rs, QStringLiteral("TQty"));
-        w.amount = rs.isNull(QStringLiteral("tAmt"))
-                       ? 0
-                       : double(toCurrency(numberOf(rs, QStringLiteral("tAmt")))) / 10000.0;
-    } catch (const vx::db::Error &) {
-        w.qty = 9999;
-        w.amount = 9999999;
+        w.qty = rs.isNull(QStringLiteral("TQty")) ? vx::Currency() : figureOf(rs, QStringLiteral("TQty"));
+        w.amount = rs.isNull(QStringLiteral("tAmt")) ? vx::Currency() : figureOf(rs, QStringLiteral("tAmt"));
+    } catch (const std::exception &) {   // not a number, or beyond the currency's range
+        w.qty = vx::Currency::fromWhole(9999);
+        w.amount = vx::Currency::fromWhole(9999999);
     }
     return w;
 }
@@ -167,17 +156,17 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
     StationFigures f;
     if (rs.eof())
         return f;
-    std::int64_t card = 0;
+    vx::Currency card;
     for (const char *column : CardColumns) {
         const QString name = QLatin1String(column);
         if (rs.isNull(name))
             throw vx::db::Error(QStringLiteral("%1 is Null").arg(name));
-        card += toCurrency(numberOf(rs, name));
+        card += figureOf(rs, name);
     }
     f.cells[1] = cellOf(rs, QStringLiteral("turnoveramount"), 1);
     f.cells[2] = cellOf(rs, QStringLiteral("TurnoverQty"), 2);
     f.cells[3] = cellOf(rs, QStringLiteral("TotalCash"), 3);
-    f.cells[4] = formatColumnValue(4, double(card) / 10000.0);
+    f.cells[4] = formatColumnValue(4, card);
     f.cells[5] = cellOf(rs, QStringLiteral("AccountAmount"), 5);
     f.cells[6] = formatColumnValue(6, waste.amount);
     f.cells[7] = formatColumnValue(7, waste.qty);
@@ -224,6 +213,8 @@ StationResult CollectSales(DashState &state, int id, const QString &stationFolde
             r.figures = LoadFinancialFigures(*state.Connection, waste);
             return r;
         } catch (const vx::db::Error &) {
+            return message(MsgNoRecordedSales, FailureColour);
+        } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
             return message(MsgNoRecordedSales, FailureColour);
         }
     }

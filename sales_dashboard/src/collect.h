@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vx/currency.h>
 #include <vx/database.h>
 
 #include "stationfiles.h"
@@ -57,16 +58,19 @@ struct StationFigures {
 
 // Waste sums of tblWastage.
 struct WasteFigures {
-    double qty = 0;
-    double amount = 0;
+    vx::Currency qty;
+    vx::Currency amount;
 };
 // Reads the waste sums; an empty table gives 0 and 0; sums that cannot be taken as
-// numbers give 9999 and 9999999. Throws vx::db::Error when the query cannot run.
+// numbers, or lie beyond the currency's range, give 9999 and 9999999. Throws vx::db::Error
+// when the query cannot run.
 WasteFigures GetWasteFigures(vx::db::Connection &connection);
 
 // Reads the first row of tblSalesFinancial and formats the row's cells with the waste
-// figures. Throws vx::db::Error when the table cannot be read or a card or charge column
-// is Null.
+// figures; every figure is taken in the currency type. Throws vx::db::Error when the table
+// cannot be read or a card or charge column is Null, and the Overflow error
+// (vx::RuntimeError 6) when a figure, or the sum of the card and charge columns, lies beyond
+// the currency's range.
 StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteFigures &waste);
 
 // Outcome of reading one active station.
@@ -83,9 +87,9 @@ struct StationFiles {
     QString message;   // the message row when the station cannot be read; else empty
     QString copy;      // the temporary copy of the station's database, beside the local copy
 };
-// Runs off the window's thread: the probe (creates or empties stationFolder\test.txt; a probe
-// file that is not a plain file is never opened), then the station's database copied into a
-// temporary file beside localCopy. Only plain files are opened.
+// Runs off the window's thread: the probe (stationFolder\test.txt written empty; a link or
+// FIFO of that name is replaced, never written through), then the station's database copied
+// into a temporary file beside localCopy (a link, FIFO or device is never opened).
 StationFiles ReadStationFiles(const QString &stationFolder, const QString &localCopy);
 using StationReader = std::function<StationFiles(const QString &stationFolder, const QString &localCopy)>;
 

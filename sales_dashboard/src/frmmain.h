@@ -2,7 +2,6 @@
 // The dashboard's main window: the top bar (Exit, Refresh, the refresh interval box), and
 // the tabs Financial, Open Tables/Orders and Locations.
 #include <QLabel>
-#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -10,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <vx/textbox.h>
 
 #include "stationfiles.h"
 
@@ -73,7 +73,7 @@ public:
     vx::Button *cmdClose = nullptr;
     vx::Button *cmdRefresh = nullptr;
     vx::Button *cmdTime = nullptr;   // disabled; a label around txtMin
-    QLineEdit *txtMin = nullptr;
+    vx::TextBox *txtMin = nullptr;   // the interval box; its key filter is txtMin_KeyPress
     QTimer Timer1;                   // timed refresh; interval 0 (never started) at load
 
     QTabWidget *SSTab1 = nullptr;
@@ -136,7 +136,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildTopBar();

@@ -11,6 +11,7 @@
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace dash {
 
@@ -36,9 +37,10 @@ bool copyFolder(const QString &source, const QString &target)
             if (!copyFolder(entry.absoluteFilePath(), to))
                 return false;
         } else if (entry.isFile()) {
-            QString error;
-            const QString copy = CopyToTemporary(entry.absoluteFilePath(), to, &error);
-            if (copy.isEmpty() || !MoveIntoPlace(copy, to, &error))
+            // A file gone meanwhile, or one that is not a plain file of a sensible size, is left
+            // out; a disk that cannot take the copy fails it.
+            const vx::files::Status copied = vx::files::copyFile(entry.absoluteFilePath(), to, OpenTableFileLimit);
+            if (!copied && copied.isCondition())
                 return false;
         }
     }
@@ -125,16 +127,20 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
         return read.value.found;   // the master's own folder: never deleted
     if (!read.done() && sameOrNestedByName(local, masterFolder + QStringLiteral("/Resdat")))
         return false;
-    // The old copy goes first: a master that is missing or does not answer leaves none.
-    if (QFileInfo(local).isDir())
-        QDir(local).removeRecursively();
+    // The old copy goes first: a master that is missing or does not answer leaves none. It is
+    // moved aside before it is removed, so the new copy never mixes with its remains.
+    if (QFileInfo(local).isDir()) {
+        QTemporaryDir aside(local + QStringLiteral(".XXXXXX"));   // removed with what it holds
+        if (!aside.isValid() || !QDir().rename(local, aside.path() + QStringLiteral("/Resdat")))
+            QDir(local).removeRecursively();
+    }
     if (!read.done() || read.value.copy.isEmpty())
         return false;
-    if (QFileInfo::exists(local) || !QDir().rename(read.value.copy, local)) {
-        QDir(read.value.copy).removeRecursively();
-        return false;
-    }
-    return true;
+    if (QDir().rename(read.value.copy, local))
+        return true;
+    QDir(read.value.copy).removeRecursively();
+    // Another dashboard on this program folder may have put its own fresh copy there.
+    return QFileInfo(local).isDir();
 }
 
 void frmMain::ShowNoOpenTables()

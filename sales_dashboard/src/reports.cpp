@@ -93,7 +93,7 @@ bool copyJournal(DashState &state, const QString &stationFolder, QString *error)
     QString why;
     const QString copy = journalCopyPath(state.AppDir);
     const bool ok = CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), copy,
-                                    reportWait(state), &why)
+                                    JournalLimit, reportWait(state), &why)
                     && vx::text::readLines(copy).has_value();
     if (!ok && error)
         *error = why.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(copy) : why;
@@ -128,8 +128,8 @@ bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *
             *error = reason;
         return false;
     };
-    if (!CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, reportWait(state),
-                         &why))
+    if (!CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, SalesDatabaseLimit,
+                         reportWait(state), &why))
         return fail(why);
     if (!OpenDatabaseFile(state, work))
         return fail(QStringLiteral("The copy of %1\\Posdata\\Sales.mdb cannot be opened.").arg(stationFolder));

@@ -4,12 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vx/ini.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace dash {
 
@@ -43,44 +44,16 @@ void KeepShareBusy(DashState &state, const QString &share, const ShareFlag &read
     state.BusyShares.insert(share, reading);
 }
 
-QString CopyToTemporary(const QString &source, const QString &target, QString *error)
+QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error)
 {
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
-        return QString();
-    };
-    const QFileInfo info(source);
-    if (info.isSymLink() || !info.isFile())
-        return fail(info.exists() || info.isSymLink() ? QStringLiteral("%1 is not a plain file.").arg(source)
-                                                      : QStringLiteral("File not found: %1").arg(source));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
-    out.setAutoRemove(false);
-    if (!out.open())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    const QString temporary = out.fileName();
-    auto abandon = [&](const QString &reason) {
-        out.close();
-        QFile::remove(temporary);
-        return fail(reason);
-    };
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return abandon(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            return abandon(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    }
-    if (!out.flush())
-        return abandon(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    out.close();
-    return temporary;
+    const QString temporary = target + QStringLiteral(".%1.copy").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const vx::files::Status copied = vx::files::copyFile(source, temporary, limit);
+    if (copied)
+        return temporary;
+    if (error)
+        *error = copied.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
+                                                                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
+    return QString();
 }
 
 bool MoveIntoPlace(const QString &temporary, const QString &target, QString *error)
@@ -94,7 +67,7 @@ bool MoveIntoPlace(const QString &temporary, const QString &target, QString *err
 }
 
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
-                     const QString &target, const ShareWait &wait, QString *error)
+                     const QString &target, qint64 limit, const ShareWait &wait, QString *error)
 {
     auto fail = [&](const QString &reason) {
         if (error)
@@ -109,13 +82,13 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
     };
     const vx::OffThreadResult<Copied> copied = ReadFromShare<Copied>(
         state, stationFolder,
-        [stationFolder, relative, target] {
+        [stationFolder, relative, target, limit] {
             Copied c;
             const QString source = vx::paths::join(stationFolder, relative);
             if (!vx::paths::isInside(stationFolder, source))
                 c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
             else
-                c.temporary = CopyToTemporary(source, target, &c.error);
+                c.temporary = CopyToTemporary(source, target, limit, &c.error);
             return c;
         },
         wait, [](Copied &c) {

@@ -36,18 +36,28 @@ template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard = {});
 
-// Copies the regular file `source` into a new temporary file beside `target` (a symbolic
-// link, FIFO, device or folder is refused unopened). Its path, or "" with the reason.
-QString CopyToTemporary(const QString &source, const QString &target, QString *error);
+// Copies the regular file `source` of at most limit bytes into a new temporary file beside
+// `target` (vx::files::copyFile: a symbolic link, FIFO, device or folder is refused
+// unopened). Its path, or "" with the reason.
+QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error);
 // Moves the temporary file over target, replacing it; on failure the temporary file is
 // removed and target stays as it was. False with the reason.
 bool MoveIntoPlace(const QString &temporary, const QString &target, QString *error);
 
-// Copies the file `relative` ("\Posdata\SalesJournal.txt") below the station's root folder
-// over target. False with the reason when the folder is empty, the file would lie outside
-// it, the station does not answer in time, or the copy fails (target then stays as it was).
+// Copies the file `relative` ("\Posdata\SalesJournal.txt") below the station's root folder,
+// of at most limit bytes, over target. False with the reason when the folder is empty, the
+// file would lie outside it, the station does not answer in time, or the copy fails (target
+// then stays as it was).
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
-                     const QString &target, const ShareWait &wait, QString *error);
+                     const QString &target, qint64 limit, const ShareWait &wait, QString *error);
+
+// The most the dashboard copies of a station's files: a day's totals database, the day's
+// journal, and the sales database of the void report (an Access database holds 2 GB).
+constexpr qint64 DayDatabaseLimit = 256LL << 20;
+constexpr qint64 JournalLimit = 64LL << 20;
+constexpr qint64 SalesDatabaseLimit = 2LL << 30;
+// A file of the master's open tables.
+constexpr qint64 OpenTableFileLimit = 16LL << 20;
 
 // The text of a share that did not answer in time.
 QString NoAnswerText(const QString &share, int timeoutMs);

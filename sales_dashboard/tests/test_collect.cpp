@@ -156,6 +156,8 @@ private slots:
     void refreshRebuildsRows();
     void collectionIsNotReentered();
     void stalledStationIsNotLocatedAndNextIsRead();
+    void probeOfAnyKindIsReplaced_data();
+    void probeOfAnyKindIsReplaced();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -216,8 +218,7 @@ void TestCollect::oneStationHasNoTotals()
 namespace {
 enum class Fault {
     MissingFolder, EmptyPath, NoDatabase, NoFinancialTable, NoWasteTable, NotADatabase,
-    UnreadableDatabase, CopyTargetIsFolder, NullCardColumn, TextInAmount, ProbeIsFifo, ProbeIsLink,
-    DatabaseIsFifo, DatabaseIsLink,
+    UnreadableDatabase, CopyTargetIsFolder, NullCardColumn, TextInAmount, DatabaseIsFifo, DatabaseIsLink, CardSumOverflows, CountOverflows, AmountOverflows,
 };
 }
 Q_DECLARE_METATYPE(Fault)
@@ -239,10 +240,12 @@ void TestCollect::stationFailures_data()
     QTest::newRow("Null card column") << Fault::NullCardColumn << MsgNoRecordedSales << true << true;
     QTest::newRow("text in an amount") << Fault::TextInAmount << MsgNoRecordedSales << true << true;
     // A FIFO stands for a file that never answers; it is never opened, nor is a link followed.
-    QTest::newRow("probe is a FIFO") << Fault::ProbeIsFifo << MsgNotLocated << true << false;
-    QTest::newRow("probe is a link") << Fault::ProbeIsLink << MsgNotLocated << true << false;
     QTest::newRow("database is a FIFO") << Fault::DatabaseIsFifo << MsgNoSalesFile << true << false;
     QTest::newRow("database is a link") << Fault::DatabaseIsLink << MsgNoRecordedSales << true << false;
+    // Figures beyond the currency's range are refused, never shown wrapped.
+    QTest::newRow("card sum beyond range") << Fault::CardSumOverflows << MsgNoRecordedSales << true << true;
+    QTest::newRow("count beyond range") << Fault::CountOverflows << MsgNoRecordedSales << true << true;
+    QTest::newRow("amount beyond range") << Fault::AmountOverflows << MsgNoRecordedSales << true << true;
 }
 
 void TestCollect::stationFailures()
@@ -290,18 +293,18 @@ void TestCollect::stationFailures()
     case Fault::TextInAmount:
         d.makeStation("Till7", till(1, 1, 1, 1) << qMakePair(QStringLiteral("PayoutAmount"), QVariant("lots")));
         break;
-    case Fault::ProbeIsFifo:
-        d.makeStation("Till7", till(1, 1, 1, 1));
-        QCOMPARE(::mkfifo(QFile::encodeName(bad + "/test.txt").constData(), 0600), 0);
-        break;
-    case Fault::ProbeIsLink:
-        d.makeStation("Till7", till(1, 1, 1, 1));
-        d.folder.writeBytes("elsewhere.txt", "kept");
-        QVERIFY(QFile::link(d.folder.file("elsewhere.txt"), bad + "/test.txt"));
-        break;
     case Fault::DatabaseIsFifo:
         QDir().mkpath(bad + "/Posdata");
         QCOMPARE(::mkfifo(QFile::encodeName(d.stationDb("Till7")).constData(), 0600), 0);
+        break;
+    case Fault::CardSumOverflows:
+        d.makeStation("Till7", till(1, 1, 1, 922337203685477.0) << qMakePair(QStringLiteral("TotalCard2"), QVariant(1)));
+        break;
+    case Fault::CountOverflows:
+        d.makeStation("Till7", {{"turnoveramount", 1}, {"TurnoverQty", 1e19}, {"TotalCard", 1}});
+        break;
+    case Fault::AmountOverflows:
+        d.makeStation("Till7", {{"turnoveramount", 1}, {"TurnoverQty", 1}, {"RefundAmount", 1e16}});
         break;
     case Fault::DatabaseIsLink:   // to the good station's database, made below
         QDir().mkpath(bad + "/Posdata");
@@ -329,8 +332,35 @@ void TestCollect::stationFailures()
     QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("10.00"));
     QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
     QVERIFY(!d.state.Connection);
-    if (fault == Fault::ProbeIsLink)
-        QCOMPARE(d.folder.readBytes("elsewhere.txt"), QByteArray("kept"));
+}
+
+void TestCollect::probeOfAnyKindIsReplaced_data()
+{
+    QTest::addColumn<bool>("fifo");   // else a link to a file elsewhere
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link") << false;
+}
+
+// A probe file that is a FIFO (which would never answer) or a link is replaced by the empty
+// probe, never opened or written through; the station is read.
+void TestCollect::probeOfAnyKindIsReplaced()
+{
+    QFETCH(bool, fifo);
+    Dashboard d;
+    d.makeStation("Till7", till(1, 1, 1, 1));
+    const QString probe = d.stationFolder("Till7") + "/test.txt";
+    d.folder.writeBytes("elsewhere.txt", "kept");
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(probe).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(d.folder.file("elsewhere.txt"), probe));
+    d.addLocation(7, "Till 7", d.stationFolder("Till7"), "1");
+    QVERIFY(d.collect());
+    QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("1.00"));
+    const QFileInfo info(probe);
+    QVERIFY(info.isFile() && !info.isSymLink());
+    QCOMPARE(info.size(), 0);
+    QCOMPARE(d.folder.readBytes("elsewhere.txt"), QByteArray("kept"));
 }
 
 void TestCollect::wasteFigures_data()

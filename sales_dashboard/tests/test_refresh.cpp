@@ -6,6 +6,8 @@
 #include "collect.h"
 #include "mdmain.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +31,8 @@ private slots:
     void intervalBoxSetsTimerAndSetting_data();
     void intervalBoxSetsTimerAndSetting();
     void typingDropsLettersAndMarks();
+    void pastedTextPassesTheSameFilter_data();
+    void pastedTextPassesTheSameFilter();
     void refreshButtonRereadsStationsAndEnablesTimer();
     void timerTickRefreshesAndStartsAgain();
     void fifosOfStationAndMasterAreNeverOpened();
@@ -155,6 +159,35 @@ void TestRefresh::typingDropsLettersAndMarks()
     QCOMPARE(code, int('7'));
 }
 
+void TestRefresh::pastedTextPassesTheSameFilter_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");   // the box's text afterwards, over "60" selected
+    QTest::addColumn<int>("interval");
+    QTest::newRow("digits") << "15" << "15" << 15000;
+    QTest::newRow("point and slash") << "1.5" << "1.5" << 1500;
+    QTest::newRow("minus refused whole") << "-5" << "60" << 0;
+    QTest::newRow("letters refused whole") << "5 minutes" << "60" << 0;
+}
+
+// Text pasted into the interval box goes through its key filter character by character;
+// text the filter would not let through key by key is refused whole.
+void TestRefresh::pastedTextPassesTheSameFilter()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, interval);
+    DashFolder f;
+    DashState s;
+    frmMain w(s);
+    w.txtMin->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QCOMPARE(w.txtMin->pasteAsUser(), shown != "60");
+    QCOMPARE(w.txtMin->text(), shown);
+    QCOMPARE(w.Timer1.interval(), interval);
+    QCOMPARE(w.Timer1.isActive(), interval > 0);
+}
+
 void TestRefresh::refreshButtonRereadsStationsAndEnablesTimer()
 {
     DashFolder f;
@@ -215,21 +248,22 @@ void TestRefresh::timerTickRefreshesAndStartsAgain()
     QVERIFY(messages.shown.empty());
 }
 
-// A FIFO stands for a file on a share that never answers: the station's probe file and a
-// file of the master's open tables. Neither is opened (a FIFO with a reader or writer
-// waiting would be taken by a write or read that does not block); the station gets "POS not
-// located", the next station is read, and the master's plain files are listed.
+// A FIFO stands for a file on a share that never answers: the station's database and a file
+// of the master's open tables. Neither is opened (a FIFO with a reader or writer waiting would
+// be taken by an open that does not block); the station has no sales file, the next station
+// is read, and the master's plain files are listed.
 void TestRefresh::fifosOfStationAndMasterAreNeverOpened()
 {
     DashFolder f;
     f.folder.writeLines("DASHBOARD_CONFIG.INI", {"[GENERAL]", "STATION_TIMEOUT=3600"});
-    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.addLocation(1, "Bar", f.path("Stations/Bar"), "1");
     f.addStation(2, "Deck", "Stations/Deck", 50, 2);
     f.addOpenTable("Master", "12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
     f.setMaster(f.path("Master"));
-    const QByteArray probe = QFile::encodeName(f.path("Stations/Bar/test.txt"));
+    QVERIFY(QDir().mkpath(f.path("Stations/Bar/Posdata")));
+    const QByteArray database = QFile::encodeName(f.path("Stations/Bar/Posdata/SalesDashboard.mdb"));
     const QByteArray table = QFile::encodeName(f.path("Master/Resdat/6_Sipho_12122026_1100_Deck_2_0_12122026_1105_0_80.00"));
-    QCOMPARE(::mkfifo(probe.constData(), 0600), 0);
+    QCOMPARE(::mkfifo(database.constData(), 0600), 0);
     QCOMPARE(::mkfifo(table.constData(), 0600), 0);
 
     vx::MessageScript messages;
@@ -240,13 +274,13 @@ void TestRefresh::fifosOfStationAndMasterAreNeverOpened()
     clock.start();
     w.Form_Load();
     QVERIFY2(clock.elapsed() < 60000, "the refresh waited on a FIFO");
-    QCOMPARE(w.GridFin->cellText(1, 1), dash::MsgNotLocated);
+    QCOMPARE(w.GridFin->cellText(1, 1), dash::MsgNoSalesFile);
     QCOMPARE(w.GridFin->cellText(2, 1), QString("50.00"));
     QCOMPARE(w.GridTab->rows(), 2);
     QCOMPARE(w.GridTab->cellText(1, 1), QString("12"));
     QVERIFY(!f.folder.exists("Resdat/6_Sipho_12122026_1100_Deck_2_0_12122026_1105_0_80.00"));
     // Nobody holds either FIFO open: an open that does not wait finds no other end.
-    for (const QByteArray &fifo : {probe, table}) {
+    for (const QByteArray &fifo : {database, table}) {
         const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
         QVERIFY2(fd < 0 && errno == ENXIO, fifo.constData());
         if (fd >= 0)

@@ -197,7 +197,7 @@ void TestReports::journalFailuresAreReported_data()
     QTest::newRow("journal missing") << "Stations/Till1" << "SalesJournal.txt" << false;
     QTest::newRow("folder missing") << "Stations/Gone" << "Gone" << false;
     QTest::newRow("no folder in the list") << "" << "no folder" << false;
-    QTest::newRow("journal is a FIFO, never opened") << "Stations/Till1" << "not a plain file" << true;
+    QTest::newRow("journal is a FIFO, never opened") << "Stations/Till1" << "not a regular file" << true;
 }
 
 // Missing journal or folder: the copy message, no report, and an old copy left alone.
