@@ -1,13 +1,14 @@
 #include "documents.h"
 
-#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <cmath>
 #include <sys/stat.h>
-#include <vx/clock.h>
+#include <vx/importrecord.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 
 namespace quotes {
@@ -50,6 +51,42 @@ std::optional<DocumentStamp> StampOf(const QString &path)
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
+}
+
+bool SameContent(const DocumentStamp &a, const DocumentStamp &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+namespace {
+const QString ClaimSuffix = QStringLiteral(".saving");
+}
+
+QString ClaimedName(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + ClaimSuffix;
+}
+
+QString ClaimedDocument(const QString &claimedName)
+{
+    if (!claimedName.startsWith(QLatin1Char('.')) || !claimedName.endsWith(ClaimSuffix)
+        || claimedName.size() <= 1 + ClaimSuffix.size())
+        return QString();
+    return claimedName.mid(1, claimedName.size() - 1 - ClaimSuffix.size());
+}
+
+QStringList RestoreClaims(const QString &folder)
+{
+    const QString base = vx::paths::resolve(folder) + QLatin1Char('/');
+    QStringList restored;
+    const QStringList hidden = QDir(base).entryList({QLatin1Char('.') + QStringLiteral("*") + ClaimSuffix},
+                                                    QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &claimed : hidden) {
+        const QString name = ClaimedDocument(claimed);
+        if (!name.isEmpty() && vx::files::renameNoReplace(base + claimed, base + name))
+            restored.append(name);
+    }
+    return restored;
 }
 
 QStringList WholeDocuments(const QString &folder, const QStringList &names, Looks &looks,
@@ -145,15 +182,8 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-const char *const RecordTableSql = "CREATE TABLE IF NOT EXISTS tblImportedDocument ("
-                                    "FileName TEXT PRIMARY KEY, Kind TEXT, FileHash TEXT, "
-                                    "ImportedAt TEXT)";
+// Records older than this are pruned on each save.
 const int RecordDays = 30;
-
-QString recordTime(const QDateTime &when)
-{
-    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
 
 // The file's record, for an import that writes one.
 struct Record {
@@ -173,15 +203,10 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
     QString field;
     try {
         vx::db::Transaction transaction(connection);
+        const vx::ImportRecord records(vx::ImportRecord::ImportedDocument);
         if (record) {
-            connection.execute(QString::fromLatin1(RecordTableSql));
-            const qint64 found =
-                connection
-                    .query(QStringLiteral("SELECT COUNT(*) AS n FROM tblImportedDocument "
-                                          "WHERE FileName = ? AND FileHash = ?"),
-                           {record->fileName, record->hash})
-                    .integer(QStringLiteral("n"));
-            if (found > 0) {
+            records.ensureTable(connection);
+            if (records.isRecorded(connection, record->fileName, {record->hash})) {
                 transaction.commit();
                 *already = true;
                 return std::nullopt;
@@ -272,12 +297,9 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
         }
         if (record) {
             field.clear();
-            const QDateTime now = vx::Clock::now();
-            connection.execute(QStringLiteral("DELETE FROM tblImportedDocument WHERE ImportedAt < ?"),
-                               {recordTime(now.addDays(-RecordDays))});
-            connection.execute(QStringLiteral("INSERT OR REPLACE INTO tblImportedDocument "
-                                              "(FileName, Kind, FileHash, ImportedAt) VALUES (?,?,?,?)"),
-                               {record->fileName, kind.headerTable, record->hash, recordTime(now)});
+            records.prune(connection, RecordDays);
+            records.write(connection, record->fileName,
+                          {{QStringLiteral("Kind"), kind.headerTable}, {QStringLiteral("FileHash"), record->hash}});
         }
         transaction.commit();
     } catch (const Failure &f) {
@@ -297,16 +319,11 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
     return importLines(connection, kind, lines, fields, nullptr, nullptr);
 }
 
-QString DocumentHash(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentKind &kind,
                                  const DocumentFile &file, DocFields &fields,
                                  std::optional<ImportError> &error)
 {
-    const Record record{file.fileName, DocumentHash(file.bytes)};
+    const Record record{file.fileName, vx::ImportRecord::sha256(file.bytes)};
     bool already = false;
     error = importLines(connection, kind, vx::text::splitLines(vx::text::decode1252(file.bytes)),
                         fields, &record, &already);

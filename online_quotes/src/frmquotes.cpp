@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/settings.h>
 #include <vx/shellwait.h>
 #include <vx/textfile.h>
@@ -252,6 +254,7 @@ void frmQuotes::AllFiles()
     }
 
     const QString folder = DownloadsFolder();
+    RestoreClaims(folder);   // files of a save that was stopped are listed again
     const QStringList names = ListDocuments(folder, FilePrefix);
     QStringList whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
     if (whole.size() < names.size()) {
@@ -322,12 +325,6 @@ QString frmQuotes::documentPath(const QString &fileName)
     return vx::paths::isInside(folder, path) ? path : QString();
 }
 
-bool frmQuotes::unchangedSinceListed(const QString &fileName, const DocumentStamp &now) const
-{
-    const auto listed = m_looks.constFind(fileName);
-    return listed != m_looks.cend() && listed->stamp == now;
-}
-
 namespace {
 
 // The log texts of one kind, each followed by the file name.
@@ -382,7 +379,14 @@ void frmQuotes::saveSelected(const DocumentKind &kind, const QString &noun)
 frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
 {
     const QString path = documentPath(fileName);
+    const QString claim = path.isEmpty() ? QString()
+                                         : QFileInfo(path).absolutePath() + QLatin1Char('/')
+                                               + ClaimedName(QFileInfo(path).fileName());
+    bool claimed = false;
+    // Puts the claimed file back under its name; false when that name is taken again.
+    auto unclaim = [&] { return !claimed || vx::files::renameNoReplace(claim, path).ok(); };
     auto changed = [&] {
+        unclaim();
         vx::MessageService::msgBox(QStringLiteral("The document ") + fileName
                                        + QStringLiteral(" has changed since it was listed, so it was not saved. "
                                                         "The documents are listed again."),
@@ -390,38 +394,57 @@ frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
         AllFiles();
         return Upload::NotSaved;
     };
-    // Only the whole document that was listed is saved.
-    const std::optional<DocumentStamp> listed = path.isEmpty() ? std::nullopt : StampOf(path);
-    if (listed && !unchangedSinceListed(fileName, *listed))
-        return changed();
 
     Opencn(Connection);
-    QFile file(path);
     std::optional<ImportError> error;
-    ImportOutcome outcome = ImportOutcome::Failed;
+    auto cannotRead = [&](const QString &why) {
+        error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName + QStringLiteral(" (")
+                                      + why + QLatin1Char(')'),
+                            QString()};
+    };
+    // The file is claimed (renamed to a name no one else uses), so that a new download of the
+    // same name is neither read nor removed with it; only the whole document listed is saved.
+    const auto listed = m_looks.constFind(fileName);
     QByteArray bytes;
-    if (!listed || !file.open(QIODevice::ReadOnly)) {
-        error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName, QString()};
+    if (path.isEmpty()) {
+        cannotRead(QStringLiteral("it is not in the downloads folder"));
+    } else if (const vx::files::Status taken = vx::files::renameNoReplace(path, claim); !taken) {
+        cannotRead(taken.text());
     } else {
-        bytes = file.readAll();
-        file.close();
-        if (StampOf(path) != listed)
+        claimed = true;
+        vx::failpoint("offerlift.after-claim");
+        const std::optional<DocumentStamp> before = StampOf(claim);
+        if (listed == m_looks.cend() || !before || !SameContent(*before, listed->stamp))
             return changed();
-        if (!Connection)
-            error = ImportError{true, QStringLiteral("The database is not open."), QString()};
-        else
-            outcome = ImportDocumentOnce(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
-                                         DocumentFile{fileName, bytes}, Doc, error);
+        const vx::files::ReadResult read = vx::files::readFile(claim, DocumentLimit);
+        if (!read) {
+            cannotRead(read.status.text(DocumentLimit));
+        } else {
+            const std::optional<DocumentStamp> after = StampOf(claim);
+            if (!after || !SameContent(*after, *before))
+                return changed();
+            bytes = read.bytes;
+        }
     }
+    ImportOutcome outcome = ImportOutcome::Failed;
+    if (!error && !Connection)
+        error = ImportError{true, QStringLiteral("The database is not open."), QString()};
+    if (!error)
+        outcome = ImportDocumentOnce(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
+                                     DocumentFile{fileName, bytes}, Doc, error);
     if (error) {
-        vx::MessageService::msgBox(ImportErrorMessage(*error), vx::MsgButtons::Ok);
+        const bool back = unclaim();
+        vx::MessageService::msgBox(ImportErrorMessage(*error)
+                                       + (back ? QString()
+                                               : QStringLiteral("\r\n\r\nIts file is kept as ") + QFileInfo(claim).fileName()),
+                                   vx::MsgButtons::Ok);
         return Upload::NotSaved;
     }
     if (outcome == ImportOutcome::Imported)
         vx::failpoint("offerlift.after-commit");
     // The rows and the file's record are committed: the file goes now, also when it had
     // been saved before (and was left behind).
-    const bool removed = QFile::remove(path);
+    const bool removed = QFile::remove(claim);
     if (outcome == ImportOutcome::AlreadyImported)
         vx::MessageService::msgBox(QStringLiteral("This document was saved already; it is not saved again: ")
                                        + fileName

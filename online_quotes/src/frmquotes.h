@@ -19,6 +19,8 @@ QString DownloadsFolder();
 
 // A document file is listed and saved only when it has stayed unchanged over this tick.
 constexpr int DocumentTickMs = 500;
+// The most a document file may hold.
+constexpr qint64 DocumentLimit = 16LL << 20;
 
 class frmQuotes : public QWidget {
     Q_OBJECT
@@ -68,6 +70,8 @@ public:
     void LoadIntOGrid(const QString &fileName, int row);
     static void AddLinesToGrid(vx::Grid *grid);
 
+    // Claims the listed document file, imports it once and removes it after the commit. A
+    // file that changed since it was listed is put back and not saved.
     enum class Upload { Saved, SavedBefore, NotSaved };
     Upload UploadQuoteDatabase(const QString &fileName);
 
@@ -85,8 +89,6 @@ private:
     QString selectedFile() const;
     // The document file of a grid name, inside the downloads folder; "" otherwise.
     static QString documentPath(const QString &fileName);
-    // Whether the listed document has not changed since it was listed (and still exists).
-    bool unchangedSinceListed(const QString &fileName, const DocumentStamp &now) const;
 
     int m_webServerRuns = 0;
     bool m_closed = false;
