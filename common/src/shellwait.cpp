@@ -4,9 +4,10 @@
 
 namespace vx {
 
-bool ShellAndWait(const QString &commandLine, process::WindowStyle style)
+bool ShellAndWait(const QString &commandLine, process::WindowStyle style,
+                  const std::function<bool()> &stopWaiting)
 {
-    const process::Result r = process::runAndWait(commandLine, style, 200);
+    const process::Result r = process::runAndWait(commandLine, style, 200, stopWaiting);
     if (!r.started) {
         MessageService::msgBox(QStringLiteral("The program could not be started: ") + commandLine
                                    + QStringLiteral("\r\n") + r.error,

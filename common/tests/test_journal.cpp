@@ -54,9 +54,7 @@ void TestJournal::fixedFileWriters()
     test::ProgramFolder folder; // has Posdata
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
     QVERIFY(AppendJournalDetail(""));
-    QVERIFY(Log("Start"));
     QCOMPARE(folder.readBytes("Posdata/JournalDetail.txt"), QByteArray("\"02Mar2026 08:00:00   \",\"\"\r\n"));
-    QCOMPARE(folder.readBytes("Log.txt"), QByteArray("\"02Mar2026 08:00:00   \",\"Start\"\r\n"));
 }
 
 void TestJournal::missingFolderFailsQuietly()

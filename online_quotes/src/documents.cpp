@@ -1,11 +1,14 @@
 #include "documents.h"
 
-#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <cmath>
-#include <vx/clock.h>
+#include <sys/stat.h>
+#include <vx/importrecord.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 
 namespace quotes {
@@ -34,6 +37,78 @@ QStringList ListDocuments(const QString &folder, const QString &prefix)
         if (IsDocumentOf(name, prefix))
             result.append(name);
     return result;
+}
+
+std::optional<DocumentStamp> StampOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    DocumentStamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool SameContent(const DocumentStamp &a, const DocumentStamp &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+namespace {
+const QString ClaimSuffix = QStringLiteral(".saving");
+}
+
+QString ClaimedName(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + ClaimSuffix;
+}
+
+QString ClaimedDocument(const QString &claimedName)
+{
+    if (!claimedName.startsWith(QLatin1Char('.')) || !claimedName.endsWith(ClaimSuffix)
+        || claimedName.size() <= 1 + ClaimSuffix.size())
+        return QString();
+    return claimedName.mid(1, claimedName.size() - 1 - ClaimSuffix.size());
+}
+
+QStringList RestoreClaims(const QString &folder)
+{
+    const QString base = vx::paths::resolve(folder) + QLatin1Char('/');
+    QStringList restored;
+    const QStringList hidden = QDir(base).entryList({QLatin1Char('.') + QStringLiteral("*") + ClaimSuffix},
+                                                    QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &claimed : hidden) {
+        const QString name = ClaimedDocument(claimed);
+        if (!name.isEmpty() && vx::files::renameNoReplace(base + claimed, base + name))
+            restored.append(name);
+    }
+    return restored;
+}
+
+QStringList WholeDocuments(const QString &folder, const QStringList &names, Looks &looks,
+                           qint64 steadyMs, qint64 wallNs, qint64 tickMs)
+{
+    Looks seen;
+    seen.reserve(names.size());
+    QStringList whole;
+    const QString base = vx::paths::resolve(folder) + QLatin1Char('/');
+    for (const QString &name : names) {
+        const std::optional<DocumentStamp> stamp = StampOf(base + name);
+        if (!stamp)
+            continue;
+        const auto earlier = looks.constFind(name);
+        const Look look =
+            earlier != looks.cend() && earlier->stamp == *stamp ? *earlier : Look{*stamp, steadyMs};
+        seen.insert(name, look);
+        if (wallNs - stamp->changedNs >= tickMs * 1000000 || steadyMs - look.since >= tickMs)
+            whole.append(name);
+    }
+    looks = std::move(seen);
+    return whole;
 }
 
 QStringList GridParts(const QString &fileName)
@@ -82,20 +157,33 @@ struct Failure {
     QString description;
 };
 
+QString typeMismatch(const QString &value)
+{
+    return QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(value);
+}
+
+// A number read from `text`; one that is not finite (inf, nan, beyond the range of a
+// double) is a type mismatch, never stored.
+double finiteNumber(double number, const QString &text)
+{
+    if (!std::isfinite(number))
+        throw Failure{typeMismatch(text)};
+    return number;
+}
+
+// The number at the start of a line's field (the leading-number rule), finite.
+double lineNumber(const QString &field)
+{
+    return finiteNumber(vx::LeadingNumber(field), field);
+}
+
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-const char *const RecordTableSql = "CREATE TABLE IF NOT EXISTS tblImportedDocument ("
-                                    "FileName TEXT PRIMARY KEY, Kind TEXT, FileHash TEXT, "
-                                    "ImportedAt TEXT)";
+// Records older than this are pruned on each save.
 const int RecordDays = 30;
-
-QString recordTime(const QDateTime &when)
-{
-    return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
 
 // The file's record, for an import that writes one.
 struct Record {
@@ -115,15 +203,10 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
     QString field;
     try {
         vx::db::Transaction transaction(connection);
+        const vx::ImportRecord records(vx::ImportRecord::ImportedDocument);
         if (record) {
-            connection.execute(QString::fromLatin1(RecordTableSql));
-            const qint64 found =
-                connection
-                    .query(QStringLiteral("SELECT COUNT(*) AS n FROM tblImportedDocument "
-                                          "WHERE FileName = ? AND FileHash = ?"),
-                           {record->fileName, record->hash})
-                    .integer(QStringLiteral("n"));
-            if (found > 0) {
+            records.ensureTable(connection);
+            if (records.isRecorded(connection, record->fileName, {record->hash})) {
                 transaction.commit();
                 *already = true;
                 return std::nullopt;
@@ -147,7 +230,7 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
             if (key == QLatin1String("INVNUMBER")) {
                 fields.invoiceNumber = value;
             } else if (key == QLatin1String("CUSTID")) {
-                value = ShortestNumberText(vx::LeadingNumber(value));
+                value = ShortestNumberText(finiteNumber(vx::LeadingNumber(value), value));
                 fields.customerId = value;
             } else if (key == QLatin1String("SDATE")) {
                 fields.saleDate = value;
@@ -166,9 +249,9 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
                 if (value.trimmed().isEmpty())
                     stored = QVariant();
                 else if (!ok)
-                    throw Failure{QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(value)};
+                    throw Failure{typeMismatch(value)};
                 else
-                    stored = number;
+                    stored = finiteNumber(number, value);
             }
             if (!values.contains(column->name))
                 order.append(column->name);
@@ -207,20 +290,16 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
             if (lineNo > 32767)
                 throw Failure{QStringLiteral("A document holds at most 32767 lines.")};
             connection.execute(insertLine,
-                               {parts.at(0), parts.at(1), parts.at(1),
-                                vx::LeadingNumber(parts.at(2)), vx::LeadingNumber(parts.at(3)),
-                                vx::LeadingNumber(parts.at(4)), vx::LeadingNumber(parts.at(5)),
+                               {parts.at(0), parts.at(1), parts.at(1), lineNumber(parts.at(2)),
+                                lineNumber(parts.at(3)), lineNumber(parts.at(4)), lineNumber(parts.at(5)),
                                 lineNo, fields.customerId, fields.saleDate, fields.invoiceNumber});
             ++lineNo;
         }
         if (record) {
             field.clear();
-            const QDateTime now = vx::Clock::now();
-            connection.execute(QStringLiteral("DELETE FROM tblImportedDocument WHERE ImportedAt < ?"),
-                               {recordTime(now.addDays(-RecordDays))});
-            connection.execute(QStringLiteral("INSERT OR REPLACE INTO tblImportedDocument "
-                                              "(FileName, Kind, FileHash, ImportedAt) VALUES (?,?,?,?)"),
-                               {record->fileName, kind.headerTable, record->hash, recordTime(now)});
+            records.prune(connection, RecordDays);
+            records.write(connection, record->fileName,
+                          {{QStringLiteral("Kind"), kind.headerTable}, {QStringLiteral("FileHash"), record->hash}});
         }
         transaction.commit();
     } catch (const Failure &f) {
@@ -240,16 +319,11 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
     return importLines(connection, kind, lines, fields, nullptr, nullptr);
 }
 
-QString DocumentHash(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentKind &kind,
                                  const DocumentFile &file, DocFields &fields,
                                  std::optional<ImportError> &error)
 {
-    const Record record{file.fileName, DocumentHash(file.bytes)};
+    const Record record{file.fileName, vx::ImportRecord::sha256(file.bytes)};
     bool already = false;
     error = importLines(connection, kind, vx::text::splitLines(vx::text::decode1252(file.bytes)),
                         fields, &record, &already);

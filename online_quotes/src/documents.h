@@ -1,6 +1,7 @@
 #pragma once
 // Quote and purchase-order documents: the two kinds, the downloads listing and the import
 // of one document file into the master database.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +22,47 @@ DocumentKind PurchaseKind();
 bool IsDocumentOf(const QString &fileName, const QString &prefix);
 // The document files of the prefix in the folder, in listing order.
 QStringList ListDocuments(const QString &folder, const QString &prefix);
+
+// What tells one state of a document file from another: its identity, size and times.
+struct DocumentStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedNs = 0, changedNs = 0;
+    bool operator==(const DocumentStamp &) const = default;
+};
+// The stamp of the plain file at path (a link is not followed); none when there is no plain
+// file there.
+std::optional<DocumentStamp> StampOf(const QString &path);
+
+// Whether two stamps show the same bytes of the same file: identity, size and modification
+// time (a rename changes the change time only).
+bool SameContent(const DocumentStamp &a, const DocumentStamp &b);
+
+// A document file is claimed for its save by a rename that never replaces, to a hidden name
+// beside it that no listing shows: "." + name + ".saving".
+QString ClaimedName(const QString &fileName);
+// The document name of a claimed name; "" when the name is no claim.
+QString ClaimedDocument(const QString &claimedName);
+// Puts back the document files of the folder that a save claimed and did not finish (a stop
+// between the claim and the removal), each under its own name unless that name is taken
+// again. Only for a program that holds its folder's lock: no claim is then in use. The names
+// put back.
+QStringList RestoreClaims(const QString &folder);
+
+// A look at a document file: its stamp and when it was first seen so (steady clock, ms).
+struct Look {
+    DocumentStamp stamp;
+    qint64 since = 0;
+};
+using Looks = QHash<QString, Look>;
+
+// A document is whole when it has stayed unchanged over a tick: nothing has changed the
+// file (its change time) for tickMs before wallNs (the system clock, ns since 1970), or its
+// stamp is the one it had at a look at least tickMs before steadyMs. Looks at the named
+// files of the folder, keeping in `looks` the first look of each file's present stamp
+// (files gone are dropped), and returns the names that are whole, in the given order.
+QStringList WholeDocuments(const QString &folder, const QStringList &names, Looks &looks,
+                           qint64 steadyMs, qint64 wallNs, qint64 tickMs);
+
 // Store, customer, invoice number and date-time parts of a document file name ("" when
 // the name has fewer parts).
 QStringList GridParts(const QString &fileName);
@@ -48,9 +90,6 @@ std::optional<ImportError> ImportDocument(vx::db::Connection &connection,
                                           const DocumentKind &kind, const QStringList &lines,
                                           DocFields &fields);
 
-// SHA-256 of a document file's bytes, as lower-case hex.
-QString DocumentHash(const QByteArray &bytes);
-
 // A document file as read for a save: its name in the downloads folder and its bytes.
 struct DocumentFile {
     QString fileName;
@@ -60,9 +99,9 @@ struct DocumentFile {
 enum class ImportOutcome { Imported, AlreadyImported, Failed };
 
 // Imports the file's document once. In one transaction: when tblImportedDocument (made when
-// missing) already records the file's name with the same hash, nothing is imported
-// (AlreadyImported); otherwise the rows are written together with the file's record, and
-// records older than 30 days are pruned. `error` is set when the outcome is Failed.
+// missing, vx::ImportRecord) already records the file's name with the same SHA-256,
+// nothing is imported (AlreadyImported); otherwise the rows are written together with the
+// file's record, and records older than 30 days are pruned. `error` is set when the outcome is Failed.
 ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentKind &kind,
                                  const DocumentFile &file, DocFields &fields,
                                  std::optional<ImportError> &error);

@@ -1,21 +1,28 @@
 #include "frmquotes.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <chrono>
 #include <utility>
 #include <vx/colour.h>
 #include <vx/failpoint.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/settings.h>
 #include <vx/shellwait.h>
 #include <vx/textfile.h>
 #include <vx/twips.h>
 
 #include "mdopendatabase.h"
+#include "quoteslog.h"
 
 namespace quotes {
 
@@ -142,18 +149,26 @@ void frmQuotes::setKind(const DocumentKind &kind)
     FilePrefix = kind.filePrefix;
 }
 
+void frmQuotes::closeEvent(QCloseEvent *event)
+{
+    m_closed = true;   // a wait for the web-server program ends with the window
+    QWidget::closeEvent(event);
+}
+
 void frmQuotes::cmdCheck_Click()
 {
     setKind(QuoteKind());
     LoadInvoiceHeaders();
-    AllFiles();
+    if (!m_closed)
+        AllFiles();
 }
 
 void frmQuotes::cmdCheckPurchase_Click()
 {
     setKind(PurchaseKind());
     LoadInvoiceHeaders();
-    AllFiles();
+    if (!m_closed)
+        AllFiles();
 }
 
 void frmQuotes::LoadInvoiceHeaders()
@@ -161,7 +176,7 @@ void frmQuotes::LoadInvoiceHeaders()
     if (!ConnectToCloud())
         return;
     AllFiles();
-    vx::Log(QStringLiteral("Check for New Quotes from the cloud"));
+    Log(QStringLiteral("Check for New Quotes from the cloud"));
 }
 
 bool frmQuotes::ConnectToCloud()
@@ -170,8 +185,13 @@ bool frmQuotes::ConnectToCloud()
     vx::SaveSetting(app, web, QStringLiteral("LISTQUOTE"), QStringLiteral("ALL"));
     vx::SaveSetting(app, web, QStringLiteral("COMMS"), WebCommand);
     const QString program = vx::paths::resolve(QStringLiteral("\\VELTRIX_WEBSERVER.EXE"));
-    return vx::ShellAndWait(QLatin1Char('"') + program + QLatin1Char('"'),
-                            vx::process::WindowStyle::MinimizedNoFocus);
+    // Nothing is listed, and so nothing picked, while the program writes the documents.
+    ++m_webServerRuns;
+    AllFiles();
+    const bool ran = vx::ShellAndWait(QLatin1Char('"') + program + QLatin1Char('"'),
+                                      vx::process::WindowStyle::MinimizedNoFocus, [this] { return m_closed; });
+    --m_webServerRuns;
+    return ran && !m_closed;
 }
 
 void frmQuotes::cmdShow_Click()
@@ -186,33 +206,68 @@ void frmQuotes::cmdShowPurch_Click()
     AllFiles();
 }
 
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 wallNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Lets a tick pass; the window repaints meanwhile, and what the user does waits for its end.
+void waitTick()
+{
+    QEventLoop loop;
+    QTimer::singleShot(DocumentTickMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void showLabel(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setFont(QFont(QStringLiteral("arial"), 12));
+    label->adjustSize();
+    label->show();
+}
+
+} // namespace
+
 void frmQuotes::AllFiles()
 {
     Grid1->hide();
     Grid1->setRows(1);
-    int row = 0;
-    for (const QString &name : ListDocuments(DownloadsFolder(), FilePrefix))
-        LoadIntOGrid(name, ++row);
-    if (Grid1->rows() < 2) {
-        Label1->setText(QStringLiteral("There is nothing to upload."));
-        Label1->setFont(QFont(QStringLiteral("arial"), 12));
-        Label1->adjustSize();
-        Label1->show();
-    } else {
-        Grid1->show();
-        Label1->hide();
+    // The pick belongs to the list: a new list has none.
+    Grid1->setActiveCell(-1, -1);
+    Grid1->setCurrentItem(nullptr);
+    Grid1->clearSelection();
+    if (webServerRunning()) {
+        showLabel(Label1, QStringLiteral("The web server program is fetching the documents. Please wait."));
+        return;
     }
-}
 
-void frmQuotes::LoadIntOGrid(const QString &fileName, int row)
-{
-    AddLinesToGrid(Grid1);
-    Grid1->hide();
+    const QString folder = DownloadsFolder();
+    RestoreClaims(folder);   // files of a save that was stopped are listed again
+    const QStringList names = ListDocuments(folder, FilePrefix);
+    QStringList whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
+    if (whole.size() < names.size()) {
+        waitTick();
+        whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
+    }
+
     Grid1->setAutoRedraw(false);
-    const QStringList parts = GridParts(fileName);
-    for (int col = 1; col <= 4; ++col)
-        Grid1->setCellText(row, col, parts.at(col - 1));
-    Grid1->setCellText(row, 5, fileName);
+    if (!whole.isEmpty())
+        Grid1->setRows(int(whole.size()) + 2);   // one empty row stays at the end
+    int row = 0;
+    for (const QString &name : whole)
+        LoadIntOGrid(name, ++row);
     const int widths[6] = {0, 250, 250, 250, 0, 0};
     for (int col = 0; col < 6; ++col)
         Grid1->setColumnWidthUnits(col, widths[col]);
@@ -224,6 +279,23 @@ void frmQuotes::LoadIntOGrid(const QString &fileName, int row)
     for (int col = 1; col <= 5; ++col)
         Grid1->setCellText(0, col, headings.at(col - 1));
     Grid1->setAutoRedraw(true);
+
+    if (Grid1->rows() < 2) {
+        showLabel(Label1, QStringLiteral("There is nothing to upload."));
+    } else {
+        Grid1->show();
+        Label1->hide();
+    }
+}
+
+void frmQuotes::LoadIntOGrid(const QString &fileName, int row)
+{
+    if (row >= Grid1->rows() - 1)
+        AddLinesToGrid(Grid1);
+    const QStringList parts = GridParts(fileName);
+    for (int col = 1; col <= 4; ++col)
+        Grid1->setCellText(row, col, parts.at(col - 1));
+    Grid1->setCellText(row, 5, fileName);
 }
 
 void frmQuotes::AddLinesToGrid(vx::Grid *grid)
@@ -253,50 +325,126 @@ QString frmQuotes::documentPath(const QString &fileName)
     return vx::paths::isInside(folder, path) ? path : QString();
 }
 
+namespace {
+
+// The log texts of one kind, each followed by the file name.
+struct LogTexts {
+    QString saved, savedBefore, notSaved, deleted, notDeleted;
+};
+
+const LogTexts &logTexts(const QString &noun)
+{
+    static const LogTexts quote{QStringLiteral("Saved quote "), QStringLiteral("Removed quote saved before "),
+                                QStringLiteral("Quote not saved "), QStringLiteral("Deleted quote "),
+                                QStringLiteral("Quote not deleted ")};
+    static const LogTexts purchase{QStringLiteral("Purchase quote "),
+                                   QStringLiteral("Removed purchase saved before "),
+                                   QStringLiteral("Purchase not saved "), QStringLiteral("Deleted Purchase "),
+                                   QStringLiteral("Purchase not deleted ")};
+    return noun == QLatin1String("purchase") ? purchase : quote;
+}
+
+} // namespace
+
 void frmQuotes::cmdSave_Click()
 {
-    saveSelected(QuoteKind(), QStringLiteral("Saved quote "));
+    saveSelected(QuoteKind(), QStringLiteral("quote"));
 }
 
 void frmQuotes::cmdSavePurchase_Click()
 {
-    saveSelected(PurchaseKind(), QStringLiteral("Purchase quote "));
+    saveSelected(PurchaseKind(), QStringLiteral("purchase"));
 }
 
-void frmQuotes::saveSelected(const DocumentKind &kind, const QString &logText)
+void frmQuotes::saveSelected(const DocumentKind &kind, const QString &noun)
 {
     setKind(kind);
     const QString fileName = selectedFile();
     if (fileName.isEmpty())
         return;
-    UploadQuoteDatabase(fileName);
-    vx::Log(logText + fileName);
+    const LogTexts &texts = logTexts(noun);
+    switch (UploadQuoteDatabase(fileName)) {
+    case Upload::Saved:
+        Log(texts.saved + fileName);
+        break;
+    case Upload::SavedBefore:
+        Log(texts.savedBefore + fileName);
+        break;
+    case Upload::NotSaved:
+        Log(texts.notSaved + fileName);
+        break;
+    }
 }
 
-bool frmQuotes::UploadQuoteDatabase(const QString &fileName)
+frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
 {
-    Opencn(Connection);
     const QString path = documentPath(fileName);
-    QFile file(path);
+    const QString claim = path.isEmpty() ? QString()
+                                         : QFileInfo(path).absolutePath() + QLatin1Char('/')
+                                               + ClaimedName(QFileInfo(path).fileName());
+    bool claimed = false;
+    // Puts the claimed file back under its name; false when that name is taken again.
+    auto unclaim = [&] { return !claimed || vx::files::renameNoReplace(claim, path).ok(); };
+    auto changed = [&] {
+        unclaim();
+        vx::MessageService::msgBox(QStringLiteral("The document ") + fileName
+                                       + QStringLiteral(" has changed since it was listed, so it was not saved. "
+                                                        "The documents are listed again."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Information);
+        AllFiles();
+        return Upload::NotSaved;
+    };
+
+    Opencn(Connection);
     std::optional<ImportError> error;
+    auto cannotRead = [&](const QString &why) {
+        error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName + QStringLiteral(" (")
+                                      + why + QLatin1Char(')'),
+                            QString()};
+    };
+    // The file is claimed (renamed to a name no one else uses), so that a new download of the
+    // same name is neither read nor removed with it; only the whole document listed is saved.
+    const auto listed = m_looks.constFind(fileName);
+    QByteArray bytes;
+    if (path.isEmpty()) {
+        cannotRead(QStringLiteral("it is not in the downloads folder"));
+    } else if (const vx::files::Status taken = vx::files::renameNoReplace(path, claim); !taken) {
+        cannotRead(taken.text());
+    } else {
+        claimed = true;
+        vx::failpoint("offerlift.after-claim");
+        const std::optional<DocumentStamp> before = StampOf(claim);
+        if (listed == m_looks.cend() || !before || !SameContent(*before, listed->stamp))
+            return changed();
+        const vx::files::ReadResult read = vx::files::readFile(claim, DocumentLimit);
+        if (!read) {
+            cannotRead(read.status.text(DocumentLimit));
+        } else {
+            const std::optional<DocumentStamp> after = StampOf(claim);
+            if (!after || !SameContent(*after, *before))
+                return changed();
+            bytes = read.bytes;
+        }
+    }
     ImportOutcome outcome = ImportOutcome::Failed;
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName, QString()};
-    else if (!Connection)
+    if (!error && !Connection)
         error = ImportError{true, QStringLiteral("The database is not open."), QString()};
-    else
+    if (!error)
         outcome = ImportDocumentOnce(*Connection, DocumentKind{HeaderTable, ItemsTable, WebCommand, FilePrefix},
-                                     DocumentFile{fileName, file.readAll()}, Doc, error);
-    file.close();
+                                     DocumentFile{fileName, bytes}, Doc, error);
     if (error) {
-        vx::MessageService::msgBox(ImportErrorMessage(*error), vx::MsgButtons::Ok);
-        return false;
+        const bool back = unclaim();
+        vx::MessageService::msgBox(ImportErrorMessage(*error)
+                                       + (back ? QString()
+                                               : QStringLiteral("\r\n\r\nIts file is kept as ") + QFileInfo(claim).fileName()),
+                                   vx::MsgButtons::Ok);
+        return Upload::NotSaved;
     }
     if (outcome == ImportOutcome::Imported)
         vx::failpoint("offerlift.after-commit");
     // The rows and the file's record are committed: the file goes now, also when it had
     // been saved before (and was left behind).
-    const bool removed = QFile::remove(path);
+    const bool removed = QFile::remove(claim);
     if (outcome == ImportOutcome::AlreadyImported)
         vx::MessageService::msgBox(QStringLiteral("This document was saved already; it is not saved again: ")
                                        + fileName
@@ -308,34 +456,34 @@ bool frmQuotes::UploadQuoteDatabase(const QString &fileName)
                                                   "deleted: ") + fileName,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     AllFiles();
-    return true;
+    return outcome == ImportOutcome::AlreadyImported ? Upload::SavedBefore : Upload::Saved;
 }
 
 void frmQuotes::cmdDelete_Click()
 {
-    deleteSelected(QStringLiteral("This will delete the quote. Are you sure?"),
-                   QStringLiteral("Deleted quote "));
+    deleteSelected(QStringLiteral("This will delete the quote. Are you sure?"), QStringLiteral("quote"));
 }
 
 void frmQuotes::cmdDeletePurchase_Click()
 {
     deleteSelected(QStringLiteral("This will delete the Purchase Order. Are you sure?"),
-                   QStringLiteral("Deleted Purchase "));
+                   QStringLiteral("purchase"));
 }
 
-void frmQuotes::deleteSelected(const QString &question, const QString &logText)
+void frmQuotes::deleteSelected(const QString &question, const QString &noun)
 {
     const QString fileName = selectedFile();
     if (fileName.isEmpty())
         return;
-    if (vx::MessageService::msgBox(question, vx::MsgButtons::YesNo, vx::MsgIcon::Question,
-                                   QStringLiteral("Delete "))
+    if (vx::MessageService::msgBox(question + QStringLiteral("\r\n\r\n") + fileName, vx::MsgButtons::YesNo,
+                                   vx::MsgIcon::Question, QStringLiteral("Delete "))
         != vx::MsgResult::Yes)
         return;
-    vx::Log(logText + fileName);
     const QString path = documentPath(fileName);
     QFile file(path);
-    if (path.isEmpty() || !file.remove())
+    const bool deleted = !path.isEmpty() && file.remove();
+    Log((deleted ? logTexts(noun).deleted : logTexts(noun).notDeleted) + fileName);
+    if (!deleted)
         vx::MessageService::msgBox(QStringLiteral("The document file could not be deleted: ") + fileName
                                        + (path.isEmpty() ? QString() : QStringLiteral("\r\n") + file.errorString()),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
@@ -347,7 +495,7 @@ QString frmQuotes::selectedFile() const
     // A document row always holds its file name, whatever parts the name lacks; the
     // heading row and the trailing empty row hold none.
     const int row = Grid1->activeRow();
-    return row >= 1 ? Grid1->cellText(row, 5) : QString();
+    return row >= 1 && row < Grid1->rows() ? Grid1->cellText(row, 5) : QString();
 }
 
 } // namespace quotes

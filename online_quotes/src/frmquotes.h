@@ -17,6 +17,11 @@ QString QuotesCaption(const QString &version);
 // Program folder + "\downloads".
 QString DownloadsFolder();
 
+// A document file is listed and saved only when it has stayed unchanged over this tick.
+constexpr int DocumentTickMs = 500;
+// The most a document file may hold.
+constexpr qint64 DocumentLimit = 16LL << 20;
+
 class frmQuotes : public QWidget {
     Q_OBJECT
 public:
@@ -56,21 +61,38 @@ public:
     void Grid1_Click();
 
     void LoadInvoiceHeaders();
-    bool ConnectToCloud();   // false when the web-server program could not be started
+    // False when the web-server program could not be started, or the window was closed
+    // while it ran (the program then runs on by itself).
+    bool ConnectToCloud();
+    // Lists the whole documents of FilePrefix (unchanged over a tick, waited for when
+    // needed); none while the web-server program runs. Clears the pick.
     void AllFiles();
     void LoadIntOGrid(const QString &fileName, int row);
     static void AddLinesToGrid(vx::Grid *grid);
-    // True when the document was imported, or had been before (its file is deleted).
-    bool UploadQuoteDatabase(const QString &fileName);
+
+    // Claims the listed document file, imports it once and removes it after the commit. A
+    // file that changed since it was listed is put back and not saved.
+    enum class Upload { Saved, SavedBefore, NotSaved };
+    Upload UploadQuoteDatabase(const QString &fileName);
+
+    // Whether the web-server program started by a check is running.
+    bool webServerRunning() const { return m_webServerRuns > 0; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setKind(const DocumentKind &kind);
-    void saveSelected(const DocumentKind &kind, const QString &logText);
-    void deleteSelected(const QString &question, const QString &logText);
-    // The file name of the picked document row; "" when no document row is picked.
+    void saveSelected(const DocumentKind &kind, const QString &noun);
+    void deleteSelected(const QString &question, const QString &noun);
+    // The file name of the document picked in the current list; "" when none is.
     QString selectedFile() const;
     // The document file of a grid name, inside the downloads folder; "" otherwise.
     static QString documentPath(const QString &fileName);
+
+    int m_webServerRuns = 0;
+    bool m_closed = false;
+    Looks m_looks;   // the documents seen by the listings, with their stamps
 };
 
 } // namespace quotes

@@ -47,6 +47,8 @@ private slots:
     void recordTableIsMadeWhenMissing();
     void failedImportRecordsNothing();
     void oldRecordsArePruned();
+    void claimedFilesAreRestored();
+    void wholeDocumentsStayUnchangedOverATick();
 };
 
 void TestDocuments::documentOfPrefix_data()
@@ -253,6 +255,15 @@ void TestDocuments::badDocumentKeepsNothing_data()
                                        << true << "CUSTNAME" << "The header line has no value after its key.";
     QTest::newRow("text for a number") << QStringList{"INVNUMBER,Q1", "TOTAL,ten"}
                                        << true << "TOTAL" << "Type mismatch: \"ten\" is not a number.";
+    for (const char *notFinite : {"inf", "-inf", "nan", "1e400", "-1e400"})
+        QTest::addRow("%s for a number", notFinite)
+            << QStringList{"INVNUMBER,Q1", QStringLiteral("TOTAL,") + notFinite} << true << "TOTAL"
+            << QStringLiteral("Type mismatch: \"%1\" is not a number.").arg(notFinite);
+    QTest::newRow("customer beyond range") << QStringList{"CUSTID,1e400"} << true << "CUSTID"
+                                           << "Type mismatch: \"1e400\" is not a number.";
+    QTest::newRow("line price beyond range")
+        << QStringList{"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "Big,2,1,1e400,0,1"} << false << "Big"
+        << "Type mismatch: \"1e400\" is not a number.";
     QTest::newRow("key that is SQL")
         << QStringList{"INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--,1"} << true
         << "INVNUMBER\") VALUES ('x');DROP TABLE tblQuote;--"
@@ -398,6 +409,59 @@ void TestDocuments::oldRecordsArePruned()
          !r.eof(); r.moveNext())
         names << r.text("FileName") + " " + r.text("ImportedAt");
     QCOMPARE(names, (QStringList{"new.txt 2026-12-13T10:00:00", "recent.txt " + stamp(now.addDays(-29))}));
+}
+
+// Files claimed by a save that was stopped come back under their names, unless a new file of
+// that name has come meanwhile; other hidden files are left alone.
+void TestDocuments::claimedFilesAreRestored()
+{
+    vx::test::ProgramFolder f;
+    const QString a = "QUOTEDOC_Main_1_Q1_20261201.txt", b = "QUOTEDOC_Main_2_Q2_20261201.txt";
+    f.writeBytes("downloads/" + ClaimedName(a), "old a");
+    f.writeBytes("downloads/" + ClaimedName(b), "old b");
+    f.writeBytes("downloads/" + b, "new b");
+    f.writeBytes("downloads/.hidden.txt", "x");
+    QCOMPARE(ClaimedName(a), "." + a + ".saving");
+    QCOMPARE(ClaimedDocument(ClaimedName(a)), a);
+    QCOMPARE(ClaimedDocument(".saving"), QString());
+    QCOMPARE(ClaimedDocument(a), QString());
+    QCOMPARE(RestoreClaims(f.file("downloads")), QStringList{a});
+    QCOMPARE(f.readBytes("downloads/" + a), QByteArray("old a"));
+    QCOMPARE(f.readBytes("downloads/" + b), QByteArray("new b"));
+    QCOMPARE(f.readBytes("downloads/" + ClaimedName(b)), QByteArray("old b"));
+    QVERIFY(f.exists("downloads/.hidden.txt"));
+    QCOMPARE(ListDocuments(f.file("downloads"), "QUOTEDOC"), (QStringList{a, b}));
+}
+
+// A file is whole once nothing has changed it for a tick: by its change time, or by an
+// earlier look with the same stamp. A change starts the tick again; a file gone is forgotten.
+void TestDocuments::wholeDocumentsStayUnchangedOverATick()
+{
+    vx::test::ProgramFolder f;
+    f.writeBytes("downloads/A.txt", "a");
+    f.writeBytes("downloads/B.txt", "b");
+    const QString folder = f.file("downloads");
+    const QStringList names{"A.txt", "B.txt", "Gone.txt"};
+    const qint64 wall = StampOf(f.file("downloads/A.txt"))->changedNs;
+    Looks looks;
+    // Just written: not whole yet.
+    QCOMPARE(WholeDocuments(folder, names, looks, 1000, wall, 500), QStringList());
+    QCOMPARE(looks.size(), 2);
+    // Half a tick later, by the steady clock only: still not.
+    QCOMPARE(WholeDocuments(folder, names, looks, 1400, wall, 500), QStringList());
+    // B grows meanwhile; a tick after the first look A is whole, B's tick starts again.
+    QFile grow(f.file("downloads/B.txt"));
+    QVERIFY(grow.open(QIODevice::Append));
+    grow.write("more");
+    grow.close();
+    QCOMPARE(WholeDocuments(folder, names, looks, 1500, wall, 500), QStringList{"A.txt"});
+    QCOMPARE(WholeDocuments(folder, names, looks, 2000, wall, 500), (QStringList{"A.txt", "B.txt"}));
+    // By the change time alone: a file unchanged for a tick is whole at the first look.
+    Looks fresh;
+    QCOMPARE(WholeDocuments(folder, names, fresh, 0, wall + 10'000'000'000LL, 500), (QStringList{"A.txt", "B.txt"}));
+    QFile::remove(f.file("downloads/A.txt"));
+    WholeDocuments(folder, names, fresh, 0, wall, 500);
+    QVERIFY(!fresh.contains("A.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestDocuments)

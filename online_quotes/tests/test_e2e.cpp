@@ -14,7 +14,9 @@ class TestE2E : public QObject {
 private slots:
     void startsAndWaitsForTheUser_data();
     void startsAndWaitsForTheUser();
-    void killedAfterSaveImportsNothingAgain();
+    void killedDuringSaveSavesOnce_data();
+    void killedDuringSaveSavesOnce();
+    void secondCopyIsRefused();
 };
 
 void TestE2E::startsAndWaitsForTheUser_data()
@@ -46,15 +48,27 @@ void TestE2E::startsAndWaitsForTheUser()
     QVERIFY(!folder.exists("Log.txt"));
 }
 
-// Killed right after the save committed, before the file was removed, and started again: the
-// next Save of the listed file removes it and imports nothing a second time.
-void TestE2E::killedAfterSaveImportsNothingAgain()
+void TestE2E::killedDuringSaveSavesOnce_data()
 {
+    QTest::addColumn<QString>("failpoint");
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("after the claim") << "offerlift.after-claim" << false;
+    QTest::newRow("after the commit") << "offerlift.after-commit" << true;
+}
+
+// Killed during a save and started again: the claimed file is listed again under its own
+// name, and the next Save of it saves it once in all: the rows when the kill came before the
+// commit, or only the file's removal (with the message that it was saved already) after it.
+void TestE2E::killedDuringSaveSavesOnce()
+{
+    QFETCH(QString, failpoint);
+    QFETCH(bool, committed);
     vx::test::ProgramFolder folder;
     vx::SaveSetting("VELTRIX", "COMMS", "STORENAME", "Main");
     const QString master = folder.createDatabase("Stores/Main/Master.mdb", "Master");
     quotestest::writeWebServer(folder.file("VELTRIX_WEBSERVER.EXE"));
-    const QString file = "downloads/QUOTEDOC_Main_42_Q100_20261212101500.txt";
+    const QString name = "QUOTEDOC_Main_42_Q100_20261212101500.txt";
+    const QString file = "downloads/" + name;
     const auto rows = [&](const QString &table) {
         vx::db::Connection c;
         c.openFile(master);
@@ -63,12 +77,12 @@ void TestE2E::killedAfterSaveImportsNothingAgain()
 
     const vx::test::ProgramRun first = vx::test::runProgram(
         "offerlift",
-        vx::test::withRobot(folder.environment(), "click cmdCheck\ncell Grid1 1 1\nclick cmdSave"),
-        "offerlift.after-commit");
+        vx::test::withRobot(folder.environment(), "click cmdCheck\ncell Grid1 1 1\nclick cmdSave"), failpoint);
     QVERIFY2(first.killedAtFailpoint, qPrintable(first.standardError));
-    QVERIFY(folder.exists(file));
-    QCOMPARE(rows("tblQuote"), 1);
-    QCOMPARE(rows("tblQuoteItems"), 1);
+    QVERIFY(!folder.exists(file));
+    QVERIFY(folder.exists("downloads/." + name + ".saving"));   // claimed, listed by no one
+    QCOMPARE(rows("tblQuote"), committed ? 1 : 0);
+    QCOMPARE(rows("tblImportedDocument"), committed ? 1 : 0);
 
     const vx::test::ProgramRun again = vx::test::runProgram(
         "offerlift",
@@ -77,17 +91,42 @@ void TestE2E::killedAfterSaveImportsNothingAgain()
     QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
     QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
     QVERIFY(!folder.exists(file));
+    QVERIFY(!folder.exists("downloads/." + name + ".saving"));
     QCOMPARE(rows("tblQuote"), 1);
     QCOMPARE(rows("tblQuoteItems"), 1);
     QCOMPARE(rows("tblImportedDocument"), 1);
-    QVERIFY2(again.standardError.contains(": This document was saved already; it is not saved again: "
-                                          "QUOTEDOC_Main_42_Q100_20261212101500.txt"),
-             qPrintable(again.standardError));
-    QCOMPARE(again.standardError.count("MSGBOX"), 1);
-    // The killed save ended before its log line; the second one logs as a save does.
-    QVERIFY(QString::fromLatin1(folder.readBytes("Log.txt"))
-                .endsWith("\"Saved quote QUOTEDOC_Main_42_Q100_20261212101500.txt\"\r\n"));
-    QCOMPARE(QString::fromLatin1(folder.readBytes("Log.txt")).count("Saved quote "), 1);
+    const QString log = QString::fromLatin1(folder.readBytes("Log.txt"));
+    if (committed) {
+        QVERIFY2(again.standardError.contains(": This document was saved already; it is not saved again: " + name),
+                 qPrintable(again.standardError));
+        QCOMPARE(again.standardError.count("MSGBOX"), 1);
+        // The killed save ended before its log line; the second one logs what it did.
+        QVERIFY(log.endsWith("\"Removed quote saved before " + name + "\"\r\n"));
+        QCOMPARE(log.count("Saved quote "), 0);
+    } else {
+        QVERIFY2(!again.standardError.contains("MSGBOX"), qPrintable(again.standardError));
+        QVERIFY(log.endsWith("\"Saved quote " + name + "\"\r\n"));
+    }
+}
+
+// A second copy on the same program folder is refused while the first runs: it would claim
+// and remove the same downloaded files.
+void TestE2E::secondCopyIsRefused()
+{
+    vx::test::ProgramFolder folder;
+    QProcess first;
+    first.setProcessEnvironment(folder.environment());
+    first.start(vx::test::executable("offerlift"), {});
+    QVERIFY2(first.waitForStarted(10000), qPrintable(first.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(".offerlift.lock"), 10000);
+    QVERIFY(!first.waitForFinished(1000));
+    const vx::test::ProgramRun second = vx::test::runProgram("offerlift", folder.environment());
+    first.kill();
+    first.waitForFinished();
+    QVERIFY(second.finished);
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains("MSGBOX Offerlift: Offerlift is already running on this program folder."),
+             qPrintable(second.standardError));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "frmquotes.h"
 #include "webserver.h"
 
@@ -71,6 +74,13 @@ private slots:
     void deleteThatFailsSaysWhy();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void pickIsClearedWhenListIsRebuilt_data();
+    void pickIsClearedWhenListIsRebuilt();
+    void slowWebServerDocumentIsListedWhole();
+    void documentChangingOverTheTickIsNotListed();
+    void documentChangedAfterListingIsNotSaved();
+    void closeDuringCheckEndsAtOnce_data();
+    void closeDuringCheckEndsAtOnce();
 };
 
 void TestFrmQuotes::windowAtLoad()
@@ -293,7 +303,9 @@ void TestFrmQuotes::fileSavedBeforeIsRemovedNotSavedAgain()
     QCOMPARE(fx.count("tblPurchase"), 1);
     QCOMPARE(fx.count("tblPurchaseItems"), 2);
     QCOMPARE(gridNames(f), QStringList());
-    QCOMPARE(fx.log().count("\"Purchase quote " + PurchFile + "\"\r\n"), 2);
+    // Each log line says what happened: saved once, then removed as saved before.
+    QCOMPARE(fx.log().count("\"Purchase quote " + PurchFile + "\"\r\n"), 1);
+    QVERIFY(fx.log().endsWith("\"Removed purchase saved before " + PurchFile + "\"\r\n"));
 }
 
 void TestFrmQuotes::badDocumentStaysAndKeepsNothing()
@@ -314,7 +326,8 @@ void TestFrmQuotes::badDocumentStaysAndKeepsNothing()
     QCOMPARE(fx.count("tblPurchase"), 0);
     QCOMPARE(fx.count("tblPurchaseItems"), 0);
     QCOMPARE(gridNames(f), (QStringList{PurchFile, ""}));
-    QVERIFY(fx.log().endsWith("\"Purchase quote " + PurchFile + "\"\r\n"));
+    QVERIFY(fx.log().endsWith("\"Purchase not saved " + PurchFile + "\"\r\n"));
+    QVERIFY(!fx.log().contains("Purchase quote "));
 }
 
 void TestFrmQuotes::missingDatabaseIsReported()
@@ -334,7 +347,8 @@ void TestFrmQuotes::missingDatabaseIsReported()
     QVERIFY(fx.script.shown[1].text.startsWith("An error occurred uploading the quote header. Error "));
     QVERIFY(fx.script.shown[1].text.endsWith("Field:  "));
     QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
-    QVERIFY(fx.log().endsWith("\"Saved quote " + QuoteFile + "\"\r\n"));
+    QVERIFY(fx.log().endsWith("\"Quote not saved " + QuoteFile + "\"\r\n"));
+    QVERIFY(!fx.log().contains("Saved quote "));
 }
 
 void TestFrmQuotes::saveOnTrailingRowDoesNothing()
@@ -453,7 +467,7 @@ void TestFrmQuotes::deleteAsksFirst()
     fx.script.answers.push_back(yes ? vx::MsgResult::Yes : vx::MsgResult::No);
     purchase ? f.cmdDeletePurchase->performClick() : f.cmdDelete->performClick();
     QCOMPARE(fx.script.shown.size(), size_t(1));
-    QCOMPARE(fx.script.shown[0].text, question);
+    QCOMPARE(fx.script.shown[0].text, question + "\r\n\r\n" + file);   // names its file
     QCOMPARE(fx.script.shown[0].title, QString("Delete "));
     QCOMPARE(fx.script.shown[0].buttons, vx::MsgButtons::YesNo);
     QCOMPARE(fx.script.shown[0].icon, vx::MsgIcon::Question);
@@ -463,6 +477,180 @@ void TestFrmQuotes::deleteAsksFirst()
         QVERIFY(!f.Label1->isHidden());   // nothing left to list
     } else {
         QVERIFY(!fx.folder.exists("Log.txt"));
+    }
+}
+
+void TestFrmQuotes::pickIsClearedWhenListIsRebuilt_data()
+{
+    QTest::addColumn<QString>("rebuild");
+    QTest::newRow("after a save") << "save";
+    QTest::newRow("after a delete") << "delete";
+    QTest::newRow("listed again") << "list";
+}
+
+// Three documents; the first is picked and saved (or deleted, or the list is read again):
+// the rebuilt list has no pick, so Save and Delete do nothing until a document is picked.
+void TestFrmQuotes::pickIsClearedWhenListIsRebuilt()
+{
+    QFETCH(QString, rebuild);
+    Fixture fx;
+    const QStringList names{"QUOTEDOC_Main_1_Q1_20261201.txt", "QUOTEDOC_Main_2_Q2_20261201.txt",
+                            "QUOTEDOC_Main_3_Q3_20261201.txt"};
+    for (const QString &n : names)
+        fx.folder.writeLines("downloads/" + n, {"INVNUMBER," + n.section('_', 3, 3)});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    if (rebuild == "save") {
+        f.cmdSave_Click();
+    } else if (rebuild == "delete") {
+        fx.script.answers.push_back(vx::MsgResult::Yes);
+        f.cmdDelete_Click();
+    } else {
+        f.cmdShow_Click();
+    }
+    const int left = rebuild == "list" ? 3 : 2;
+    QCOMPARE(gridNames(f).size(), left + 1);
+    QCOMPARE(f.Grid1->activeRow(), -1);
+    QVERIFY(f.Grid1->selectedItems().isEmpty());
+    const int shown = int(fx.script.shown.size());
+
+    f.cmdSave_Click();
+    f.cmdDelete_Click();
+    QCOMPARE(int(fx.script.shown.size()), shown);   // no question, no message
+    QCOMPARE(gridNames(f).size(), left + 1);
+    QCOMPARE(fx.count("tblQuote"), rebuild == "save" ? 1 : 0);
+    for (int i = 1; i < 3; ++i)
+        QVERIFY(fx.folder.exists("downloads/" + names[i]));
+
+    // A new pick acts on the document picked.
+    f.Grid1->clickCell(left, 1);
+    f.cmdSave_Click();
+    QCOMPARE(fx.count("tblQuote"), rebuild == "save" ? 2 : 1);
+    QVERIFY(!fx.folder.exists("downloads/" + names[2]));
+    QVERIFY(fx.folder.exists("downloads/" + names[1]));
+}
+
+// A web-server program that writes its document slowly: while it runs nothing is listed
+// (a listing asked for meanwhile shows none), and once it has ended the whole document is
+// listed and saved.
+void TestFrmQuotes::slowWebServerDocumentIsListedWhole()
+{
+    Fixture fx;
+    quotestest::writeSlowWebServer(fx.folder.file("VELTRIX_WEBSERVER.EXE"));
+    frmQuotes f;
+    QStringList duringRun;
+    bool labelShown = false;
+    QTimer::singleShot(1300, &f, [&] {   // in the pause: no change for more than a tick
+        f.cmdShow_Click();
+        duringRun = gridNames(f);
+        labelShown = !f.Label1->isHidden() && f.Grid1->isHidden();
+        f.Grid1->clickCell(1, 1);
+        f.cmdSave_Click();
+    });
+    f.cmdCheck_Click();
+    QVERIFY(f.Label1->isHidden());
+    QCOMPARE(duringRun, QStringList());
+    QVERIFY(labelShown);
+    QCOMPARE(fx.count("tblQuote"), 0);
+    QCOMPARE(gridNames(f), (QStringList{QuoteFile, ""}));
+    f.Grid1->clickCell(1, 1);
+    f.cmdSave_Click();
+    QVERIFY2(fx.script.shown.empty(), qPrintable(fx.script.texts().join('|')));
+    QCOMPARE(fx.count("tblQuote"), 1);
+    QCOMPARE(fx.count("tblQuoteItems"), 10);
+}
+
+// A document still being written when the list is read (it grows during the tick) is left
+// out; once it has stayed unchanged over a tick it is listed.
+void TestFrmQuotes::documentChangingOverTheTickIsNotListed()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>"});
+    const QString other = "QUOTEDOC_Main_5_Q5_20261201.txt";
+    fx.folder.writeLines("downloads/" + other, {"INVNUMBER,Q5"});
+    QFile file(fx.folder.file("downloads/" + QuoteFile));
+    QTimer::singleShot(DocumentTickMs / 5, [&] {
+        if (file.open(QIODevice::Append)) {
+            file.write("Widget,ABC1,2,10.50,0,21\r\n");
+            file.close();
+        }
+    });
+    frmQuotes f;
+    f.cmdShow_Click();
+    QCOMPARE(gridNames(f), (QStringList{other, ""}));
+    f.cmdShow_Click();
+    QCOMPARE(gridNames(f), (QStringList{QuoteFile, other, ""}));
+}
+
+// A listed document that changes before Save is not saved: the user is told, and the list
+// is read again; saved then, it is saved whole.
+void TestFrmQuotes::documentChangedAfterListingIsNotSaved()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "B,2,1,1,0,1"});
+    f.cmdSave_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.script.shown[0].text, "The document " + QuoteFile
+                                          + " has changed since it was listed, so it was not saved. "
+                                            "The documents are listed again.");
+    QCOMPARE(fx.count("tblQuote"), 0);
+    QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
+    QVERIFY(fx.log().endsWith("\"Quote not saved " + QuoteFile + "\"\r\n"));
+    QCOMPARE(f.Grid1->activeRow(), -1);
+    f.Grid1->clickCell(1, 1);
+    f.cmdSave_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.count("tblQuoteItems"), 2);
+}
+
+void TestFrmQuotes::closeDuringCheckEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("web server finishing later") << false;
+    QTest::newRow("web server that never ends") << true;
+}
+
+// "Close" while "Check for New Quotes" waits for the web-server program: the window closes
+// and the program's event loop ends at once; the web-server program is left to finish on its
+// own, and nothing is listed or logged.
+void TestFrmQuotes::closeDuringCheckEndsAtOnce()
+{
+    QFETCH(bool, endless);
+    Fixture fx;
+    const QString program = fx.folder.file("VELTRIX_WEBSERVER.EXE");
+    endless ? quotestest::writeEndlessWebServer(program) : quotestest::writeLongWebServer(program, 3);
+    frmQuotes f;
+    f.setAttribute(Qt::WA_QuitOnClose);
+    f.show();
+    QTimer::singleShot(0, &f, [&] { f.cmdCheck->performClick(); });
+    QTimer::singleShot(400, &f, [&] { f.cmdClose->performClick(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(60000);
+    QElapsedTimer clock;
+    clock.start();
+    const int code = QCoreApplication::exec();
+    const qint64 took = clock.elapsed();
+    guard.stop();
+    QCOMPARE(code, 0);
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY(f.isHidden());
+    QVERIFY(!fx.folder.exists("Log.txt"));
+    if (endless) {
+        QTRY_VERIFY_WITH_TIMEOUT(fx.folder.exists("webserver.pid"), 10000);
+        const pid_t pid = pid_t(fx.folder.readBytes("webserver.pid").trimmed().toLongLong());
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid, 0), 0);   // still running: not killed by the close
+        ::kill(pid, SIGKILL);
+    } else {
+        QVERIFY(!fx.folder.exists("finished"));
+        QTRY_VERIFY_WITH_TIMEOUT(fx.folder.exists("finished"), 20000);
     }
 }
 

@@ -7,6 +7,41 @@
 
 namespace quotestest {
 
+// Writes an executable shell script.
+inline void writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+// A web-server program that writes one quote of ten lines slowly: three lines, then a pause
+// longer than a tick, then a line every 0.1 s.
+inline void writeSlowWebServer(const QString &path)
+{
+    writeScript(path, R"(mkdir -p "$VELTRIX_APP_DIR/downloads"
+f="$VELTRIX_APP_DIR/downloads/QUOTEDOC_Main_42_Q100_20261212101500.txt"
+printf 'INVNUMBER,Q100\r\nCUSTID,42\r\n<DETAIL>\r\n' > "$f"
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  if [ $i = 4 ]; then sleep 1.5; else sleep 0.1; fi
+  printf 'Item %s,C%s,1,2.50,0,2.50\r\n' $i $i >> "$f"
+done)");
+}
+
+// A web-server program that runs on for `seconds` and then leaves the file "finished".
+inline void writeLongWebServer(const QString &path, int seconds)
+{
+    writeScript(path, "sleep " + QByteArray::number(seconds) + "\ntouch \"$VELTRIX_APP_DIR/finished\"");
+}
+
+// A web-server program that never ends; its pid is in webserver.pid.
+inline void writeEndlessWebServer(const QString &path)
+{
+    writeScript(path, "echo $$ > \"$VELTRIX_APP_DIR/webserver.pid\"\nexec sleep 3600");
+}
+
 inline void writeWebServer(const QString &path)
 {
     const char *script = R"(#!/bin/sh

@@ -58,29 +58,41 @@ bool isHexDigit(QChar c)
 
 // A cell text as the sheet stores it: NUL (which would end the C string) as the escape
 // "_x0000_", and a literal "_xHHHH_" guarded as "_x005F_xHHHH_" so it reads back as written.
-// Other control characters are escaped by libxlsxwriter.
-QByteArray sheetText(const QString &text)
+// Other control characters are escaped by libxlsxwriter. The stored text is cut at the
+// sheet's limit of characters (counted as stored, an escape and a character beyond the
+// basic plane included), never inside an escape or a character; *cut tells whether it was.
+QByteArray sheetText(const QString &text, bool *cut)
 {
     QString out;
-    out.reserve(text.size());
+    out.reserve(qMin(text.size(), qsizetype(Grid::SheetCellLimit)));
+    *cut = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        QString piece;
         if (c.unicode() == 0) {
-            out += QStringLiteral("_x0000_");
+            piece = QStringLiteral("_x0000_");
         } else if (c == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
                    && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4))
                    && isHexDigit(text.at(i + 5)) && text.at(i + 6) == QLatin1Char('_')) {
-            out += QStringLiteral("_x005F_");
+            piece = QStringLiteral("_x005F_");
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            piece = text.mid(i, 2);
+            ++i;
         } else {
-            out += c;
+            piece = c;
         }
+        if (out.size() + piece.size() > Grid::SheetCellLimit) {
+            *cut = true;
+            break;
+        }
+        out += piece;
     }
     return out.toUtf8();
 }
 
 } // namespace
 
-bool Grid::exportXlsx(const QString &fileName, QString *error) const
+bool Grid::exportXlsx(const QString &fileName, QString *error, QList<int> *cutRows) const
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -132,8 +144,11 @@ bool Grid::exportXlsx(const QString &fileName, QString *error) const
         worksheet_set_column(sheet, lxw_col_t(x), lxw_col_t(x), w, nullptr);
     }
 
+    if (cutRows)
+        cutRows->clear();
+    lxw_error written = LXW_NO_ERROR;
     lxw_row_t outRow = 0;
-    for (int r = 0; r < rowCount(); ++r) {
+    for (int r = 0; r < rowCount() && written == LXW_NO_ERROR; ++r) {
         if (rowHeightUnits(r) <= 0)
             continue;
         for (std::size_t x = 0; x < shownCols.size(); ++x) {
@@ -147,18 +162,26 @@ bool Grid::exportXlsx(const QString &fileName, QString *error) const
                                 excelAlign(Qt::Alignment(it->textAlignment())), decimals};
             lxw_format *f = formatFor(key);
             if (decimals >= 0) {
-                worksheet_write_number(sheet, outRow, lxw_col_t(x), text.trimmed().toDouble(), f);
+                written = worksheet_write_number(sheet, outRow, lxw_col_t(x), text.trimmed().toDouble(), f);
             } else {
-                const QByteArray utf8 = sheetText(text);
-                worksheet_write_string(sheet, outRow, lxw_col_t(x), utf8.constData(), f);
+                bool cut = false;
+                const QByteArray utf8 = sheetText(text, &cut);
+                if (cut && cutRows && (cutRows->isEmpty() || cutRows->last() != r))
+                    cutRows->append(r);
+                written = worksheet_write_string(sheet, outRow, lxw_col_t(x), utf8.constData(), f);
             }
+            if (written != LXW_NO_ERROR)
+                break;
         }
         ++outRow;
     }
 
     const lxw_error rc = workbook_close(book);
-    if (rc != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(rc)));
+    if (written != LXW_NO_ERROR || rc != LXW_NO_ERROR) {
+        if (written != LXW_NO_ERROR)
+            QFile::remove(fileName);   // a sheet without the cell would pass for the whole grid
+        return fail(QString::fromUtf8(lxw_strerror(written != LXW_NO_ERROR ? written : rc)));
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 namespace vx::process {
 
@@ -82,7 +83,8 @@ QStringList splitCommandLine(const QString &commandLine)
     return args;
 }
 
-Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs)
+Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
+                  const std::function<bool()> &stopWaiting)
 {
     Q_UNUSED(style);   // no windows to style here
     Result result;
@@ -99,29 +101,36 @@ Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs)
         return result;
     }
 
-    QProcess proc;
-    proc.setProcessChannelMode(QProcess::ForwardedChannels);
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(located, args);
-    if (!proc.waitForStarted(-1)) {
-        result.error = QStringLiteral("Cannot start \"%1\": %2").arg(program, proc.errorString());
+    // Owned here while waited for; left behind, never destroyed, when the wait is given up,
+    // since destroying it would kill the program.
+    auto proc = std::make_unique<QProcess>();
+    proc->setProcessChannelMode(QProcess::ForwardedChannels);
+    proc->setStandardInputFile(QProcess::nullDevice());
+    proc->start(located, args);
+    if (!proc->waitForStarted(-1)) {
+        result.error = QStringLiteral("Cannot start \"%1\": %2").arg(program, proc->errorString());
         return result;
     }
     result.started = true;
 
     const int interval = pollMs > 0 ? pollMs : 1;
-    while (proc.state() != QProcess::NotRunning) {
-        if (proc.waitForFinished(interval))
+    while (proc->state() != QProcess::NotRunning) {
+        if (stopWaiting && stopWaiting()) {
+            result.stillRunning = true;
+            proc.release();
+            return result;
+        }
+        if (proc->waitForFinished(interval))
             break;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
-    if (proc.exitStatus() == QProcess::CrashExit) {
+    if (proc->exitStatus() == QProcess::CrashExit) {
         result.exitCode = -1;
         result.error = QStringLiteral("\"%1\" ended abnormally: %2").arg(program,
-                                                                        proc.errorString());
+                                                                        proc->errorString());
     } else {
-        result.exitCode = proc.exitCode();
+        result.exitCode = proc->exitCode();
     }
     return result;
 }

@@ -63,6 +63,68 @@ QByteArray temporaryName(const QByteArray &name)
     return '.' + name.left(keep) + tail;
 }
 
+// Opens path for reading as every read here does: no symlink followed, no wait on a FIFO or
+// device, a regular file of at most limit bytes only. The descriptor, or -1 with *status set.
+int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0)
+        *status = Status::fromErrno(errno);
+    else if (!S_ISREG(st->st_mode))
+        *status = failed(Failure::NotRegular);
+    else if (qint64(st->st_size) > limit)
+        *status = failed(Failure::TooLarge);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Creates a new temporary file beside path (exclusively, never through a symlink). The
+// descriptor, or -1 with *status set.
+int createTemporary(const QByteArray &path, QByteArray *temporary, Status *status)
+{
+    QByteArray folder, name;
+    splitPath(path, &folder, &name);
+    if (name.isEmpty()) {
+        *status = failed(Failure::NotRegular, EISDIR);
+        return -1;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *temporary = folder + temporaryName(name);
+        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            *status = Status::fromErrno(errno);
+            return -1;
+        }
+    }
+    *status = failed(Failure::Io, EEXIST);
+    return -1;
+}
+
+// Flushes and closes the temporary file and renames it over path; on any failure (error
+// given, or one here) the temporary file is removed.
+Status finishTemporary(int fd, const QByteArray &temporary, const QByteArray &path, int error)
+{
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), path.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return Status::fromErrno(error);
+    }
+    return {};
+}
+
 } // namespace
 
 bool Status::isCondition() const
@@ -136,47 +198,37 @@ Status Status::fromErrno(int error)
 ReadResult readFile(const QByteArray &path, qint64 limit)
 {
     ReadResult result;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        result.status = Status::fromErrno(errno);
-        return result;
-    }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        result.status = Status::fromErrno(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        result.status = failed(Failure::NotRegular);
-    } else if (qint64(st.st_size) > limit) {
-        result.status = failed(Failure::TooLarge);
-    } else {
-        // At most limit + 1 bytes: a file that grows past the limit while read is too large.
-        QByteArray data;
-        data.resize(qsizetype(std::min<qint64>(st.st_size, limit) + 1));
-        qsizetype total = 0;
-        for (;;) {
-            if (total == data.size()) {
-                if (total > limit)
-                    break;
-                data.resize(qsizetype(std::min<qint64>(qint64(data.size()) * 2, limit + 1)));
-            }
-            const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result.status = Status::fromErrno(errno);
+    const int fd = openRegular(path, limit, &st, &result.status);
+    if (fd < 0)
+        return result;
+    // At most limit + 1 bytes: a file that grows past the limit while read is too large.
+    QByteArray data;
+    data.resize(qsizetype(std::min<qint64>(st.st_size, limit) + 1));
+    qsizetype total = 0;
+    for (;;) {
+        if (total == data.size()) {
+            if (total > limit)
                 break;
-            }
-            if (n == 0)
-                break;
-            total += n;
+            data.resize(qsizetype(std::min<qint64>(qint64(data.size()) * 2, limit + 1)));
         }
-        if (result.status.ok()) {
-            if (total > limit) {
-                result.status = failed(Failure::TooLarge);
-            } else {
-                data.truncate(total);
-                result.bytes = std::move(data);
-            }
+        const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.status = Status::fromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (result.status.ok()) {
+        if (total > limit) {
+            result.status = failed(Failure::TooLarge);
+        } else {
+            data.truncate(total);
+            result.bytes = std::move(data);
         }
     }
     ::close(fd);
@@ -190,44 +242,71 @@ ReadResult readFile(const QString &path, qint64 limit)
 
 Status writeFile(const QByteArray &path, const QByteArray &bytes)
 {
-    QByteArray folder, name;
-    splitPath(path, &folder, &name);
-    if (name.isEmpty())
-        return failed(Failure::NotRegular, EISDIR);
-
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder + temporaryName(name);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return Status::fromErrno(errno);
-    }
+    Status status;
+    const int fd = createTemporary(path, &temporary, &status);
     if (fd < 0)
-        return failed(Failure::Io, EEXIST);
+        return status;
 
     // A regular file replaced keeps its permissions.
     struct stat old{};
     if (::lstat(path.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
 
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), path.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.constData());
-        return Status::fromErrno(error);
-    }
-    return {};
+    return finishTemporary(fd, temporary, path, writeAll(fd, bytes));
 }
 
 Status writeFile(const QString &path, const QByteArray &bytes)
 {
     return writeFile(QFile::encodeName(path), bytes);
+}
+
+Status copyFile(const QByteArray &from, const QByteArray &to, qint64 limit)
+{
+    Status status;
+    struct stat st{};
+    const int in = openRegular(from, limit, &st, &status);
+    if (in < 0)
+        return status;
+    QByteArray temporary;
+    const int out = createTemporary(to, &temporary, &status);
+    if (out < 0) {
+        ::close(in);
+        return status;
+    }
+    int error = 0;
+    qint64 total = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (total > limit) {   // it grew past the limit while copied
+            status = failed(Failure::TooLarge);
+            break;
+        }
+        if ((error = writeAll(out, QByteArray::fromRawData(buffer.constData(), n))) != 0)
+            break;
+    }
+    ::close(in);
+    if (!status.ok()) {
+        ::close(out);
+        ::unlink(temporary.constData());
+        return status;
+    }
+    return finishTemporary(out, temporary, to, error);
+}
+
+Status copyFile(const QString &from, const QString &to, qint64 limit)
+{
+    return copyFile(QFile::encodeName(from), QFile::encodeName(to), limit);
 }
 
 Status appendFile(const QByteArray &path, const QByteArray &bytes)

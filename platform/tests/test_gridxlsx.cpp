@@ -43,6 +43,8 @@ private slots:
     void writesShownCellsInPlace();
     void numbersAndTexts_data();
     void numbersAndTexts();
+    void longTextsCutAtTheLimit_data();
+    void longTextsCutAtTheLimit();
     void replacesOldFile();
     void unwritablePlaceFails();
 };
@@ -114,6 +116,54 @@ void TestGridXlsx::numbersAndTexts()
     QVERIFY(g.exportXlsx(file));
     const QString sheet = QString::fromUtf8(zipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY2(sheet.contains(inSheet), qPrintable(sheet));
+}
+
+void TestGridXlsx::longTextsCutAtTheLimit_data()
+{
+    const int limit = Grid::SheetCellLimit;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");   // the cell's text as the sheet's XML holds it
+    QTest::addColumn<bool>("cut");
+    const QString full(limit, QLatin1Char('a'));
+    QTest::newRow("exactly the limit") << full << full << false;
+    QTest::newRow("40,000 characters") << QString(40000, QLatin1Char('b')) << QString(limit, QLatin1Char('b'))
+                                       << true;
+    // A power cut leaves NUL bytes; each is stored as a seven-character escape.
+    QString nulEscapes;
+    for (int i = 0; i < limit / 7; ++i)
+        nulEscapes += QStringLiteral("_x0000_");
+    QTest::newRow("8,192 NUL bytes") << QString(8192, QChar(0)) << nulEscapes << true;
+    // A character beyond the basic plane at the limit is left out whole.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    QTest::newRow("pair across the limit") << QString(limit - 1, QLatin1Char('c')) + clef
+                                           << QString(limit - 1, QLatin1Char('c')) << true;
+}
+
+void TestGridXlsx::longTextsCutAtTheLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    Grid g;
+    g.setRows(3);
+    g.setCols(2);
+    g.setCellText(0, 0, QStringLiteral("first"));
+    g.setCellText(2, 0, QStringLiteral("before"));
+    g.setCellText(2, 1, text);
+    const QString file = dir.filePath(QStringLiteral("long.xlsx"));
+    QList<int> cutRows{99};
+    QString error;
+    QVERIFY2(g.exportXlsx(file, &error, &cutRows), qPrintable(error));
+    QCOMPARE(cutRows, cut ? QList<int>{2} : QList<int>{});
+    const QString sheet = QString::fromUtf8(zipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const qsizetype cell = sheet.indexOf(QStringLiteral("<c r=\"B3\""));
+    QVERIFY2(cell >= 0, "the long cell is missing from the sheet");
+    const qsizetype from = sheet.indexOf(QLatin1Char('>'), sheet.indexOf(QStringLiteral("<t"), cell)) + 1;
+    const QString inSheet = sheet.mid(from, sheet.indexOf(QStringLiteral("</t>"), from) - from);
+    QCOMPARE(inSheet.size(), stored.size());
+    QVERIFY(inSheet == stored);
+    QVERIFY(sheet.contains(QStringLiteral(">before<")));
 }
 
 void TestGridXlsx::replacesOldFile()

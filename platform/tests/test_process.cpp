@@ -1,6 +1,7 @@
 #include "vx/process.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -151,6 +152,24 @@ private slots:
         const auto r = process::runAndWait("sh -c \"sleep 0.3\"", process::WindowStyle::Hide, 10);
         QVERIFY(r.started);
         QVERIFY(fired);
+    }
+
+    // A wait given up (its window closed) returns at once; the program is not killed but runs
+    // on to its own end.
+    void givenUpWaitLeavesTheProgramRunning()
+    {
+        const QString marker = m_dir.filePath("finished.txt");
+        bool stop = false;
+        QTimer::singleShot(100, this, [&] { stop = true; });
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = process::runAndWait("sh -c \"sleep 1.5; touch '" + marker + "'\"", process::WindowStyle::Hide,
+                                           10, [&] { return stop; });
+        QVERIFY(r.started);
+        QVERIFY(r.stillRunning);
+        QVERIFY2(clock.elapsed() < 1400, "the wait went on after it was given up");
+        QVERIFY(!QFileInfo::exists(marker));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
     }
 
     void shellOpenOfMissingPath() { QVERIFY(!process::shellOpen("no such folder")); }

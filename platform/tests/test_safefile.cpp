@@ -98,6 +98,41 @@ private slots:
         QCOMPARE(r.status.isCondition(), false);
     }
 
+    // A copy takes what a read takes and refuses what a read refuses, leaving nothing behind.
+    void copy_data() { read_data(); }
+    void copy()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, limit);
+        QFETCH(int, failure);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir out;
+        const QString target = out.filePath("copy.mdb");
+        const auto s = vx::files::copyFile(name.startsWith('/') ? name : path(name), target, limit);
+        QCOMPARE(int(s.failure), failure);
+        if (s)
+            QCOMPARE(bytesOf(target), bytes);
+        QCOMPARE(entries(out.path()), s ? QStringList{"copy.mdb"} : QStringList());
+    }
+
+    // A copy of many pieces replaces the target whole; a file that grows past the limit is
+    // too large.
+    void copyInPiecesReplacesTarget()
+    {
+        QTemporaryDir out;
+        QByteArray big(300 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 31 % 251);
+        put(out.filePath("big.mdb"), big);
+        put(out.filePath("copy.mdb"), "old");
+        QVERIFY(vx::files::copyFile(out.filePath("big.mdb"), out.filePath("copy.mdb"), big.size()));
+        QCOMPARE(bytesOf(out.filePath("copy.mdb")), big);
+        QCOMPARE(int(vx::files::copyFile(out.filePath("big.mdb"), out.filePath("copy.mdb"), big.size() - 1).failure),
+                 int(Failure::TooLarge));
+        QCOMPARE(bytesOf(out.filePath("copy.mdb")), big);
+        QCOMPARE(entries(out.path()), (QStringList{"big.mdb", "copy.mdb"}));
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<int>("error");

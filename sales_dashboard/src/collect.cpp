@@ -8,11 +8,13 @@
 #include <vx/dbconnect.h>
 #include <vx/grid.h>
 #include <vx/paths.h>
+#include <vx/runtimeerror.h>
+#include <vx/safefile.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace dash {
@@ -21,9 +23,6 @@ namespace {
 
 constexpr int Centred = 10;
 constexpr int Left = 6;
-
-// Currency keeps four decimals; its range is that of a 64-bit count of 1/10000.
-constexpr double CurrencyLimit = 922337203685477.0;
 
 const char *const CardColumns[] = {
     "TotalCard", "TotalCard2", "TotalCharge", "CreditTend1",
@@ -38,13 +37,15 @@ const char *const TailColumns[] = {
     "ReceiveCashAmunt",
 };
 
-double numberOf(const vx::db::Recordset &rs, const QString &column)
+// A figure of the row in the currency type. Not a number: a database error; beyond the
+// currency's range: the Overflow error (vx::RuntimeError 6).
+vx::Currency figureOf(const vx::db::Recordset &rs, const QString &column)
 {
     bool ok = false;
     const double v = rs.value(column).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok)
         throw vx::db::Error(QStringLiteral("%1 is not a number").arg(column));
-    return v;
+    return vx::Currency::fromDouble(v);
 }
 
 // A single value of the row: empty when Null, else in its column's format.
@@ -54,14 +55,7 @@ QString cellOf(const vx::db::Recordset &rs, const QString &column, int gridCol)
         rs.value(column);   // a missing column still fails
         return QString();
     }
-    return formatColumnValue(gridCol, numberOf(rs, column));
-}
-
-std::int64_t toCurrency(double v)
-{
-    if (!std::isfinite(v) || std::abs(v) > CurrencyLimit)
-        throw vx::db::Error(QStringLiteral("amount out of range"));
-    return std::llround(v * 10000.0);
+    return formatColumnValue(gridCol, figureOf(rs, column));
 }
 
 StationResult message(const QString &text, std::uint32_t colour)
@@ -115,36 +109,30 @@ QString progressText(int stationRow)
     return QStringLiteral("Extracting from POS %1").arg(stationRow);
 }
 
-bool copyFileOver(const QString &source, const QString &target, QString *error)
+StationFiles ReadStationFiles(const QString &stationFolder, const QString &localCopy)
 {
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-        }
+    StationFiles files;
+    // The probe shows that the station's folder is there and writable.
+    if (stationFolder.trimmed().isEmpty() || !vx::paths::dirExists(stationFolder)) {
+        files.message = MsgNotLocated;
+        return files;
     }
-    if (!out.commit())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    return true;
+    // An empty file written as every shared file is: a link or FIFO of its name is replaced,
+    // never written through.
+    if (!vx::files::writeFile(probePath(stationFolder), QByteArray())) {
+        files.message = MsgNotLocated;
+        return files;
+    }
+
+    const QString source = stationDatabasePath(stationFolder);
+    if (!vx::paths::fileExists(source)) {
+        files.message = MsgNoSalesFile;
+        return files;
+    }
+    files.copy = CopyToTemporary(source, localCopy, DayDatabaseLimit, nullptr);
+    if (files.copy.isEmpty())
+        files.message = MsgNoRecordedSales;
+    return files;
 }
 
 WasteFigures GetWasteFigures(vx::db::Connection &connection)
@@ -153,13 +141,11 @@ WasteFigures GetWasteFigures(vx::db::Connection &connection)
         QStringLiteral("SELECT sum(qty) as TQty, sum(amount) as tAmt from tblWastage"));
     WasteFigures w;
     try {
-        w.qty = rs.isNull(QStringLiteral("TQty")) ? 0 : numberOf(rs, QStringLiteral("TQty"));
-        w.amount = rs.isNull(QStringLiteral("tAmt"))
-                       ? 0
-                       : double(toCurrency(numberOf(rs, QStringLiteral("tAmt")))) / 10000.0;
-    } catch (const vx::db::Error &) {
-        w.qty = 9999;
-        w.amount = 9999999;
+        w.qty = rs.isNull(QStringLiteral("TQty")) ? vx::Currency() : figureOf(rs, QStringLiteral("TQty"));
+        w.amount = rs.isNull(QStringLiteral("tAmt")) ? vx::Currency() : figureOf(rs, QStringLiteral("tAmt"));
+    } catch (const std::exception &) {   // not a number, or beyond the currency's range
+        w.qty = vx::Currency::fromWhole(9999);
+        w.amount = vx::Currency::fromWhole(9999999);
     }
     return w;
 }
@@ -170,17 +156,17 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
     StationFigures f;
     if (rs.eof())
         return f;
-    std::int64_t card = 0;
+    vx::Currency card;
     for (const char *column : CardColumns) {
         const QString name = QLatin1String(column);
         if (rs.isNull(name))
             throw vx::db::Error(QStringLiteral("%1 is Null").arg(name));
-        card += toCurrency(numberOf(rs, name));
+        card += figureOf(rs, name);
     }
     f.cells[1] = cellOf(rs, QStringLiteral("turnoveramount"), 1);
     f.cells[2] = cellOf(rs, QStringLiteral("TurnoverQty"), 2);
     f.cells[3] = cellOf(rs, QStringLiteral("TotalCash"), 3);
-    f.cells[4] = formatColumnValue(4, double(card) / 10000.0);
+    f.cells[4] = formatColumnValue(4, card);
     f.cells[5] = cellOf(rs, QStringLiteral("AccountAmount"), 5);
     f.cells[6] = formatColumnValue(6, waste.amount);
     f.cells[7] = formatColumnValue(7, waste.qty);
@@ -194,24 +180,27 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
 }
 
 StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
-                           const DatabaseOpener &open)
+                           const CollectOptions &options)
 {
-    const DatabaseOpener opener = open ? open : DatabaseOpener(&OpenDatabaseFile);
+    const DatabaseOpener opener = options.open ? options.open : DatabaseOpener(&OpenDatabaseFile);
+    const StationReader reader = options.read ? options.read : StationReader(&ReadStationFiles);
     ConnectionCloser closer{state};
     const QString local = localCopyPath(state.AppDir, id);
     for (int failedOpenings = 0;;) {
-        // The probe shows that the station's folder is there and writable.
-        if (stationFolder.trimmed().isEmpty() || !vx::paths::dirExists(stationFolder))
+        const vx::OffThreadResult<StationFiles> read = ReadFromShare<StationFiles>(
+            state, stationFolder, [reader, stationFolder, local] { return reader(stationFolder, local); },
+            options.wait, [](StationFiles &late) {
+                if (!late.copy.isEmpty())
+                    QFile::remove(late.copy);
+            });
+        if (!read.done())
             return message(MsgNotLocated, FailureColour);
-        QFile probe(probePath(stationFolder));
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return message(MsgNotLocated, FailureColour);
-        probe.close();
-
-        const QString source = stationDatabasePath(stationFolder);
-        if (!vx::paths::fileExists(source))
-            return message(MsgNoSalesFile, FailureColour);
-        if (!copyFileOver(source, local))
+        if (!read.value.message.isEmpty()) {
+            if (!read.value.copy.isEmpty())
+                QFile::remove(read.value.copy);
+            return message(read.value.message, FailureColour);
+        }
+        if (!MoveIntoPlace(read.value.copy, local, nullptr))
             return message(MsgNoRecordedSales, FailureColour);
         if (!opener(state, local)) {
             if (++failedOpenings == 2)
@@ -224,6 +213,8 @@ StationResult CollectSales(DashState &state, int id, const QString &stationFolde
             r.figures = LoadFinancialFigures(*state.Connection, waste);
             return r;
         } catch (const vx::db::Error &) {
+            return message(MsgNoRecordedSales, FailureColour);
+        } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
             return message(MsgNoRecordedSales, FailureColour);
         }
     }
@@ -260,7 +251,7 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
-                      const std::function<void(int)> &progress)
+                      const std::function<void(int)> &progress, const StationReader &read)
 {
     if (state.Collecting)
         return false;
@@ -272,6 +263,9 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
 
     QPointer<const vx::Grid> locs(&gridLocs);
     QPointer<vx::Grid> fin(&gridFin);
+    CollectOptions options;
+    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), &gridFin};
+    options.read = read;
     gridFin.setRows(1);
     gridFin.clearSpans();
     gridFin.setAutoRedraw(false);
@@ -285,12 +279,15 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
         QCoreApplication::processEvents();
         if (!locs || !fin)
             return true;   // the window went away while events ran
-        if (station.isActive())
-            writeStationRow(gridFin, station.row, station.description,
-                            CollectSales(state, station.id, station.folder));
-        else
+        if (station.isActive()) {
+            const StationResult result = CollectSales(state, station.id, station.folder, options);
+            if (!locs || !fin)
+                return true;   // the window went away while the station was read
+            writeStationRow(gridFin, station.row, station.description, result);
+        } else {
             writeMessageRow(gridFin, station.row, station.description, MsgDisabled,
                             DisabledColour);
+        }
     }
 
     if (gridFin.rows() > 2) {

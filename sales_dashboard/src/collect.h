@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vx/currency.h>
 #include <vx/database.h>
+
+#include "stationfiles.h"
 
 namespace vx { class Grid; }
 
@@ -46,11 +49,6 @@ QString localCopyPath(const QString &appDir, int id);
 QString stationDatabasePath(const QString &stationFolder);
 QString probePath(const QString &stationFolder);
 
-// Copies source over target through a temporary file beside target that is renamed into
-// place only when complete, so a failed copy leaves the old target untouched and no
-// half-written file behind. False with the reason in *error.
-bool copyFileOver(const QString &source, const QString &target, QString *error = nullptr);
-
 // What one station's database yields. GridFin columns 1 .. 23 as cell texts ("0.00" money,
 // "0" counts; a Null single value is an empty cell).
 struct StationFigures {
@@ -60,16 +58,19 @@ struct StationFigures {
 
 // Waste sums of tblWastage.
 struct WasteFigures {
-    double qty = 0;
-    double amount = 0;
+    vx::Currency qty;
+    vx::Currency amount;
 };
 // Reads the waste sums; an empty table gives 0 and 0; sums that cannot be taken as
-// numbers give 9999 and 9999999. Throws vx::db::Error when the query cannot run.
+// numbers, or lie beyond the currency's range, give 9999 and 9999999. Throws vx::db::Error
+// when the query cannot run.
 WasteFigures GetWasteFigures(vx::db::Connection &connection);
 
 // Reads the first row of tblSalesFinancial and formats the row's cells with the waste
-// figures. Throws vx::db::Error when the table cannot be read or a card or charge column
-// is Null.
+// figures; every figure is taken in the currency type. Throws vx::db::Error when the table
+// cannot be read or a card or charge column is Null, and the Overflow error
+// (vx::RuntimeError 6) when a figure, or the sum of the card and charge columns, lies beyond
+// the currency's range.
 StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteFigures &waste);
 
 // Outcome of reading one active station.
@@ -81,11 +82,29 @@ struct StationResult {
 // Opens a database file on state.Connection; OpenDatabaseFile unless a test gives another.
 using DatabaseOpener = std::function<bool(DashState &, const QString &)>;
 
-// Probe, copy, open (probe, copy and open once more after a failed opening) and read one
-// active station on the program's connection state.Connection, which is closed again on
-// every path. A failed copy is never opened: the row gets its message instead.
+// What reading one station's own files yields.
+struct StationFiles {
+    QString message;   // the message row when the station cannot be read; else empty
+    QString copy;      // the temporary copy of the station's database, beside the local copy
+};
+// Runs off the window's thread: the probe (stationFolder\test.txt written empty; a link or
+// FIFO of that name is replaced, never written through), then the station's database copied
+// into a temporary file beside localCopy (a link, FIFO or device is never opened).
+StationFiles ReadStationFiles(const QString &stationFolder, const QString &localCopy);
+using StationReader = std::function<StationFiles(const QString &stationFolder, const QString &localCopy)>;
+
+struct CollectOptions {
+    ShareWait wait;          // a station that does not answer in time is "not located"
+    DatabaseOpener open;     // OpenDatabaseFile unless a test gives another
+    StationReader read;      // ReadStationFiles unless a test gives another
+};
+
+// Reads (probe and copy, off the window's thread), opens (reading once more after a failed
+// opening) and reads one active station on the program's connection state.Connection,
+// which is closed again on every path. A failed copy is never opened: the row gets its
+// message instead, and the local copy stays as it was.
 StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
-                           const DatabaseOpener &open = {});
+                           const CollectOptions &options = {});
 
 // Row writers. A message row: column 0 the description, columns 1 .. last merged, with the
 // text, back colour and alignment 6. A figures row: column 0 the description, columns
@@ -96,14 +115,16 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
                      const StationResult &result);
 
 // Fills GridFin from GridLocs: rows = locationCount + 1, one row per station, a totals row
-// when there are two or more, then the layout of dashboardIniPath (financialgrid.h).
-// Before station row i is read, the progress window (when shown) gets progressText(i),
-// progress(i) runs when given, and pending window events run once. Returns false, doing
-// nothing, when a collection is already running (a click or tick during that event pass);
-// stops early when either grid is destroyed meanwhile.
+// when there are two or more, then the layout of dashboardIniPath (financialgrid.h). Each
+// station may take the time-out of dashboardIniPath (stationfiles.h). Before station row i
+// is read, the progress window (when shown) gets progressText(i), progress(i) runs when
+// given, and pending window events run once; they also run while a station is read.
+// Returns false, doing nothing, when a collection is already running (a click or tick
+// during those event passes); stops early when either grid is destroyed meanwhile.
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
-                      const std::function<void(int)> &progress = {});
+                      const std::function<void(int)> &progress = {},
+                      const StationReader &read = {});
 
 // "Extracting from POS " & i
 QString progressText(int stationRow);

@@ -1,9 +1,12 @@
 #pragma once
 // The sales dashboard's program-wide state, shared by its windows. One instance per
 // running program.
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 #include <vx/dbconnect.h>
 
 namespace dash {
@@ -21,9 +24,13 @@ struct DashState {
     // (end startup)
     // ---- members added by the collection and grid code ----
     bool Collecting = false;        // a collection of the stations' figures is running
+    // Shares (station or master folders) whose read timed out, each with the flag that its
+    // abandoned read clears when it ends at last (stationfiles.h).
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> BusyShares;
     // (end collection)
     // ---- members added by the reports and export code ----
     QPointer<QWidget> Report;       // the report window (frmFin), created on first use
+    bool ReadingReport = false;     // a journal or void report waits for its station
     // (end reports)
 
     DashState();

@@ -4,6 +4,7 @@
 #include <vx/grid.h>
 #include <vx/ini.h>
 #include <vx/numbers.h>
+#include <vx/runtimeerror.h>
 
 #include <QFont>
 #include <QTableWidgetItem>
@@ -90,10 +91,32 @@ bool isCountColumn(int col)
 
 QString formatCount(double value)
 {
-    return QString::number(std::llround(value));
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    const double whole = std::round(value);   // halves away from zero
+    return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
+}
+
+QString formatCount(vx::Currency value)
+{
+    const qint64 raw = value.raw();
+    const qint64 half = vx::Currency::Scale / 2;
+    // Halves away from zero, without leaving the 64-bit range at its ends.
+    qint64 whole = raw / vx::Currency::Scale;
+    const qint64 rest = raw % vx::Currency::Scale;
+    if (rest >= half)
+        ++whole;
+    else if (rest <= -half)
+        --whole;
+    return QString::number(whole);
 }
 
 QString formatColumnValue(int col, double value)
+{
+    return isCountColumn(col) ? formatCount(value) : vx::FormatMoney(value);
+}
+
+QString formatColumnValue(int col, vx::Currency value)
 {
     return isCountColumn(col) ? formatCount(value) : vx::FormatMoney(value);
 }
@@ -115,11 +138,11 @@ GridSettings readGridSettings(const QString &dashboardIniPath)
     return s;
 }
 
-double sumColumn(const vx::Grid &grid, int col, int firstRow, int lastRow)
+vx::Currency sumColumn(const vx::Grid &grid, int col, int firstRow, int lastRow)
 {
-    double sum = 0;
+    vx::Currency sum;
     for (int r = firstRow; r <= lastRow; ++r)
-        sum += vx::LeadingNumber(grid.cellText(r, col));
+        sum += vx::Currency::fromText(grid.cellText(r, col));
     return sum;
 }
 
@@ -129,8 +152,15 @@ void SummariseTotals(vx::Grid &gridFin, const QString &dashboardIniPath)
     if (last < 1)
         return;
     gridFin.setCellText(last, 0, QStringLiteral("TOTALS"));
-    for (int c = 1; c < gridFin.cols(); ++c)
-        gridFin.setCellText(last, c, formatColumnValue(c, sumColumn(gridFin, c, 1, last - 1)));
+    for (int c = 1; c < gridFin.cols(); ++c) {
+        QString total;
+        try {
+            total = formatColumnValue(c, sumColumn(gridFin, c, 1, last - 1));
+        } catch (const vx::RuntimeError &e) {
+            total = e.description();
+        }
+        gridFin.setCellText(last, c, total);
+    }
     styleTotalsRow(gridFin, readGridSettings(dashboardIniPath));
 }
 

@@ -7,7 +7,6 @@
 #include "reports.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <vx/formkit.h>
@@ -19,6 +18,7 @@
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/settings.h>
+#include <vx/textbox.h>
 #include <vx/twips.h>
 
 namespace dash {
@@ -160,7 +160,8 @@ void frmMain::buildTopBar()
                          vx::twipsRect(4095, 195, 2400, 510));
     cmdTime->setEnabled(false);
     cmdTime->setFont(arial(7.5));
-    txtMin = new QLineEdit(QStringLiteral("60"), picTop);
+    txtMin = new vx::TextBox(picTop);
+    txtMin->setText(QStringLiteral("60"));
     txtMin->setObjectName(QStringLiteral("txtMin"));
     txtMin->setFont(arial(8));
     txtMin->setGeometry(vx::twipsRect(5355, 350, 300, 240));
@@ -169,7 +170,8 @@ void frmMain::buildTopBar()
     txtMin->setAutoFillBackground(true);
     txtMin->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(vx::vbColor(0xFFFF80).name()));
     txtMin->setToolTip(QStringLiteral("Collect Sales from the tills every few minutes. maximum 60. Minimum 1"));
-    txtMin->installEventFilter(this);
+    // Typed, pasted, dropped or composed: every character passes the box's key filter.
+    txtMin->setKeyFilter([this](int &KeyAscii) { txtMin_KeyPress(KeyAscii); });
     txtMin->raise();
 
     connect(cmdClose, &vx::Button::Click, this, &frmMain::cmdClose_Click);
@@ -226,26 +228,6 @@ void frmMain::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (picTop)
         picTop->setGeometry(0, 0, width(), vx::twips(915));
-}
-
-bool frmMain::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == txtMin && e->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(e);
-        int code = -1;
-        if (key->key() == Qt::Key_Backspace)
-            code = 8;
-        else if (key->key() == Qt::Key_Delete)
-            code = -1;   // an editing key, not a typed character
-        else if (!key->text().isEmpty())
-            code = key->text().at(0).unicode();
-        if (code >= 0) {
-            txtMin_KeyPress(code);
-            if (code == 0)
-                return true;
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 // ---- start-up and station list ------------------------------------------------------

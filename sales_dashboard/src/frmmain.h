@@ -2,7 +2,6 @@
 // The dashboard's main window: the top bar (Exit, Refresh, the refresh interval box), and
 // the tabs Financial, Open Tables/Orders and Locations.
 #include <QLabel>
-#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -10,6 +9,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <vx/textbox.h>
+
+#include "stationfiles.h"
 
 namespace vx {
 class Button;
@@ -49,10 +51,12 @@ bool IsListedOpenTable(const QString &fileName);
 // holds those it has.
 bool OpenTableFields(const QString &fileName, QStringList *fields, QString *error);
 
-// Replaces <appDir>\Resdat with a copy of <masterFolder>\Resdat. False when the master's
-// folder is missing (the old copy is gone then too) or cannot be copied. When both name the
-// same folder nothing is deleted or copied, and the result tells whether it exists.
-bool CopyTheResdatFromMaster(const QString &appDir, const QString &masterFolder);
+// Replaces <program folder>\Resdat with a copy of <masterFolder>\Resdat, read off the
+// window's thread as `wait` says (stationfiles.h). False when the master's folder is
+// missing, does not answer in time or cannot be copied (the old copy is gone then too).
+// When both name the same folder nothing is deleted or copied, and the result tells whether
+// it exists. Only plain files and folders are copied.
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait);
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -69,7 +73,7 @@ public:
     vx::Button *cmdClose = nullptr;
     vx::Button *cmdRefresh = nullptr;
     vx::Button *cmdTime = nullptr;   // disabled; a label around txtMin
-    QLineEdit *txtMin = nullptr;
+    vx::TextBox *txtMin = nullptr;   // the interval box; its key filter is txtMin_KeyPress
     QTimer Timer1;                   // timed refresh; interval 0 (never started) at load
 
     QTabWidget *SSTab1 = nullptr;
@@ -132,7 +136,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void buildTopBar();

@@ -1,14 +1,17 @@
 // The open tables of the master station (tab "Open Tables/Orders" of frmMain).
 #include "dashstate.h"
 #include "frmmain.h"
+#include "stationfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <vx/button.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace dash {
 
@@ -17,7 +20,8 @@ namespace {
 constexpr int OpenTableFieldCount = 11;
 constexpr int NameColumn = 12;
 
-// Copies the folder with its files and subfolders over target (made when missing).
+// Copies the folder's plain files and subfolders into target (made when missing). Symbolic
+// links, FIFOs and devices are left out unopened.
 bool copyFolder(const QString &source, const QString &target)
 {
     QDir from(source);
@@ -27,13 +31,16 @@ bool copyFolder(const QString &source, const QString &target)
         from.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString to = target + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() && !entry.isSymLink()) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
             if (!copyFolder(entry.absoluteFilePath(), to))
                 return false;
-        } else {
-            if (QFileInfo::exists(to) && !QFile::remove(to))
-                return false;
-            if (!QFile::copy(entry.absoluteFilePath(), to))
+        } else if (entry.isFile()) {
+            // A file gone meanwhile, or one that is not a plain file of a sensible size, is left
+            // out; a disk that cannot take the copy fails it.
+            const vx::files::Status copied = vx::files::copyFile(entry.absoluteFilePath(), to, OpenTableFileLimit);
+            if (!copied && copied.isCondition())
                 return false;
         }
     }
@@ -50,6 +57,21 @@ bool sameOrNested(const QString &a, const QString &b)
         return true;
     return vx::paths::isInside(a, b) || vx::paths::isInside(b, a);
 }
+
+// The same test on the names alone, touching no folder.
+bool sameOrNestedByName(const QString &a, const QString &b)
+{
+    const QString ca = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+    const QString cb = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return ca == cb || ca.startsWith(cb + QLatin1Char('/')) || cb.startsWith(ca + QLatin1Char('/'));
+}
+
+// What reading the master's Resdat folder yields.
+struct MasterTables {
+    bool sameAsLocal = false;   // the master's folder is (inside) the local copy, or holds it
+    bool found = false;         // the master's folder exists (and, unless sameAsLocal, was copied)
+    QString copy;               // the temporary copy beside the local copy
+};
 
 } // namespace
 
@@ -72,19 +94,53 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
     return false;
 }
 
-bool CopyTheResdatFromMaster(const QString &appDir, const QString &masterFolder)
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait)
 {
     if (masterFolder.isEmpty())
         return false;   // no master station named: nothing to copy, and the local folder stays
-    const QString local = vx::paths::join(appDir, QStringLiteral("\\Resdat"));
-    const QString master = vx::paths::join(masterFolder, QStringLiteral("\\Resdat"));
-    if (sameOrNested(local, master))
-        return vx::paths::dirExists(master);   // the master's own folder: never deleted
-    if (QFileInfo(local).isDir())
-        QDir(local).removeRecursively();
-    if (!vx::paths::dirExists(master))
+    const QString local = vx::paths::join(state.AppDir, QStringLiteral("\\Resdat"));
+    const vx::OffThreadResult<MasterTables> read = ReadFromShare<MasterTables>(
+        state, masterFolder,
+        [local, masterFolder] {
+            MasterTables t;
+            const QString master = vx::paths::join(masterFolder, QStringLiteral("\\Resdat"));
+            t.sameAsLocal = sameOrNested(local, master);
+            t.found = vx::paths::dirExists(master);
+            if (t.sameAsLocal || !t.found)
+                return t;
+            QTemporaryDir copy(local + QStringLiteral(".XXXXXX"));
+            copy.setAutoRemove(false);
+            if (!copy.isValid() || !copyFolder(master, copy.path())) {
+                if (copy.isValid())
+                    QDir(copy.path()).removeRecursively();
+                t.found = false;
+                return t;
+            }
+            t.copy = copy.path();
+            return t;
+        },
+        wait, [](MasterTables &late) {
+            if (!late.copy.isEmpty())
+                QDir(late.copy).removeRecursively();
+        });
+    if (read.done() && read.value.sameAsLocal)
+        return read.value.found;   // the master's own folder: never deleted
+    if (!read.done() && sameOrNestedByName(local, masterFolder + QStringLiteral("/Resdat")))
         return false;
-    return copyFolder(master, local);
+    // The old copy goes first: a master that is missing or does not answer leaves none. It is
+    // moved aside before it is removed, so the new copy never mixes with its remains.
+    if (QFileInfo(local).isDir()) {
+        QTemporaryDir aside(local + QStringLiteral(".XXXXXX"));   // removed with what it holds
+        if (!aside.isValid() || !QDir().rename(local, aside.path() + QStringLiteral("/Resdat")))
+            QDir(local).removeRecursively();
+    }
+    if (!read.done() || read.value.copy.isEmpty())
+        return false;
+    if (QDir().rename(read.value.copy, local))
+        return true;
+    QDir(read.value.copy).removeRecursively();
+    // Another dashboard on this program folder may have put its own fresh copy there.
+    return QFileInfo(local).isDir();
 }
 
 void frmMain::ShowNoOpenTables()

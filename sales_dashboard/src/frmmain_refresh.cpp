@@ -49,7 +49,11 @@ void frmMain::LoadTheDetail()
     } done{this, state};
     ShowUpdating(state);
 
-    if (CopyTheResdatFromMaster(state.AppDir, MasterFolder)) {
+    const bool tablesCopied =
+        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this});
+    if (!done.w)
+        return;   // the window went away while the master was read
+    if (tablesCopied) {
         ShowOpenTables();
         LoadTheOpenTables();
         SetupTableGrid();

@@ -17,6 +17,20 @@
 
 namespace dash {
 
+QString CutRowsMessage(const QList<int> &rows)
+{
+    constexpr int Named = 20;
+    QStringList numbers;
+    for (int i = 0; i < rows.size() && i < Named; ++i)
+        numbers << QString::number(rows[i]);
+    QString text = QStringLiteral("These rows of the report are longer than a spreadsheet cell holds "
+                                  "(32,767 characters) and were cut to fit: ")
+        + numbers.join(QStringLiteral(", "));
+    if (rows.size() > Named)
+        text += QStringLiteral(" and %1 more").arg(rows.size() - Named);
+    return text + QLatin1Char('.');
+}
+
 frmFin::frmFin(DashState &s, QWidget *parent) : QWidget(parent, Qt::Window), state(s)
 {
     setObjectName(QStringLiteral("frmFin"));
@@ -97,11 +111,14 @@ bool frmFin::cmdExcel_Click()
         return false;
     }
     QString error;
-    const bool written = Grid1->exportXlsx(path, &error);
+    QList<int> cutRows;
+    const bool written = Grid1->exportXlsx(path, &error, &cutRows);
     if (!written) {
         report(int(QFileDevice::WriteError), error);
         return false;
     }
+    if (!cutRows.isEmpty())
+        vx::MessageService::msgBox(CutRowsMessage(cutRows), vx::MsgButtons::Ok, vx::MsgIcon::Information);
     QApplication::processEvents();
     if (openSpreadsheet)
         openSpreadsheet(path);   // a missing or failing spreadsheet program is not reported

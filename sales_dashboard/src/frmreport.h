@@ -3,6 +3,7 @@
 // Excel" (the grid written to DashboardSales.xlsx beside the program and opened with the
 // desktop's spreadsheet program).
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,10 @@ struct DashState;
 
 // The export file's name in the program folder.
 inline const QString ExportFileName = QStringLiteral("DashboardSales.xlsx");
+
+// The message after an export that cut rows (grid rows, numbered as in the report) at the
+// spreadsheet's cell limit; the first twenty are named.
+QString CutRowsMessage(const QList<int> &rows);
 
 class frmFin : public QWidget {
     Q_OBJECT
@@ -40,7 +45,8 @@ public:
     bool CopyTheDatabase();
     void cmdClose_Click();
     // Deletes an old export file (a message, and the old file stays, when it cannot be
-    // deleted), writes Grid1 to it and opens it. True when the file was written.
+    // deleted), writes Grid1 to it (a text too long for a spreadsheet cell cut at its limit,
+    // with a message naming the rows cut) and opens it. True when the file was written.
     bool cmdExcel_Click();
 
     // The path of the export file.

@@ -2,10 +2,13 @@
 
 #include "dashstate.h"
 #include "frmreport.h"
+#include "mdmain.h"
 #include "mdopendatabase.h"
+#include "stationfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
@@ -18,45 +21,11 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// The file `relative` below a station's root folder, or "" with the reason when the
-// folder is empty or the file would not lie inside it.
-QString stationFile(const QString &stationFolder, const QString &relative, QString *error)
+// How long a station may take for a report: the time-out of DASHBOARD_CONFIG.INI. The
+// report's wait gives up when the main window (which holds the grids) goes away.
+ShareWait reportWait(DashState &state)
 {
-    if (stationFolder.trimmed().isEmpty()) {
-        *error = QStringLiteral("The station has no folder in the station list.");
-        return QString();
-    }
-    const QString path = vx::paths::join(stationFolder, relative);
-    if (!vx::paths::isInside(stationFolder, path)) {
-        *error = QStringLiteral("%1 does not lie inside the station folder %2.")
-                     .arg(path, stationFolder);
-        return QString();
-    }
-    return path;
-}
-
-// Copies source over target (replacing it). False with the reason.
-bool copyOver(const QString &source, const QString &target, QString *error)
-{
-    if (!QFileInfo(source).isFile()) {
-        *error = QStringLiteral("File not found: %1").arg(source);
-        return false;
-    }
-    if (!vx::paths::makeDir(QFileInfo(target).absolutePath())) {
-        *error = QStringLiteral("Cannot create the folder %1").arg(QFileInfo(target).absolutePath());
-        return false;
-    }
-    QFile old(target);
-    if (old.exists() && !old.remove()) {
-        *error = QStringLiteral("%1: %2").arg(target, old.errorString());
-        return false;
-    }
-    QFile from(source);
-    if (!from.copy(target)) {
-        *error = QStringLiteral("%1: %2").arg(source, from.errorString());
-        return false;
-    }
-    return true;
+    return ShareWait{StationTimeoutMs(DashboardIniFile(state)), state.MainWindow.data()};
 }
 
 // The report grid emptied and sized anew: fresh cells, default widths and alignments.
@@ -119,14 +88,15 @@ QString journalCopyPath(const QString &appDir)
     return vx::paths::join(appDir, QStringLiteral("\\Posdata\\SalesJournalTemp.txt"));
 }
 
-bool copyJournal(const QString &appDir, const QString &stationFolder, QString *error)
+bool copyJournal(DashState &state, const QString &stationFolder, QString *error)
 {
     QString why;
-    const QString source = stationFile(stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), &why);
-    const bool ok = !source.isEmpty() && copyOver(source, journalCopyPath(appDir), &why)
-                    && vx::text::readLines(journalCopyPath(appDir)).has_value();
+    const QString copy = journalCopyPath(state.AppDir);
+    const bool ok = CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), copy,
+                                    JournalLimit, reportWait(state), &why)
+                    && vx::text::readLines(copy).has_value();
     if (!ok && error)
-        *error = why.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(journalCopyPath(appDir)) : why;
+        *error = why.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(copy) : why;
     return ok;
 }
 
@@ -151,7 +121,6 @@ bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *
                QString *error)
 {
     QString why;
-    const QString source = stationFile(stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), &why);
     const QString work = voidWorkPath(state.AppDir);
     auto fail = [&](const QString &reason) {
         vx::CloseConnection(state.Connection);
@@ -159,10 +128,11 @@ bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *
             *error = reason;
         return false;
     };
-    if (source.isEmpty() || !copyOver(source, work, &why))
+    if (!CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, SalesDatabaseLimit,
+                         reportWait(state), &why))
         return fail(why);
     if (!OpenDatabaseFile(state, work))
-        return fail(QStringLiteral("%1 cannot be opened.").arg(source));
+        return fail(QStringLiteral("The copy of %1\\Posdata\\Sales.mdb cannot be opened.").arg(stationFolder));
     QList<VoidLine> read;
     try {
         vx::db::Recordset rs = state.Connection->query(
@@ -255,13 +225,38 @@ void ShowFinancial(DashState &state, const vx::Grid &gridFin, const vx::Grid &gr
     showReport(w, QStringLiteral("Financial Report for ") + stationName(gridLocs, r));
 }
 
+namespace {
+
+// Marks a report as being read; not started when one is read already (a click during its
+// wait).
+struct ReportReading {
+    DashState &state;
+    bool started;
+    explicit ReportReading(DashState &s) : state(s), started(!s.ReadingReport) { state.ReadingReport = true; }
+    ~ReportReading()
+    {
+        if (started)
+            state.ReadingReport = false;
+    }
+};
+
+} // namespace
+
 void CopyTheJournal(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
 {
     const int r = stationRow(gridFin, gridLocs);
     if (r < 0)
         return;
+    const ReportReading reading(state);
+    if (!reading.started)
+        return;
+    const QString name = stationName(gridLocs, r);
+    const QPointer<const vx::Grid> window(&gridFin);
     QString error;
-    if (!copyJournal(state.AppDir, stationFolder(gridLocs, r), &error)) {
+    const bool copied = copyJournal(state, stationFolder(gridLocs, r), &error);
+    if (!window)
+        return;   // the main window went away while the station was read
+    if (!copied) {
         vx::MessageService::msgBox(
             QStringLiteral("An error occurred(ERR) trying to copy the file. Error ") + CrLf + error,
             vx::MsgButtons::Ok);
@@ -277,7 +272,7 @@ void CopyTheJournal(DashState &state, const vx::Grid &gridFin, const vx::Grid &g
     }
     frmFin &w = reportWindow(state);
     fillJournalGrid(*w.Grid1, lines);
-    showReport(w, QStringLiteral("Journal Report for ") + stationName(gridLocs, r));
+    showReport(w, QStringLiteral("Journal Report for ") + name);
 }
 
 void ShowVoids(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
@@ -285,10 +280,18 @@ void ShowVoids(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLo
     const int r = stationRow(gridFin, gridLocs);
     if (r < 0)
         return;
+    const ReportReading reading(state);
+    if (!reading.started)
+        return;
+    const QString name = stationName(gridLocs, r);
+    const QPointer<const vx::Grid> window(&gridFin);
     QString error;
     QList<VoidLine> lines;
-    if (!readVoids(state, stationFolder(gridLocs, r), &lines, &error)) {
-        vx::MessageService::msgBox(QStringLiteral("The voids of %1 cannot be read.").arg(stationName(gridLocs, r))
+    const bool read = readVoids(state, stationFolder(gridLocs, r), &lines, &error);
+    if (!window)
+        return;   // the main window went away while the station was read
+    if (!read) {
+        vx::MessageService::msgBox(QStringLiteral("The voids of %1 cannot be read.").arg(name)
                                        + CrLf + CrLf + error,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         return;
@@ -296,7 +299,7 @@ void ShowVoids(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLo
     frmFin &w = reportWindow(state);
     fillVoidGrid(*w.Grid1, lines);
     w.resize(vx::twips(14940), w.height());
-    showReport(w, QStringLiteral("Void Report for ") + stationName(gridLocs, r));
+    showReport(w, QStringLiteral("Void Report for ") + name);
 }
 
 } // namespace dash

@@ -29,10 +29,11 @@ QList<FinancialLine> financialLines(const vx::Grid &gridFin, int row);
 // The station's journal and its local copy.
 QString journalSource(const QString &stationFolder);       // folder\Posdata\SalesJournal.txt
 QString journalCopyPath(const QString &appDir);           // appDir\Posdata\SalesJournalTemp.txt
-// Copies the station's journal over the local copy (replaced each time) and checks it can
-// be read. False with the reason when the station folder is empty, the journal does not
-// lie inside the station folder, or the copy fails.
-bool copyJournal(const QString &appDir, const QString &stationFolder, QString *error);
+// Copies the station's journal over the local copy (replaced each time; off the window's
+// thread, stationfiles.h) and checks it can be read. False with the reason when the station
+// folder is empty, the journal does not lie inside the station folder, the station does not
+// answer in time, or the copy fails.
+bool copyJournal(DashState &state, const QString &stationFolder, QString *error);
 // The lines of the local copy, unchanged. False with the reason when it cannot be read.
 bool readJournalCopy(const QString &appDir, QStringList *lines, QString *error);
 
@@ -44,10 +45,11 @@ struct VoidLine {
 // SalesDashboard.mdb (a station's own database when the program runs on a station) stays
 // as it is.
 QString voidWorkPath(const QString &appDir);
-// Copies stationFolder\Posdata\Sales.mdb over the work file, opens it on the program's
-// connection and reads tblVoid ordered by ID (a Null reads as the empty text); the
-// connection is closed again. False with the reason when the folder is empty or Sales.mdb
-// lies outside it, or the copy, the opening or the query fails.
+// Copies stationFolder\Posdata\Sales.mdb over the work file (off the window's thread), opens
+// it on the program's connection and reads tblVoid ordered by ID (a Null reads as the empty
+// text); the connection is closed again. False with the reason when the folder is empty or
+// Sales.mdb lies outside it, the station does not answer in time, or the copy, the opening
+// or the query fails.
 bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *lines,
                QString *error);
 

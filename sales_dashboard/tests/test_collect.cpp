@@ -16,6 +16,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dash;
 
@@ -150,6 +155,9 @@ private slots:
     void failedCopyKeepsOldCopyOutOfUse();
     void refreshRebuildsRows();
     void collectionIsNotReentered();
+    void stalledStationIsNotLocatedAndNextIsRead();
+    void probeOfAnyKindIsReplaced_data();
+    void probeOfAnyKindIsReplaced();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -210,7 +218,7 @@ void TestCollect::oneStationHasNoTotals()
 namespace {
 enum class Fault {
     MissingFolder, EmptyPath, NoDatabase, NoFinancialTable, NoWasteTable, NotADatabase,
-    UnreadableDatabase, CopyTargetIsFolder, NullCardColumn, TextInAmount,
+    UnreadableDatabase, CopyTargetIsFolder, NullCardColumn, TextInAmount, DatabaseIsFifo, DatabaseIsLink, CardSumOverflows, CountOverflows, AmountOverflows,
 };
 }
 Q_DECLARE_METATYPE(Fault)
@@ -231,6 +239,13 @@ void TestCollect::stationFailures_data()
     QTest::newRow("copy cannot be written") << Fault::CopyTargetIsFolder << MsgNoRecordedSales << true << false;
     QTest::newRow("Null card column") << Fault::NullCardColumn << MsgNoRecordedSales << true << true;
     QTest::newRow("text in an amount") << Fault::TextInAmount << MsgNoRecordedSales << true << true;
+    // A FIFO stands for a file that never answers; it is never opened, nor is a link followed.
+    QTest::newRow("database is a FIFO") << Fault::DatabaseIsFifo << MsgNoSalesFile << true << false;
+    QTest::newRow("database is a link") << Fault::DatabaseIsLink << MsgNoRecordedSales << true << false;
+    // Figures beyond the currency's range are refused, never shown wrapped.
+    QTest::newRow("card sum beyond range") << Fault::CardSumOverflows << MsgNoRecordedSales << true << true;
+    QTest::newRow("count beyond range") << Fault::CountOverflows << MsgNoRecordedSales << true << true;
+    QTest::newRow("amount beyond range") << Fault::AmountOverflows << MsgNoRecordedSales << true << true;
 }
 
 void TestCollect::stationFailures()
@@ -278,6 +293,23 @@ void TestCollect::stationFailures()
     case Fault::TextInAmount:
         d.makeStation("Till7", till(1, 1, 1, 1) << qMakePair(QStringLiteral("PayoutAmount"), QVariant("lots")));
         break;
+    case Fault::DatabaseIsFifo:
+        QDir().mkpath(bad + "/Posdata");
+        QCOMPARE(::mkfifo(QFile::encodeName(d.stationDb("Till7")).constData(), 0600), 0);
+        break;
+    case Fault::CardSumOverflows:
+        d.makeStation("Till7", till(1, 1, 1, 922337203685477.0) << qMakePair(QStringLiteral("TotalCard2"), QVariant(1)));
+        break;
+    case Fault::CountOverflows:
+        d.makeStation("Till7", {{"turnoveramount", 1}, {"TurnoverQty", 1e19}, {"TotalCard", 1}});
+        break;
+    case Fault::AmountOverflows:
+        d.makeStation("Till7", {{"turnoveramount", 1}, {"TurnoverQty", 1}, {"RefundAmount", 1e16}});
+        break;
+    case Fault::DatabaseIsLink:   // to the good station's database, made below
+        QDir().mkpath(bad + "/Posdata");
+        QVERIFY(QFile::link(d.stationDb("Till8"), d.stationDb("Till7")));
+        break;
     }
     // A good station after the failing one: the collection goes on.
     d.makeStation("Till8", till(10, 1, 10, 0));
@@ -300,6 +332,35 @@ void TestCollect::stationFailures()
     QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("10.00"));
     QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
     QVERIFY(!d.state.Connection);
+}
+
+void TestCollect::probeOfAnyKindIsReplaced_data()
+{
+    QTest::addColumn<bool>("fifo");   // else a link to a file elsewhere
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link") << false;
+}
+
+// A probe file that is a FIFO (which would never answer) or a link is replaced by the empty
+// probe, never opened or written through; the station is read.
+void TestCollect::probeOfAnyKindIsReplaced()
+{
+    QFETCH(bool, fifo);
+    Dashboard d;
+    d.makeStation("Till7", till(1, 1, 1, 1));
+    const QString probe = d.stationFolder("Till7") + "/test.txt";
+    d.folder.writeBytes("elsewhere.txt", "kept");
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(probe).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(d.folder.file("elsewhere.txt"), probe));
+    d.addLocation(7, "Till 7", d.stationFolder("Till7"), "1");
+    QVERIFY(d.collect());
+    QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("1.00"));
+    const QFileInfo info(probe);
+    QVERIFY(info.isFile() && !info.isSymLink());
+    QCOMPARE(info.size(), 0);
+    QCOMPARE(d.folder.readBytes("elsewhere.txt"), QByteArray("kept"));
 }
 
 void TestCollect::wasteFigures_data()
@@ -378,7 +439,9 @@ void TestCollect::secondOpeningAfterNewCopy()
         }
         return ok;
     };
-    const StationResult r = CollectSales(d.state, 3, d.stationFolder("Till3"), opener);
+    CollectOptions options;
+    options.open = opener;
+    const StationResult r = CollectSales(d.state, 3, d.stationFolder("Till3"), options);
     QCOMPARE(openings, 2);
     QCOMPARE(r.message, QString());
     QVERIFY(r.figures.hasRow);
@@ -449,6 +512,65 @@ void TestCollect::collectionIsNotReentered()
     QCOMPARE(progressText(2), QStringLiteral("Extracting from POS 2"));
     QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("3.00"));
     QVERIFY(!d.state.Collecting);
+}
+
+// A station whose share stops answering (its read blocks on a FIFO nobody writes): after the
+// time-out of DASHBOARD_CONFIG.INI its row says "not located" and the next station is read.
+// While that read still hangs, the station is not read again (no wait, no second thread);
+// once it ends, its late copy is thrown away and the station is read as usual.
+void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
+{
+    Dashboard d;
+    d.folder.writeLines(QStringLiteral("DASHBOARD_CONFIG.INI"), {"[GENERAL]", "STATION_TIMEOUT=1"});
+    d.makeStation("Till1", till(100, 3, 40, 60));
+    d.makeStation("Till2", till(10, 1, 10, 0));
+    d.addLocation(1, "Till 1", d.stationFolder("Till1"), "1");
+    d.addLocation(2, "Till 2", d.stationFolder("Till2"), "1");
+    const QByteArray fifo = QFile::encodeName(d.folder.file("stalled"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    auto stall = std::make_shared<std::atomic<bool>>(true);
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    const QString stalled = d.stationFolder("Till1");
+    const StationReader reader = [stall, reads, stalled, fifo](const QString &folder, const QString &local) {
+        if (folder == stalled) {
+            reads->fetch_add(1);
+            if (stall->load()) {
+                const int fd = ::open(fifo.constData(), O_RDONLY);   // until a writer comes
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        return ReadStationFiles(folder, local);
+    };
+    auto collect = [&] {
+        return CollectFinTotals(d.state, d.gridLocs, d.gridFin, 2, d.ini(), {}, reader);
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(collect());
+    QVERIFY(clock.elapsed() >= 1000);
+    QCOMPARE(d.gridFin.cellText(1, 1), MsgNotLocated);
+    QCOMPARE(d.gridFin.cellBackColor(1, 1), FailureColour);
+    QCOMPARE(d.gridFin.cellText(2, 1), QStringLiteral("10.00"));
+    QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("10.00"));
+    QVERIFY(!d.state.Connection);
+
+    QVERIFY(collect());
+    QCOMPARE(reads->load(), 1);
+    QCOMPARE(d.gridFin.cellText(1, 1), MsgNotLocated);
+
+    // The share answers again: the hanging read ends, its copy is thrown away.
+    stall->store(false);
+    const int fd = ::open(fifo.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.state.BusyShares.value(stalled) || !d.state.BusyShares.value(stalled)->load(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(strayFiles(d.folder.file("Posdata")), QStringList(), 10000);
+    QVERIFY(!QFile::exists(d.localCopy(1)));
+    QVERIFY(collect());
+    QCOMPARE(reads->load(), 2);
+    QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("100.00"));
 }
 
 QTEST_MAIN(TestCollect)

@@ -68,6 +68,8 @@ void TestFinancialGrid::columnFormats_data()
     QTest::newRow("count small negative is 0") << 13 << -0.4 << "0";
     QTest::newRow("NoSale is a count") << 14 << 4.0 << "4";
     QTest::newRow("hidden promo column is money") << 19 << 1.0 << "1.00";
+    QTest::newRow("large count in full") << 2 << 1e19 << "10000000000000000000";
+    QTest::newRow("large money in full") << 1 << 1e17 << "100000000000000000.00";
 }
 
 void TestFinancialGrid::columnFormats()
@@ -93,6 +95,9 @@ void TestFinancialGrid::columnTotals_data()
     QTest::newRow("hidden promo column still summed") << 19 << QStringList{"2.00", "3.00"} << "5.00";
     QTest::newRow("comma ends the number") << 4 << QStringList{"1,50", "2.00"} << "3.00";
     QTest::newRow("negative refunds") << 8 << QStringList{"-5.00", "2.25"} << "-2.75";
+    QTest::newRow("largest amounts") << 1 << QStringList{"922337203685477.00", "0.58"} << "922337203685477.58";
+    QTest::newRow("sum beyond range") << 1 << QStringList{"922337203685477.00", "0.59"} << "Overflow";
+    QTest::newRow("counts beyond range") << 2 << QStringList{"900000000000000", "900000000000000"} << "Overflow";
     QTest::newRow("all failed") << 5 << QStringList{"X     No recorded sales yet", "X     No sales file found yet"}
                                 << "0.00";
 }

@@ -61,6 +61,8 @@ private slots:
     void exportWritesAndOpens_data();
     void exportWritesAndOpens();
     void journalExportKeepsEveryCharacter();
+    void tooLongLinesAreCutAndNamed_data();
+    void tooLongLinesAreCutAndNamed();
     void exportReplacesTheOldFile();
     void oldFileThatCannotBeDeletedStopsTheExport();
     void failingSpreadsheetProgramIsNotReported();
@@ -144,14 +146,14 @@ void TestFrmReport::journalExportKeepsEveryCharacter()
                       QByteArray("12/12/2026 10:00:00  \x1b!\0Sale 88500  Rooibos Tea  15.00\r\n"
                                  "code _x0041_ stays\r\n", 76));
     QString error;
-    QVERIFY2(copyJournal(folder.path(), folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
+    DashState state;
+    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
     QStringList lines;
     QVERIFY2(readJournalCopy(folder.path(), &lines, &error), qPrintable(error));
     const QString line = QStringLiteral("12/12/2026 10:00:00  \x1b!") + QChar(0)
         + QStringLiteral("Sale 88500  Rooibos Tea  15.00");
     QCOMPARE(lines, QStringList({line, QStringLiteral("code _x0041_ stays")}));
 
-    DashState state;
     frmFin &w = reportWindow(state);
     fillJournalGrid(*w.Grid1, lines);
     w.openSpreadsheet = [](const QString &) { return true; };
@@ -163,6 +165,58 @@ void TestFrmReport::journalExportKeepsEveryCharacter()
              qPrintable(sheet));
     QVERIFY2(sheet.contains(QStringLiteral(">code _x005F_x0041_ stays<")), qPrintable(sheet));
     QCOMPARE(w.Grid1->cellText(1, 1), line);   // the report keeps what it shows
+    delete &w;
+}
+
+void TestFrmReport::tooLongLinesAreCutAndNamed_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QString>("message");   // "" none
+    const QByteArray sale("12/12/2026 10:00:00  Sale 88500  Rooibos Tea  15.00\r\n");
+    QTest::newRow("short lines") << sale + sale << QString();
+    QTest::newRow("40,000 characters") << sale + QByteArray(40000, 'x') + "\r\n" + sale
+                                       << QStringLiteral("cut to fit: 2.");
+    // A power cut leaves a run of NUL bytes in the journal.
+    QTest::newRow("8,192 NUL bytes") << sale + sale + QByteArray(8192, '\0') + "\r\n"
+                                     << QStringLiteral("cut to fit: 3.");
+    QByteArray many;
+    for (int i = 0; i < 22; ++i)
+        many += QByteArray(33000, 'y') + "\r\n";
+    QTest::newRow("more than twenty") << many << QStringLiteral("cut to fit: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+                                                                "13, 14, 15, 16, 17, 18, 19, 20 and 2 more.");
+}
+
+// A journal line longer than a spreadsheet cell holds is cut at the limit, and the user is
+// told which rows were cut; every row is in the sheet.
+void TestFrmReport::tooLongLinesAreCutAndNamed()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, message);
+    vx::test::ProgramFolder folder;
+    folder.writeBytes(QStringLiteral("Till1/Posdata/SalesJournal.txt"), journal);
+    DashState state;
+    QString error;
+    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
+    QStringList lines;
+    QVERIFY2(readJournalCopy(folder.path(), &lines, &error), qPrintable(error));
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, lines);
+    w.openSpreadsheet = [](const QString &) { return true; };
+    vx::MessageScript script;
+    QVERIFY(w.cmdExcel_Click());
+    if (message.isEmpty()) {
+        QVERIFY(script.shown.empty());
+    } else {
+        QCOMPARE(int(script.shown.size()), 1);
+        QVERIFY2(script.shown[0].text.startsWith(QStringLiteral("These rows of the report are longer than a "
+                                                                "spreadsheet cell holds (32,767 characters)")),
+                 qPrintable(script.shown[0].text));
+        QVERIFY2(script.shown[0].text.endsWith(message), qPrintable(script.shown[0].text));
+    }
+    const QString sheet = QString::fromUtf8(sheetXml(w.exportPath()));
+    for (int k = 1; k <= lines.size(); ++k)
+        QVERIFY2(sheet.contains(QStringLiteral("<c r=\"A%1\"").arg(k + 1)), qPrintable(QString::number(k)));
+    QVERIFY(sheet.count(QStringLiteral("Rooibos Tea")) == journal.count("Rooibos Tea"));
     delete &w;
 }
 

@@ -117,13 +117,14 @@ void TestOpenTables::copyReplacesLocalCopy()
     f.addOpenTable("Stations/Till1", Table12);
     f.folder.writeBytes("Stations/Till1/Resdat/orders/7_x", "sub");
     f.folder.writeBytes("Resdat/stale_table", "old");
-    QVERIFY(CopyTheResdatFromMaster(app, master));
+    DashState state;
+    QVERIFY(CopyTheResdatFromMaster(state, master, {}));
     QVERIFY(f.folder.exists("Resdat/" + Table12));
     QCOMPARE(f.folder.readBytes("Resdat/orders/7_x"), QByteArray("sub"));
     QVERIFY(!f.folder.exists("Resdat/stale_table"));
 
     // An unreachable master leaves no local copy behind; its own files are untouched.
-    QVERIFY(!CopyTheResdatFromMaster(app, f.path("Stations/Gone")));
+    QVERIFY(!CopyTheResdatFromMaster(state, f.path("Stations/Gone"), {}));
     QVERIFY(!f.folder.exists("Resdat"));
     QVERIFY(f.folder.exists("Stations/Till1/Resdat/" + Table12));
 }
@@ -144,7 +145,8 @@ void TestOpenTables::copyNeverDeletesMastersOwnFolder()
     DashFolder f;
     f.folder.writeBytes("Resdat/" + Table12, "open");
     master.replace("<app>", f.folder.path());
-    QCOMPARE(CopyTheResdatFromMaster(f.folder.path(), master), result);
+    DashState state;
+    QCOMPARE(CopyTheResdatFromMaster(state, master, {}), result);
     QCOMPARE(f.folder.readBytes("Resdat/" + Table12), QByteArray("open"));
 }
 

@@ -3,12 +3,14 @@
 #include "dashstate.h"
 #include "frmmain.h"
 #include "frmmain_fixture.h"
+#include "collect.h"
 #include "mdmain.h"
 
-#include <atomic>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include <vx/button.h>
@@ -29,9 +31,11 @@ private slots:
     void intervalBoxSetsTimerAndSetting_data();
     void intervalBoxSetsTimerAndSetting();
     void typingDropsLettersAndMarks();
+    void pastedTextPassesTheSameFilter_data();
+    void pastedTextPassesTheSameFilter();
     void refreshButtonRereadsStationsAndEnablesTimer();
     void timerTickRefreshesAndStartsAgain();
-    void exitDuringSlowRefreshEndsProgram();
+    void fifosOfStationAndMasterAreNeverOpened();
 };
 
 void TestRefresh::keptCharacters_data()
@@ -155,6 +159,35 @@ void TestRefresh::typingDropsLettersAndMarks()
     QCOMPARE(code, int('7'));
 }
 
+void TestRefresh::pastedTextPassesTheSameFilter_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");   // the box's text afterwards, over "60" selected
+    QTest::addColumn<int>("interval");
+    QTest::newRow("digits") << "15" << "15" << 15000;
+    QTest::newRow("point and slash") << "1.5" << "1.5" << 1500;
+    QTest::newRow("minus refused whole") << "-5" << "60" << 0;
+    QTest::newRow("letters refused whole") << "5 minutes" << "60" << 0;
+}
+
+// Text pasted into the interval box goes through its key filter character by character;
+// text the filter would not let through key by key is refused whole.
+void TestRefresh::pastedTextPassesTheSameFilter()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, interval);
+    DashFolder f;
+    DashState s;
+    frmMain w(s);
+    w.txtMin->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QCOMPARE(w.txtMin->pasteAsUser(), shown != "60");
+    QCOMPARE(w.txtMin->text(), shown);
+    QCOMPARE(w.Timer1.interval(), interval);
+    QCOMPARE(w.Timer1.isActive(), interval > 0);
+}
+
 void TestRefresh::refreshButtonRereadsStationsAndEnablesTimer()
 {
     DashFolder f;
@@ -215,61 +248,45 @@ void TestRefresh::timerTickRefreshesAndStartsAgain()
     QVERIFY(messages.shown.empty());
 }
 
-// "Exit" pressed while a refresh waits on a slow station: once the refresh is over, no
-// window is left and the program's event loop ends.
-void TestRefresh::exitDuringSlowRefreshEndsProgram()
+// A FIFO stands for a file on a share that never answers: the station's database and a file
+// of the master's open tables. Neither is opened (a FIFO with a reader or writer waiting would
+// be taken by an open that does not block); the station has no sales file, the next station
+// is read, and the master's plain files are listed.
+void TestRefresh::fifosOfStationAndMasterAreNeverOpened()
 {
     DashFolder f;
-    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.folder.writeLines("DASHBOARD_CONFIG.INI", {"[GENERAL]", "STATION_TIMEOUT=3600"});
+    f.addLocation(1, "Bar", f.path("Stations/Bar"), "1");
     f.addStation(2, "Deck", "Stations/Deck", 50, 2);
+    f.addOpenTable("Master", "12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
+    f.setMaster(f.path("Master"));
+    QVERIFY(QDir().mkpath(f.path("Stations/Bar/Posdata")));
+    const QByteArray database = QFile::encodeName(f.path("Stations/Bar/Posdata/SalesDashboard.mdb"));
+    const QByteArray table = QFile::encodeName(f.path("Master/Resdat/6_Sipho_12122026_1100_Deck_2_0_12122026_1105_0_80.00"));
+    QCOMPARE(::mkfifo(database.constData(), 0600), 0);
+    QCOMPARE(::mkfifo(table.constData(), 0600), 0);
+
     vx::MessageScript messages;
     DashState s;
     s.RegisteredStore = "DEMO";
-    Main(s);   // the program's start: the main window, its first refresh, shown
-    auto *w = qobject_cast<frmMain *>(s.MainWindow.data());
-    QVERIFY(w && w->isVisible());
-    QCOMPARE(w->GridFin->cellText(1, 1), QString("100.00"));
-
-    // The Bar station turns slow: its probe file is a FIFO, whose opening waits for the
-    // other end.
-    const QByteArray probe = QFile::encodeName(f.path("Stations/Bar/test.txt"));
-    QVERIFY(QFile::remove(QString::fromLocal8Bit(probe)));
-    QCOMPARE(::mkfifo(probe.constData(), 0600), 0);
-    std::atomic<bool> stationWaited{false};
-    std::thread station([&] {
-        const int fd = ::open(probe.constData(), O_RDONLY);   // returns once the refresh opens it
-        stationWaited = true;
-        // Exit is pressed while the refresh waits on the station; the refresh goes on to
-        // the next station.
-        QMetaObject::invokeMethod(w->cmdClose, [b = w->cmdClose] { b->click(); }, Qt::QueuedConnection);
-        if (fd >= 0)
-            ::close(fd);
-    });
-
-    QTimer::singleShot(0, w, [w] { w->cmdRefresh->click(); });
-    // A program that never ends would hang here: end the loop with another code then.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-    guard.start(60000);
-    const int code = QCoreApplication::exec();
-    guard.stop();
-
-    const bool waited = stationWaited;
-    if (!waited) {   // let the station thread go
-        const int fd = ::open(probe.constData(), O_WRONLY | O_NONBLOCK);
+    frmMain w(s);
+    QElapsedTimer clock;
+    clock.start();
+    w.Form_Load();
+    QVERIFY2(clock.elapsed() < 60000, "the refresh waited on a FIFO");
+    QCOMPARE(w.GridFin->cellText(1, 1), dash::MsgNoSalesFile);
+    QCOMPARE(w.GridFin->cellText(2, 1), QString("50.00"));
+    QCOMPARE(w.GridTab->rows(), 2);
+    QCOMPARE(w.GridTab->cellText(1, 1), QString("12"));
+    QVERIFY(!f.folder.exists("Resdat/6_Sipho_12122026_1100_Deck_2_0_12122026_1105_0_80.00"));
+    // Nobody holds either FIFO open: an open that does not wait finds no other end.
+    for (const QByteArray &fifo : {database, table}) {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        QVERIFY2(fd < 0 && errno == ENXIO, fifo.constData());
         if (fd >= 0)
             ::close(fd);
     }
-    station.join();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(waited);
-    QCOMPARE(code, 0);
-    QVERIFY(!s.MainWindow);
-    QVERIFY(!s.Updating);
-    QVERIFY(QApplication::topLevelWidgets().isEmpty()
-            || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                            [](QWidget *t) { return t->isVisible(); }));
+    QVERIFY(messages.shown.empty());
 }
 
 QTEST_MAIN(TestRefresh)

@@ -5,6 +5,7 @@
 #include "reports.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QtTest>
 #include <vx/database.h>
 #include <vx/grid.h>
@@ -192,9 +193,11 @@ void TestReports::journalFailuresAreReported_data()
 {
     QTest::addColumn<QString>("stationFolder");   // relative to the program folder; "" none
     QTest::addColumn<QString>("reason");          // part of the message
-    QTest::newRow("journal missing") << "Stations/Till1" << "SalesJournal.txt";
-    QTest::newRow("folder missing") << "Stations/Gone" << "Gone";
-    QTest::newRow("no folder in the list") << "" << "no folder";
+    QTest::addColumn<bool>("fifo");               // the journal is a FIFO nobody writes
+    QTest::newRow("journal missing") << "Stations/Till1" << "SalesJournal.txt" << false;
+    QTest::newRow("folder missing") << "Stations/Gone" << "Gone" << false;
+    QTest::newRow("no folder in the list") << "" << "no folder" << false;
+    QTest::newRow("journal is a FIFO, never opened") << "Stations/Till1" << "not a regular file" << true;
 }
 
 // Missing journal or folder: the copy message, no report, and an old copy left alone.
@@ -202,9 +205,13 @@ void TestReports::journalFailuresAreReported()
 {
     QFETCH(QString, stationFolder);
     QFETCH(QString, reason);
+    QFETCH(bool, fifo);
     vx::test::ProgramFolder folder;
     folder.writeLines(QStringLiteral("Stations/Till1/Posdata/Other.txt"), {QStringLiteral("x")});
     folder.writeLines(QStringLiteral("Posdata/SalesJournalTemp.txt"), {QStringLiteral("previous")});
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.file("Stations/Till1/Posdata/SalesJournal.txt")).constData(), 0600),
+                 0);
     DashState state;
     const QString path = stationFolder.isEmpty() ? QString() : folder.file(stationFolder);
     Grids g({{QStringLiteral("Till 1"), path}}, {QStringLiteral("10.00")});
@@ -219,8 +226,9 @@ void TestReports::journalFailuresAreReported()
     QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY(state.Report.isNull());
     QString error;
-    QVERIFY(!copyJournal(state.AppDir, path, &error));
+    QVERIFY(!copyJournal(state, path, &error));
     QVERIFY(!error.isEmpty());
+    QCOMPARE(folder.readBytes(QStringLiteral("Posdata/SalesJournalTemp.txt")), QByteArray("previous\r\n"));
 }
 
 void TestReports::voidsReadInIdOrder()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <vx/process.h>
 
 namespace vx {
@@ -8,7 +9,9 @@ namespace vx {
 // every 200 ms meanwhile. A program that cannot be started is reported in a message
 // naming it, and false is returned so that the caller abandons its operation.
 // The events served may close and delete the caller's own window: a caller that goes on
-// with a window afterwards holds it in a QPointer and checks it first.
-bool ShellAndWait(const QString &commandLine, process::WindowStyle style);
+// with a window afterwards holds it in a QPointer and checks it first. When stopWaiting
+// (asked at every poll) says so, the wait ends at once and the program runs on by itself.
+bool ShellAndWait(const QString &commandLine, process::WindowStyle style,
+                  const std::function<bool()> &stopWaiting = {});
 
 } // namespace vx

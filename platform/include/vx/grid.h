@@ -113,9 +113,13 @@ public:
     // Spreadsheet (.xlsx) of the shown rows and columns, one worksheet, cells at the place
     // they take on screen (hidden rows and columns left out). A plain decimal number is
     // written as a number in the same decimals, every other text as text; bold cells bold;
-    // column widths follow the grid's. An existing file is replaced. False with a message
-    // when the file cannot be written.
-    bool exportXlsx(const QString &fileName, QString *error = nullptr) const;
+    // column widths follow the grid's. A text longer than a sheet's cell holds
+    // (SheetCellLimit characters as stored) is cut at the limit, and *cutRows lists the grid
+    // rows so cut, in order. An existing file is replaced. False with a message when the file
+    // cannot be written.
+    static constexpr int SheetCellLimit = 32767;
+    bool exportXlsx(const QString &fileName, QString *error = nullptr,
+                    QList<int> *cutRows = nullptr) const;
     // Draws the grid into `page` (device units); newPage is called before each further page
     // and may stop the output by returning false. pageCount: the pages drawn.
     void renderPages(QPainter &painter, const QRect &page, int *pageCount = nullptr,

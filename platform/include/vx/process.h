@@ -3,6 +3,7 @@
 // (double quotes group, no other escaping).
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vx::process {
 
@@ -14,6 +15,7 @@ QStringList splitCommandLine(const QString &commandLine);
 
 struct Result {
     bool started = false;
+    bool stillRunning = false;   // the wait was given up while the program ran on
     int exitCode = -1;
     QString error;   // why it did not start
 };
@@ -23,8 +25,10 @@ struct Result {
 // program folder first, then on PATH; a name ending in ".exe" is also looked for without
 // it. A name with a folder part is resolved as a path (vx::paths). The program's output
 // goes to ours; its standard input is empty. A program that ends by a signal gives
-// exitCode -1 and an error text.
-Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200);
+// exitCode -1 and an error text. When stopWaiting (asked at every poll) says so, the wait
+// ends at once and the program runs on to its own end (stillRunning).
+Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200,
+                  const std::function<bool()> &stopWaiting = {});
 
 // Opens a folder or file with the desktop's default handler (no wait).
 bool shellOpen(const QString &path);

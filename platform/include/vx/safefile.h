@@ -4,6 +4,7 @@
 // - A read opens with O_NOFOLLOW | O_NONBLOCK: a symlink is refused, never followed; a FIFO
 //   or device never blocks and is refused as not a regular file; at most limit + 1 bytes are
 //   read, so a file that grows or never ends is refused as too large.
+// - A copy reads as a read does and writes as a write does, a piece at a time.
 // - A write goes to a temporary name in the same folder (created exclusively, never through
 //   a symlink), is flushed to disk and renamed into place: a reader sees the old file or the
 //   new one, and a symlink of the target's name is replaced, never written through.
@@ -69,6 +70,12 @@ ReadResult readFile(const QString &path, qint64 limit);
 // failure.
 Status writeFile(const QByteArray &path, const QByteArray &bytes);
 Status writeFile(const QString &path, const QByteArray &bytes);
+
+// Copies the regular file from, of at most limit bytes, to to: read as readFile reads (so a
+// symlink, FIFO or device is refused unopened and a file that grows past the limit while
+// copied is too large), written as writeFile writes, a piece at a time.
+Status copyFile(const QByteArray &from, const QByteArray &to, qint64 limit);
+Status copyFile(const QString &from, const QString &to, qint64 limit);
 
 // Appends bytes to a regular file (created when missing), never through a symlink.
 Status appendFile(const QByteArray &path, const QByteArray &bytes);

@@ -1,4 +1,5 @@
-// Runs the kitchen display benchmarks in an offscreen application.
+// The main of every benchmark program: runs its registered benchmarks in an offscreen
+// application.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 

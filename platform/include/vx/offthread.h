@@ -1,0 +1,53 @@
+#pragma once
+// Running a read that may block (a file on a share that stopped answering, a peer that never
+// writes) on a thread of its own, while the window's thread waits for it with a time-out and
+// goes on serving events, so that no window freezes and "Exit" is handled at once.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace vx {
+
+enum class Waited {
+    Done,       // the job ended within the time
+    TimedOut,   // the time ran out first
+    GaveUp,     // the application is quitting, or the context object went away
+};
+
+// Runs `job` on a thread of its own and waits at most timeoutMs for it, serving the
+// application's events meanwhile (without an application object it only waits). The wait
+// ends early, as GaveUp, when the application quits or `context` (when given) is destroyed.
+// Unless the result is Done the thread is left to end on its own, whenever the blocked call
+// returns: `job` must own what it touches (captured by value or shared), and `discard`, when
+// given, runs on that thread after `job` to tidy up what nobody will take (a temporary
+// file). With Done, everything `job` wrote is visible to the caller.
+Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *context = nullptr,
+                    std::function<void()> discard = {});
+
+template <class T>
+struct OffThreadResult {
+    Waited waited = Waited::TimedOut;
+    T value{};   // the job's result when waited is Done, else T{}
+    bool done() const { return waited == Waited::Done; }
+};
+
+// runOffThread for a job with a result; `discard` gets the result nobody took.
+template <class T>
+OffThreadResult<T> readOffThread(std::function<T()> job, int timeoutMs,
+                                 const QObject *context = nullptr,
+                                 std::function<void(T &)> discard = {})
+{
+    auto slot = std::make_shared<T>();
+    OffThreadResult<T> result;
+    result.waited = runOffThread([slot, job = std::move(job)] { *slot = job(); }, timeoutMs, context,
+                                 [slot, discard = std::move(discard)] {
+                                     if (discard)
+                                         discard(*slot);
+                                 });
+    if (result.done())
+        result.value = std::move(*slot);
+    return result;
+}
+
+} // namespace vx
