@@ -21,8 +21,10 @@
 #include <unistd.h>
 #include <vx/clock.h>
 #include <vx/failpoint.h>
+#include <vx/importrecord.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 
 namespace kds {
@@ -64,10 +66,6 @@ std::optional<QString> moveInto(const QString &file, const QString &folder)
     return std::nullopt;
 }
 
-const char *const RecordTableSql = "CREATE TABLE IF NOT EXISTS tblImportedFile ("
-                                   "ClaimName TEXT PRIMARY KEY, FileName TEXT, FileSize INTEGER, "
-                                   "FileHash TEXT, ImportedAt TEXT)";
-
 } // namespace orderinbox
 
 namespace {
@@ -78,22 +76,6 @@ const QString Savepoint = QStringLiteral("orderfile");
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Renames without replacing an entry of the target name.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without RENAME_NOREPLACE.
-    struct stat st{};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 // The entries of a folder other than folders and hidden names, in name (byte) order.
@@ -162,48 +144,18 @@ QString originalName(const QString &claimed)
 // A claimed file's bytes: a regular file of at most MaxFileBytes; nullopt with the reason else.
 std::optional<QByteArray> readClaimed(const QByteArray &path, QString *reason)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = errno == ELOOP ? QStringLiteral("it is not a regular file")
-                                 : QStringLiteral("the file cannot be read (") + systemError(errno) + QLatin1Char(')');
-        return std::nullopt;
+    vx::files::ReadResult read = vx::files::readFile(path, OrderInbox::MaxFileBytes);
+    if (read)
+        return std::move(read.bytes);
+    switch (read.status.failure) {
+    case vx::files::Failure::NotRegular:
+    case vx::files::Failure::TooLarge:
+        *reason = read.status.text(OrderInbox::MaxFileBytes);
+        break;
+    default:
+        *reason = QStringLiteral("the file cannot be read (") + systemError(read.status.error) + QLatin1Char(')');
     }
-    struct stat st{};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *reason = QStringLiteral("it is not a regular file");
-    } else {
-        QByteArray data;
-        data.resize(qsizetype(std::min<qint64>(st.st_size, OrderInbox::MaxFileBytes) + 1));
-        qsizetype total = 0;
-        bool failed = false;
-        for (;;) {
-            if (total == data.size()) {
-                if (total > OrderInbox::MaxFileBytes)
-                    break;
-                data.resize(std::min<qsizetype>(data.size() * 2, OrderInbox::MaxFileBytes + 1));
-            }
-            const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                *reason = QStringLiteral("the file cannot be read (") + systemError(errno) + QLatin1Char(')');
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += n;
-        }
-        if (!failed && total > OrderInbox::MaxFileBytes) {
-            *reason = QStringLiteral("it is larger than %1 bytes").arg(OrderInbox::MaxFileBytes);
-        } else if (!failed) {
-            data.truncate(total);
-            bytes = std::move(data);
-        }
-    }
-    ::close(fd);
-    return bytes;
+    return std::nullopt;
 }
 
 } // namespace
@@ -376,12 +328,12 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
     OpenConnection(state);
     ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
     vx::db::Connection &c = *state.KdsConnection;
+    const vx::ImportRecord records(vx::ImportRecord::ImportedFile);
     try {
         c.beginTrans();
-        c.execute(QString::fromLatin1(orderinbox::RecordTableSql));
+        records.ensureTable(c);
         if (m_prunedOn != vx::Clock::today())
-            c.execute(QStringLiteral("DELETE FROM tblImportedFile WHERE ImportedAt < ?"),
-                      {vx::Clock::now().addDays(-RecordDays)});
+            records.prune(c, RecordDays);
     } catch (const vx::db::Error &e) {
         // The database cannot be written now: nothing is claimed, every file stays.
         databaseFailed(firstName, e);
@@ -408,7 +360,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             return;
         }
         const QString key = stationName + QLatin1Char('/') + claim;
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+        const QString hash = vx::ImportRecord::sha256(*bytes);
         try {
             c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
         } catch (const vx::db::Error &e) {
@@ -416,10 +368,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             return;
         }
         try {
-            const vx::db::Recordset recorded = c.query(
-                QStringLiteral("SELECT COUNT(*) FROM tblImportedFile WHERE ClaimName = ? AND FileSize = ? AND FileHash = ?"),
-                {key, qint64(bytes->size()), hash});
-            if (recorded.value(0).toInt() > 0) {   // imported before a crash: only the removal is left
+            if (records.isRecorded(c, key, {qint64(bytes->size()), hash})) {   // imported before a crash: only the removal is left
                 c.execute(QStringLiteral("RELEASE ") + Savepoint);
                 done.push_back({path, claim, name, {}});
                 return;
@@ -430,9 +379,9 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
                 return;
             }
             QStringList notes = write(c);
-            c.execute(QStringLiteral("INSERT OR REPLACE INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, "
-                                     "ImportedAt) VALUES (?, ?, ?, ?, ?)"),
-                      {key, name, qint64(bytes->size()), hash, vx::Clock::now()});
+            records.write(c, key,
+                          {{QStringLiteral("FileName"), name}, {QStringLiteral("FileSize"), qint64(bytes->size())},
+                           {QStringLiteral("FileHash"), hash}});
             c.execute(QStringLiteral("RELEASE ") + Savepoint);
             done.push_back({path, claim, name, std::move(notes)});
         } catch (const vx::db::Error &e) {
@@ -463,11 +412,14 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
         QByteArray claimBytes = QFile::encodeName(QStringLiteral("%1-%2~").arg(stamp).arg(++m_claimCounter, 0, 16));
         claimBytes += e.name.left(255 - claimBytes.size());
         const QString claim = QString::fromUtf8(claimBytes);
-        if (!renameNoReplace(folderPath + '/' + e.name, workingPath + '/' + QFile::encodeName(claim))) {
-            if (errno != ENOENT && !m_reported.contains(e.shown)) {   // ENOENT: another station took it
+        const vx::files::Status claimed =
+            vx::files::renameNoReplace(folderPath + '/' + e.name, workingPath + '/' + QFile::encodeName(claim));
+        if (!claimed) {
+            // Missing: another station took it.
+            if (claimed.failure != vx::files::Failure::Missing && !m_reported.contains(e.shown)) {
                 m_reported.insert(e.shown);
                 m_messages.push_back({QStringLiteral("The order file \"") + e.shown
-                                          + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(errno)
+                                          + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
                                           + QStringLiteral("). It is tried again on every poll."),
                                       true});
             }
@@ -534,8 +486,8 @@ void OrderInbox::reject(const QByteArray &path, const QString &shown, const QStr
     } else {
         const QString resolved = vx::paths::resolve(failed);
         const QString target = resolved + QLatin1Char('/') + orderinbox::freeName(resolved, usableName(shown));
-        if (!renameNoReplace(path, QFile::encodeName(target)))
-            failure = systemError(errno);
+        if (const vx::files::Status moved = vx::files::renameNoReplace(path, QFile::encodeName(target)); !moved)
+            failure = systemError(moved.error);
     }
     QString where = QStringLiteral("It has been moved to the folder ") + failed + QLatin1Char('.');
     if (failure) {

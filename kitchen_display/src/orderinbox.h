@@ -38,9 +38,6 @@ QString freeName(const QString &folder, const QString &name);
 // fails.
 std::optional<QString> moveInto(const QString &file, const QString &folder);
 
-// The record table, made when a kitchen database lacks it (databases made before it existed).
-extern const char *const RecordTableSql;
-
 } // namespace orderinbox
 
 class OrderInbox {

@@ -621,7 +621,6 @@ void TestImport::claimedFilesAreFinished()
     }
     if (recorded) {
         p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
-        p.db.execute(kds::orderinbox::RecordTableSql);
         p.db.execute("INSERT INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, ImportedAt) "
                      "VALUES (?, ?, ?, ?, ?)",
                      {p.form->inbox.station() + "/" + claim, "77.txt", bytes.size(),

@@ -771,6 +771,7 @@ void TestEntry::screenshot()
     enter(f, {"Wrist watch", "350", "420", "Citizen"});
     f.lblBuyNumber->setCaption("5000");
     vx::saveScreenshot(&f, "pledgebook", "frmBuyStock");
+    QCOMPARE(f.itemCount(), 2);   // the third item is still being entered
 
     state.TransactionType = "BUY";
     frmBuyStock b(state);
@@ -779,6 +780,8 @@ void TestEntry::screenshot()
     enter(b, {"Cordless drill", "250"});
     b.cmdAdd_Click();
     vx::saveScreenshot(&b, "pledgebook", "frmBuyStock_buy");
+    QCOMPARE(b.itemCount(), 1);
+    QCOMPARE(b.lblType->caption(), QStringLiteral("BUY"));
 }
 
 QTEST_MAIN(TestEntry)

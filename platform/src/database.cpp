@@ -57,8 +57,8 @@ void runOrThrow(QSqlQuery &q, const QString &sql)
         throw Error(describe(q.lastError()));
 }
 
-// The statements of a script: "--" comments outside quoted text are dropped, and a
-// statement ends with a line whose last non-blank character is ";".
+} // namespace
+
 QStringList splitScript(const QString &script)
 {
     QStringList statements;
@@ -99,8 +99,6 @@ QStringList splitScript(const QString &script)
         statements.append(current.trimmed());
     return statements;
 }
-
-} // namespace
 
 // --- Error --------------------------------------------------------------------------------
 

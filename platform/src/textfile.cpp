@@ -1,11 +1,9 @@
 #include "vx/textfile.h"
 
 #include "vx/paths.h"
+#include "vx/safefile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace vx::text {
 
@@ -33,14 +31,7 @@ const QHash<char16_t, char> &reverseHigh()
 
 bool saveAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(paths::resolve(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return files::writeFile(paths::resolve(path), bytes).ok();
 }
 
 } // namespace
@@ -81,15 +72,12 @@ QByteArray encode1252(const QString &text)
     return out;
 }
 
-std::optional<QString> readAll(const QString &path)
+std::optional<QString> readAll(const QString &path, qint64 limit)
 {
-    const QString resolved = paths::resolve(path);
-    if (QFileInfo(resolved).isDir())
+    const files::ReadResult read = files::readFile(paths::resolve(path), limit);
+    if (!read)
         return std::nullopt;
-    QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decode1252(file.readAll());
+    return decode1252(read.bytes);
 }
 
 QStringList splitLines(const QString &text)
@@ -111,17 +99,17 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-std::optional<QStringList> readLines(const QString &path)
+std::optional<QStringList> readLines(const QString &path, qint64 limit)
 {
-    const auto text = readAll(path);
+    const auto text = readAll(path, limit);
     if (!text)
         return std::nullopt;
     return splitLines(*text);
 }
 
-std::optional<QString> readFirstLine(const QString &path)
+std::optional<QString> readFirstLine(const QString &path, qint64 limit)
 {
-    const auto lines = readLines(path);
+    const auto lines = readLines(path, limit);
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
@@ -144,22 +132,12 @@ bool writeText(const QString &path, const QString &text)
 
 bool appendLine(const QString &path, const QString &line)
 {
-    QFile file(paths::resolve(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = encode1252(line) + "\r\n";
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    return files::appendFile(paths::resolve(path), encode1252(line) + "\r\n").ok();
 }
 
 bool createEmpty(const QString &path)
 {
-    QFile file(paths::resolve(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.close();
-    return true;
+    return saveAtomically(path, {});
 }
 
 } // namespace vx::text

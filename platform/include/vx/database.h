@@ -136,4 +136,8 @@ private:
 // when the file exists or a statement fails; a half-made file is removed.
 void createDatabase(const QString &path, const QString &sqlScript);
 
+// The statements of an SQL script: "--" comments outside quoted text are dropped, and a
+// statement ends with a line whose last non-blank character is ";".
+QStringList splitScript(const QString &script);
+
 } // namespace vx::db

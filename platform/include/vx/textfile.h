@@ -1,5 +1,7 @@
 #pragma once
-// Text files in the ANSI code page (Windows-1252) with CR LF line ends.
+// Text files in the ANSI code page (Windows-1252) with CR LF line ends, read and written
+// through vx::files: a read never follows a symlink, never blocks and reads at most the size
+// limit (DefaultLimit unless given); a write goes to a temporary name renamed into place.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,21 +13,26 @@ QString decode1252(const QByteArray &bytes);
 // Characters that Windows-1252 cannot hold are written as '?'.
 QByteArray encode1252(const QString &text);
 
-// Whole file decoded; nullopt when it cannot be read. Paths are resolved (vx::paths).
-std::optional<QString> readAll(const QString &path);
+// Size limit of a read when none is given.
+constexpr qint64 DefaultLimit = 64 * 1024 * 1024;
+
+// Whole file decoded; nullopt when it cannot be read (missing, not a regular file, larger
+// than limit bytes). Paths are resolved (vx::paths).
+std::optional<QString> readAll(const QString &path, qint64 limit = DefaultLimit);
 // Lines split on CR LF, CR or LF; a final line end does not add an empty line.
 // nullopt when the file cannot be read.
-std::optional<QStringList> readLines(const QString &path);
-std::optional<QString> readFirstLine(const QString &path);
+std::optional<QStringList> readLines(const QString &path, qint64 limit = DefaultLimit);
+std::optional<QString> readFirstLine(const QString &path, qint64 limit = DefaultLimit);
 QStringList splitLines(const QString &text);
 
 // Writes (replacing) the file; each line followed by CR LF. Atomic (temporary + rename).
 bool writeLines(const QString &path, const QStringList &lines);
 // Writes raw text as given, encoded; no line-end conversion. Atomic.
 bool writeText(const QString &path, const QString &text);
-// Appends one line followed by CR LF; creates the file when missing.
+// Appends one line followed by CR LF; creates the file when missing. Never through a symlink.
 bool appendLine(const QString &path, const QString &line);
-// Creates an empty file, replacing any file of that name.
+// Creates an empty file, replacing any file of that name (a symlink of that name too, which
+// is replaced, not written through). Atomic.
 bool createEmpty(const QString &path);
 
 } // namespace vx::text

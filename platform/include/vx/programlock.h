@@ -1,0 +1,67 @@
+#pragma once
+// Locks held while a program runs: one copy of a program per program folder, and a working
+// folder that a running station owns.
+//
+// A lock is an flock (LOCK_EX | LOCK_NB) on a lock file, made when missing and never opened
+// through a symlink. The kernel drops it when the process ends in any way (also kill -9), so
+// a lock that is free means its holder is gone. Two holders in one process conflict too (each
+// LockFile opens the file anew).
+//
+//   // main.cpp, before any window: ends the program when another copy runs on the folder.
+//   const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(QStringLiteral("Orderwall"));
+//
+//   vx::LockFile held = vx::LockFile::tryHold(folder + "/.station.lock");
+//   if (vx::lockIsFree(otherFolder + "/.station.lock")) adopt(otherFolder);
+#include <QString>
+
+namespace vx {
+
+class LockFile {
+public:
+    LockFile() = default;
+    ~LockFile();
+    LockFile(LockFile &&other) noexcept;
+    LockFile &operator=(LockFile &&other) noexcept;
+    LockFile(const LockFile &) = delete;
+    LockFile &operator=(const LockFile &) = delete;
+
+    // Holds the lock of the file at path (native path), made when missing. Not held when
+    // another holder has it (error() == EWOULDBLOCK) or the file cannot be opened as a
+    // regular file (error() is the errno; ELOOP for a symlink).
+    static LockFile tryHold(const QString &path);
+
+    bool held() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+    // Whether another holder has the lock.
+    bool heldElsewhere() const;
+    void release();
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// Whether no one holds the lock of the file at path. A missing file is free; a file that is
+// not a regular file (a symlink too) is not.
+bool lockIsFree(const QString &path);
+
+// One copy of a program per program folder.
+class ProgramLock {
+public:
+    // The lock file in the program folder: "." + the program's name in lower case, letters
+    // and digits only, + ".lock" (".orderwall.lock").
+    static QString lockPath(const QString &program);
+
+    // Holds the program folder's lock for program while the returned object lives. When
+    // another copy holds it, shows "<program> is already running on this program folder."
+    // titled program and ends the program with ExitFatal. When the lock file cannot be made
+    // (a read-only program folder) the program runs without the guard.
+    static ProgramLock holdOrExit(const QString &program);
+
+    bool held() const { return m_lock.held(); }
+
+private:
+    LockFile m_lock;
+};
+
+} // namespace vx

@@ -1,0 +1,129 @@
+#include "vx/programlock.h"
+
+#include "vx/messages.h"
+#include "vx/paths.h"
+#include "vx/programexit.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+// The lock file opened as a regular file, never through a symlink; -1 with errno set else.
+int openLockFile(const QString &path, bool create)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (fd < 0 && !create && (errno == EACCES || errno == EROFS))   // the lock needs no write access
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+int lockExclusive(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+} // namespace
+
+LockFile::~LockFile()
+{
+    release();
+}
+
+LockFile::LockFile(LockFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0))
+{
+}
+
+LockFile &LockFile::operator=(LockFile &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_error = std::exchange(other.m_error, 0);
+    }
+    return *this;
+}
+
+LockFile LockFile::tryHold(const QString &path)
+{
+    LockFile lock;
+    const int fd = openLockFile(path, true);
+    if (fd < 0) {
+        lock.m_error = errno;
+        return lock;
+    }
+    if (lockExclusive(fd) != 0) {
+        lock.m_error = errno;
+        ::close(fd);
+        return lock;
+    }
+    lock.m_fd = fd;
+    return lock;
+}
+
+bool LockFile::heldElsewhere() const
+{
+    return m_fd < 0 && m_error == EWOULDBLOCK;
+}
+
+void LockFile::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // closing the only descriptor drops the lock
+    m_fd = -1;
+}
+
+bool lockIsFree(const QString &path)
+{
+    const int fd = openLockFile(path, false);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool free = lockExclusive(fd) == 0;
+    ::close(fd);
+    return free;
+}
+
+QString ProgramLock::lockPath(const QString &program)
+{
+    QString name;
+    for (const QChar c : program.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            name += c;
+    }
+    return paths::resolve(QStringLiteral("\\.") + name + QStringLiteral(".lock"));
+}
+
+ProgramLock ProgramLock::holdOrExit(const QString &program)
+{
+    ProgramLock guard;
+    guard.m_lock = LockFile::tryHold(lockPath(program));
+    if (guard.m_lock.heldElsewhere()) {
+        MessageService::msgBox(program + QStringLiteral(" is already running on this program folder."),
+                               MsgButtons::Ok, MsgIcon::Exclamation, program);
+        ProgramExit::endProgram(ExitFatal);
+    }
+    return guard;
+}
+
+} // namespace vx

@@ -1,0 +1,190 @@
+// Locks held while a program runs: a second holder (another process, or another lock in this
+// one) is refused, a lock of a process killed is free again, the lock file is never a
+// symlink, and a second copy of a program on one program folder ends with a message.
+#include "vx/programexit.h"
+#include "vx/programlock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The child: holds the lock at VX_LOCK_CHILD (or the program lock of "Orderwall" when it is
+// "program"), says so on standard output and waits until standard input closes or it is killed.
+int child(const QByteArray &what)
+{
+    vx::LockFile lock;
+    vx::ProgramLock program;
+    if (what == "program") {
+        program = vx::ProgramLock::holdOrExit(QStringLiteral("Orderwall"));
+    } else {
+        lock = vx::LockFile::tryHold(QString::fromLocal8Bit(what));
+        if (!lock.held())
+            return 2;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
+struct Holder {
+    QProcess process;
+    bool start(const QString &what, const QString &appDir = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VX_LOCK_CHILD", what);
+        env.insert("VELTRIX_UNATTENDED", "1");
+        if (!appDir.isEmpty())
+            env.insert("VELTRIX_APP_DIR", appDir);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        return process.waitForReadyRead(10000) && process.readAllStandardOutput().startsWith("held");
+    }
+    void kill()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    ~Holder()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+    }
+};
+
+} // namespace
+
+class TestProgramLock : public QObject {
+    Q_OBJECT
+private slots:
+    void secondHolderInThisProcess()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".station.lock");
+        QVERIFY(vx::lockIsFree(path));   // missing: free
+        vx::LockFile first = vx::LockFile::tryHold(path);
+        QVERIFY(first.held());
+        QVERIFY(!vx::lockIsFree(path));
+        vx::LockFile second = vx::LockFile::tryHold(path);
+        QVERIFY(!second.held());
+        QVERIFY(second.heldElsewhere());
+        vx::LockFile moved = std::move(first);
+        QVERIFY(moved.held() && !first.held());
+        QVERIFY(!vx::lockIsFree(path));
+        moved.release();
+        QVERIFY(vx::lockIsFree(path));
+        QVERIFY(vx::LockFile::tryHold(path).held());
+    }
+
+    // Held by another process; free once that process is killed.
+    void secondProcess()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".station.lock");
+        Holder holder;
+        QVERIFY(holder.start(path));
+        QVERIFY(!vx::lockIsFree(path));
+        QVERIFY(vx::LockFile::tryHold(path).heldElsewhere());
+        holder.kill();
+        QVERIFY(vx::lockIsFree(path));
+        QVERIFY(vx::LockFile::tryHold(path).held());
+    }
+
+    // A symlink or FIFO of the lock's name is never opened through: the lock is not held and
+    // not free, and nothing appears where the symlink points.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symlink") << "symlink";
+        QTest::newRow("dangling symlink") << "dangling";
+        QTest::newRow("FIFO") << "fifo";
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".orderwall.lock");
+        const QString target = dir.filePath("target");
+        if (kind == "symlink") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (kind == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        const vx::LockFile lock = vx::LockFile::tryHold(path);
+        QVERIFY(!lock.held());
+        QVERIFY(!lock.heldElsewhere());
+        QVERIFY(!vx::lockIsFree(path));
+        QCOMPARE(QFile::exists(target), kind == "symlink");
+    }
+
+    void lockPath()
+    {
+        QTemporaryDir dir;
+        qputenv("VELTRIX_APP_DIR", QFile::encodeName(dir.path()));
+        QCOMPARE(vx::ProgramLock::lockPath("Orderwall"), dir.filePath(".orderwall.lock"));
+        QCOMPARE(vx::ProgramLock::lockPath("Pledge Book 2"), dir.filePath(".pledgebook2.lock"));
+    }
+
+    // A second copy on the same program folder says so and ends fatally; on another folder
+    // it runs.
+    void secondCopyOfAProgram()
+    {
+        QTemporaryDir dir, other;
+        Holder first;
+        QVERIFY(first.start("program", dir.path()));
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VX_LOCK_CHILD", "program");
+        env.insert("VELTRIX_UNATTENDED", "1");
+        env.insert("VELTRIX_APP_DIR", dir.path());
+        second.setProcessEnvironment(env);
+        second.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), int(vx::ExitFatal));
+        QCOMPARE(QString::fromUtf8(second.readAllStandardError()).trimmed(),
+                 QString("MSGBOX Orderwall: Orderwall is already running on this program folder."));
+        QCOMPARE(second.readAllStandardOutput(), QByteArray());
+
+        Holder elsewhere;
+        QVERIFY(elsewhere.start("program", other.path()));
+
+        // In process: the handler sees the fatal end.
+        qputenv("VELTRIX_APP_DIR", QFile::encodeName(dir.path()));
+        qputenv("VELTRIX_UNATTENDED", "1");
+        int code = -1;
+        vx::ProgramExit::setHandler([&code](int c) { code = c; });
+        QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, vx::ProgramLock::holdOrExit("Orderwall"));
+        vx::ProgramExit::setHandler({});
+        QCOMPARE(code, int(vx::ExitFatal));
+
+        first.kill();
+        QVERIFY(vx::ProgramLock::holdOrExit("Orderwall").held());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("VX_LOCK_CHILD")) {
+        QCoreApplication app(argc, argv);
+        return child(qgetenv("VX_LOCK_CHILD"));
+    }
+    QCoreApplication app(argc, argv);
+    TestProgramLock t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_programlock.moc"
