@@ -3,6 +3,7 @@
 
 #include "frmmain.h"
 #include "frmupdating.h"
+#include "gridlines.h"
 #include "loyal_fixture.h"
 #include "loyalstate.h"
 
@@ -96,7 +97,9 @@ void TestCollect::collectingTwiceShowsBoth()
     QCOMPARE(w.GridCards->rows(), 3);
     QCOMPARE(w.GridCards->cellText(1, 1), QString("6001"));
     QCOMPARE(w.GridCards->cellText(2, 1), QString("6002"));
-    QCOMPARE(w.CardLines, QStringList({"6001,0825550101,1", "6002,0825550102,1"}));
+    QCOMPARE(w.CardRows->count(), 2);
+    QCOMPARE(w.CardRows->line(0), QString("6001,0825550101,1"));
+    QCOMPARE(w.CardRows->line(1), QString("6002,0825550102,1"));
 }
 
 void TestCollect::nothingToCollect()
@@ -150,10 +153,14 @@ void TestCollect::stationFileLeftWhenMergeFails()
     frmMain w(s);
     w.Form_Load();
     w.cmdCollect_Click();
-    QCOMPARE(int(messages.shown.size()), 1);
-    QVERIFY(messages.shown[0].text.startsWith("Some station files could not be collected and were left on the "
-                                              "stations:\r\nPOS 1: "));
-    QVERIFY(messages.shown[0].text.contains("MASTERCARDS.TXT could not be written."));
+    // The folder cannot be shown either; the card file stays on its station.
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.shown[0].text, QString("The file MASTERCARDS.TXT could not be read. Nothing is uploaded; the file is kept."));
+    QVERIFY(messages.shown[1].text.startsWith("Some station files could not be collected now. Their lines stay on the "
+                                              "stations for a later collection:\r\nPOS 1: "));
+    QVERIFY2(messages.shown[1].text.contains("MASTERCARDS.TXT could not be written: it is not a regular file."),
+             qPrintable(messages.shown[1].text));
+    QVERIFY(!w.cmdUpload->isEnabled());
     QCOMPARE(f.lines("MASTERPOINTS.TXT"), QStringList({"6001,10,S1,2026-12-12,ANN,1,1"}));   // the other file went on
 
     QDir().rmdir(f.folder.file("MASTERCARDS.TXT"));

@@ -4,6 +4,9 @@
 // named in VELTRIX_FAILPOINT.
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -17,6 +20,7 @@ namespace {
 
 const QString Unknown = "7777,3,2,2026-12-10,BOB,2,1";   // card without account (station 1)
 const QString BadPoints = "6001,abc,3,2026-12-10,ANN,1,1";
+const QString EarlierUnknown = "8888,1,0,2026-12-01,DAN,1,2";   // left by an earlier upload
 
 // Two stations with cards and points; customers 500 (card 6001, balance 100) and 501 (6002).
 void stationsFixture(LoyalFolder &f)
@@ -72,22 +76,33 @@ QStringList cards(const LoyalFolder &f)
     return rows;
 }
 
-// Work files that must be gone once everything is posted.
+// Work files that must be gone once everything is posted: claims, journals, files of a batch,
+// moves of lines, merged files, station files, and station claims with lines not yet taken.
 QStringList leftovers(const LoyalFolder &f)
 {
     QStringList found;
     const QDir dir(f.folder.path());
-    for (const QString &name : dir.entryList(QDir::Files)) {
-        if (name.endsWith(".UPLOADING") || name.endsWith(".JOURNAL") || name.startsWith("MASTERCARDS.TXT")
-            || name.startsWith("MASTERPOINTS.TXT") || name == "UNALLOCATEDPOINTSOLD.TXT" || name == "POINTS.TXT"
-            || name == "CARDS.TXT")
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool batchFile = (name.startsWith("MASTERCARDS.") || name.startsWith("MASTERPOINTS."))
+                               && (name.endsWith(".BAD") || name.endsWith(".UNALLOCATED"));
+        if (name.endsWith(".UPLOADING") || name.endsWith(".APPENDING") || name.endsWith(".JOURNAL") || batchFile
+            || name == "MASTERCARDS.TXT" || name == "MASTERPOINTS.TXT" || name == "UNALLOCATEDPOINTSOLD.TXT"
+            || name.endsWith(".tmp"))
             found << name;
     }
+    const QJsonObject record = QJsonDocument::fromJson(f.folder.readBytes("STATIONCLAIMS.JSON")).object();
+    if (record.contains("pending"))
+        found << "STATIONCLAIMS.JSON pending";
+    QHash<QString, qint64> taken;
+    for (const QJsonValue &c : record.value("claims").toArray())
+        taken.insert(QFileInfo(c.toObject().value("claim").toString()).fileName(), qint64(c.toObject().value("taken").toDouble()));
     for (const QString till : {"Till1", "Till2"}) {
-        for (const QString file : {"CARD_REGISTRATION.TXT", "CARD_REGISTRATION.TXT.COLLECTING",
-                                    "Posdata/FinPoints.txt", "Posdata/FinPoints.txt.COLLECTING"}) {
-            if (f.folder.exists(QString("Stations/%1/%2").arg(till, file)))
-                found << QString("%1/%2").arg(till, file);
+        for (const QString &folder : {QString("Stations/%1").arg(till), QString("Stations/%1/Posdata").arg(till)}) {
+            for (const QString &name : QDir(f.folder.file(folder)).entryList(QDir::Files)) {
+                const qint64 size = QFileInfo(f.folder.file(folder + "/" + name)).size();
+                if (!name.endsWith(".COLLECTING") || taken.value(name, -1) != size)
+                    found << folder + "/" + name;
+            }
         }
     }
     return found;
@@ -149,21 +164,29 @@ void TestCrash::collectAndUpload_data()
     QTest::addColumn<QStringList>("kills");
     QTest::newRow("no kill") << QStringList();
     QTest::newRow("station file claimed") << QStringList{"loyaltypush.collect.after-claim"};
-    QTest::newRow("merge journaled") << QStringList{"loyaltypush.collect.after-journal:2"};
-    QTest::newRow("card lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write"};
-    QTest::newRow("points lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write:4"};
-    QTest::newRow("station file removed") << QStringList{"loyaltypush.collect.after-remove:3"};
+    QTest::newRow("card lines appended, not recorded") << QStringList{"loyaltypush.collect.after-append"};
+    QTest::newRow("points lines appended, not recorded") << QStringList{"loyaltypush.collect.after-append:4"};
+    QTest::newRow("points lines recorded") << QStringList{"loyaltypush.collect.after-record:3"};
+    QTest::newRow("appended twice, killed twice")
+        << QStringList{"loyaltypush.collect.after-append:2", "loyaltypush.collect.after-append"};
+    QTest::newRow("cards claimed") << QStringList{"loyaltypush.cards.after-claim"};
     QTest::newRow("cards committed") << QStringList{"loyaltypush.cards.after-commit"};
-    QTest::newRow("bad card lines set aside") << QStringList{"loyaltypush.cards.after-write"};
+    QTest::newRow("card claim removed") << QStringList{"loyaltypush.cards.after-remove"};
+    QTest::newRow("bad card lines being moved") << QStringList{"loyaltypush.append.after-rename"};
+    QTest::newRow("bad card lines copied") << QStringList{"loyaltypush.append.after-copy"};
     QTest::newRow("points claimed") << QStringList{"loyaltypush.points.after-claim"};
-    QTest::newRow("points journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("points journaled") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("points posted, not committed") << QStringList{"loyaltypush.points.before-commit"};
     QTest::newRow("points committed") << QStringList{"loyaltypush.points.after-commit"};
-    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
-    QTest::newRow("claimed batch removed") << QStringList{"loyaltypush.points.after-remove"};
+    QTest::newRow("points claim removed") << QStringList{"loyaltypush.points.after-remove"};
+    QTest::newRow("unallocated lines being moved") << QStringList{"loyaltypush.append.after-rename:2"};
+    QTest::newRow("unallocated lines copied") << QStringList{"loyaltypush.append.after-copy:2"};
+    QTest::newRow("bad points lines copied") << QStringList{"loyaltypush.append.after-copy:3"};
+    QTest::newRow("batch files moved") << QStringList{"loyaltypush.points.after-move"};
     QTest::newRow("journaled, then claimed again")
         << QStringList{"loyaltypush.points.after-journal", "loyaltypush.points.after-claim"};
     QTest::newRow("committed, then killed finishing it at start")
-        << QStringList{"loyaltypush.points.after-commit", "loyaltypush.points.after-write"};
+        << QStringList{"loyaltypush.points.after-commit", "loyaltypush.append.after-rename"};
 }
 
 void TestCrash::collectAndUpload()
@@ -172,6 +195,10 @@ void TestCrash::collectAndUpload()
     LoyalFolder f;
     stationsFixture(f);
     f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106", "6007"});
+    // Lines set aside by earlier uploads: the new ones join them.
+    f.folder.writeLines("MASTERCARDS.BAD.TXT", {"6000"});
+    f.folder.writeLines("MASTERPOINTS.BAD.TXT", {"6000,x"});
+    f.folder.writeLines("UNALLOCATEDPOINTS.TXT", {EarlierUnknown});
     for (const QString &kill : kills) {
         const Run run = runLoyaltypush(f, CollectUploadIfAny, kill);
         QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
@@ -185,9 +212,9 @@ void TestCrash::collectAndUpload()
     QCOMPARE(balance(f, 501), qint64(4));
     QCOMPARE(cards(f), QStringList({"6001|500", "6002|501", "6005|1041", "6006|1042"}));
     QCOMPARE(f.query("Posdata/Accounts.mdb", "SELECT idnum FROM tblNextID").integer("idnum"), qint64(1043));
-    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
-    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
-    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList{"6007,2"});
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({EarlierUnknown, Unknown}));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"6000,x", BadPoints}));
+    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList({"6000", "6007,2"}));
     QCOMPARE(leftovers(f), QStringList());
 }
 
@@ -195,13 +222,15 @@ void TestCrash::reupload_data()
 {
     QTest::addColumn<QStringList>("kills");
     QTest::newRow("no kill") << QStringList();
+    QTest::newRow("old lines being put back at start") << QStringList{"loyaltypush.append.after-rename"};
+    QTest::newRow("old lines copied at start") << QStringList{"loyaltypush.append.after-copy"};
     QTest::newRow("claimed") << QStringList{"loyaltypush.points.after-claim"};
-    QTest::newRow("journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("journaled") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("posted, not committed") << QStringList{"loyaltypush.points.before-commit"};
     QTest::newRow("committed") << QStringList{"loyaltypush.points.after-commit"};
-    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
-    QTest::newRow("old lines put back at start") << QStringList{"loyaltypush.putback.after-write"};
+    QTest::newRow("claim removed") << QStringList{"loyaltypush.points.after-remove"};
     QTest::newRow("claimed twice, old file never overwritten")
-        << QStringList{"loyaltypush.putback.after-journal", "loyaltypush.points.after-claim",
+        << QStringList{"loyaltypush.append.after-rename", "loyaltypush.points.after-claim",
                        "loyaltypush.points.after-claim"};
 }
 
