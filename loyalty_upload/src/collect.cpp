@@ -127,10 +127,19 @@ bool folderReachable(const QString &file)
     return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void waitTick(int ms)
+// Serves events for `ms`, or until `stopped` holds.
+void waitTick(int ms, const std::function<bool()> &stopped)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer poll;
+    if (stopped) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stopped())
+                loop.quit();
+        });
+        poll.start(10);
+    }
     loop.exec();
 }
 
@@ -162,8 +171,7 @@ QStringList RecoverCollection(const QString &appDir)
 }
 
 CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
-                                  const QList<Station> &stations, const std::function<void(int row)> &reading,
-                                  int tickMs)
+                                  const QList<Station> &stations, const CollectHooks &hooks)
 {
     CollectResult result;
     QString problem;
@@ -195,6 +203,8 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         if (c.merged != mergedFile)
             continue;
         ReadFile file(c.path);
+        if (!file.isOpen() && !folderReachable(c.path))
+            continue;   // its station cannot be reached now
         if (!file.isOpen()) {
             result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + file.status().text() + '.');
             continue;
@@ -241,7 +251,9 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
     if (taking.empty())
         return result;
 
-    waitTick(tickMs);
+    waitTick(hooks.tickMs, hooks.stopped);
+    if (hooks.stopped && hooks.stopped())
+        return result;
 
     std::stable_sort(taking.begin(), taking.end(), [&](const Taking &a, const Taking &b) {
         return record.claims[a.index].row < record.claims[b.index].row;
@@ -249,8 +261,8 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
     QList<int> removed;
     for (const Taking &t : taking) {
         Claim &c = record.claims[t.index];
-        if (reading)
-            reading(c.row);
+        if (hooks.reading)
+            hooks.reading(c.row);
         const ReadFile::Look after = t.file.look();
         if (after.size < c.taken) {
             result.errors << stationProblem(c.row, c.path, QStringLiteral("was cut shorter by another program and was "

@@ -32,6 +32,13 @@ struct Station {
     QString folder;       // the station folder as the list gives it
 };
 
+// What the caller sees of a collection and how it can cut it short.
+struct CollectHooks {
+    std::function<void(int row)> reading;   // called before a station's file is read
+    std::function<bool()> stopped;          // true: end the wait and take nothing more
+    int tickMs = StableTickMs;
+};
+
 struct CollectResult {
     int lines = 0;        // lines appended to the merged file
     QStringList errors;   // one per station file not (wholly) collected, and why
@@ -39,11 +46,11 @@ struct CollectResult {
 
 // Collects `stationFile` (below each station folder, "\Posdata\FinPoints.txt") of every
 // station into `mergedFile` (a work file name) in appDir. Each line L becomes L + "," +
-// row; blank lines are dropped. `reading(row)` is called before a station's file is read.
-// Events are served during the tick: the caller keeps them from starting another run.
+// row; blank lines are dropped. Events are served during the tick: the caller keeps them
+// from starting another run. When hooks.stopped() holds after the tick, nothing is taken:
+// what was claimed is taken by the next collection.
 CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
-                                  const QList<Station> &stations, const std::function<void(int row)> &reading = {},
-                                  int tickMs = StableTickMs);
+                                  const QList<Station> &stations, const CollectHooks &hooks = {});
 
 // Cuts back a merged file that a killed collection had begun to append to. Messages for
 // what could not be done (the record cannot be read or written).

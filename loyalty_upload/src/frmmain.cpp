@@ -187,17 +187,22 @@ void frmMain::cbStore_Click()
 
 void frmMain::cmdClose_Click()
 {
-    // While a collection waits for its station files, Exit ends the program there: what
-    // was claimed is taken by the next run.
-    if (Busy)
-        vx::ProgramExit::endProgram(vx::ExitNormal);
+    // While a collection waits for its station files, Exit cuts the wait short and the
+    // program ends there: what was claimed is taken by the next run.
+    if (Busy) {
+        ExitRequested = true;
+        return;
+    }
     close();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    if (Busy)
-        vx::ProgramExit::endProgram(vx::ExitNormal);
+    if (Busy) {
+        ExitRequested = true;
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -210,7 +215,11 @@ void frmMain::cmdCollect_Click()
     ShowUpdating(m_state);
     CollectErrors.clear();
     CopyCardFileAcross();
+    if (ExitRequested)
+        vx::ProgramExit::endProgram(vx::ExitNormal);
     CopyPointsFileAcross();
+    if (ExitRequested)
+        vx::ProgramExit::endProgram(vx::ExitNormal);
     UnreadableWorkFiles.clear();
     CollectData();
     CollectPoints();
@@ -232,9 +241,10 @@ void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, c
             stations.append({i, GridLoc->cellText(i, 3)});
     }
     SetUpdatingInfo(m_state, step);
-    const CollectResult r = CollectStationFiles(m_state.AppDir, stationFile, mergedFile, stations, [&](int row) {
-        SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(row));
-    });
+    CollectHooks hooks;
+    hooks.reading = [&](int row) { SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(row)); };
+    hooks.stopped = [this] { return ExitRequested; };
+    const CollectResult r = CollectStationFiles(m_state.AppDir, stationFile, mergedFile, stations, hooks);
     CollectErrors += r.errors;
 }
 

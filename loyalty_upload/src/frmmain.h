@@ -31,6 +31,7 @@ public:
     bool UnallocatedMode = false;      // the points grid shows UNALLOCATEDPOINTS.TXT
     bool UnallocatedPointsFlag = false;// the last points upload left points unallocated
     bool Busy = false;                 // a collection or upload runs
+    bool ExitRequested = false;        // Exit came while busy: the program ends at the next step
     QStringList UnreadableWorkFiles;   // merged files that existed but could not be read
     bool reportUnreadableWorkFiles();  // says so; true when there were any
     GridLines *CardRows = nullptr;     // the merged lines shown in GridCards

@@ -38,6 +38,14 @@ QStringList claimsIn(const QString &folder)
 
 constexpr int Tick = 100;
 
+CollectHooks ticking(int ms, std::function<void(int)> reading = {})
+{
+    CollectHooks hooks;
+    hooks.tickMs = ms;
+    hooks.reading = std::move(reading);
+    return hooks;
+}
+
 } // namespace
 
 class TestFiles : public QObject {
@@ -48,6 +56,7 @@ private slots:
     void stationsInRowOrder();
     void growingFileTakenToItsLastWholeLine();
     void writerHoldingFileOpen();
+    void writerPausingWithFileOpen();
     void othersClaimsUntouched();
     void notRegularStationFile();
     void failedMergeKeepsEveryLine();
@@ -104,7 +113,7 @@ void TestFiles::collectStationFile()
         f.writeLines("MASTERCARDS.TXT", before);
     const QList<Station> stations{{row, f.file("Till1")}};
 
-    CollectResult r = CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, {}, Tick);
+    CollectResult r = CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(r.lines, count);
     if (after.isEmpty())
@@ -116,7 +125,7 @@ void TestFiles::collectStationFile()
 
     // The POS starts a new file; the next collection takes it and removes the old claim.
     f.writeBytes("Till1/CARD_REGISTRATION.TXT", "7001,0825550201\r\n");
-    r = CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, {}, Tick);
+    r = CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(r.lines, 1);
     QCOMPARE(f.readBytes("MASTERCARDS.TXT"), linesOf(after + QStringList{"7001,0825550201," + QString::number(row)}));
@@ -134,7 +143,7 @@ void TestFiles::stationsInRowOrder()
     stations.append({3, f.file("Gone")});   // an unreachable station is passed over
     QList<int> read;
     const CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations,
-                                                [&](int row) { read << row; }, Tick);
+                                                ticking(Tick, [&](int row) { read << row; }));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(read, QList<int>({1, 2, 4}));
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6002,1,2", "6004,1,4"}));
@@ -155,15 +164,15 @@ void TestFiles::growingFileTakenToItsLastWholeLine()
         QVERIFY(claim.open(QIODevice::Append));
         claim.write("3\r\n6004,4\r\n");
     });
-    CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, Tick);
+    CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6002,2,1"}));
 
-    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, Tick);
+    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6002,2,1", "6003,3,1", "6004,4,1"}));
     QCOMPARE(claimsIn(folder).size(), 1);   // kept: its writer may still hold it
-    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, Tick);
+    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
     QCOMPARE(r.lines, 0);
     QVERIFY(claimsIn(folder).isEmpty());    // unchanged since it was taken whole
 }
@@ -193,12 +202,12 @@ void TestFiles::writerHoldingFileOpen()
     QStringList errors;
     int collections = 0;
     while (!done) {
-        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, 20).errors;
+        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(20)).errors;
         ++collections;
     }
     writer.join();
     for (int i = 0; i < 3; ++i)
-        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, 20).errors;
+        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(20)).errors;
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     QVERIFY(collections > 1);
 
@@ -211,6 +220,29 @@ void TestFiles::writerHoldingFileOpen()
     QVERIFY(!f.exists("Till1/Posdata/FinPoints.txt"));
 }
 
+// A writer that holds the file open, pauses longer than a tick and writes again: the lines
+// written after a collection took the file whole are collected by the next one.
+void TestFiles::writerPausingWithFileOpen()
+{
+    vx::test::ProgramFolder f;
+    QDir().mkpath(f.file("Till1/Posdata"));
+    const int fd = ::open(QFile::encodeName(f.file("Till1/Posdata/FinPoints.txt")).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const auto write = [&](const QByteArray &bytes) { return ::write(fd, bytes.constData(), size_t(bytes.size())); };
+    const QList<Station> stations{{1, f.file("Till1")}};
+    QCOMPARE(write("6001,1\r\n"), 8);
+    QVERIFY(CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick)).errors.isEmpty());
+    QCOMPARE(write("6001,2\r\n"), 8);
+    QVERIFY(CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick)).errors.isEmpty());
+    QCOMPARE(write("6001,3\r\n"), 8);
+    ::close(fd);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick)).errors.isEmpty());
+    QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6001,2,1", "6001,3,1"}));
+    QVERIFY(claimsIn(f.file("Till1/Posdata")).isEmpty());
+}
+
 // Claims this program folder did not make (another copy's, on another program folder) are
 // left alone.
 void TestFiles::othersClaimsUntouched()
@@ -220,7 +252,7 @@ void TestFiles::othersClaimsUntouched()
     f.writeLines("Till1/CARD_REGISTRATION.TXT", {"6001,1"});
     const QList<Station> stations{{1, f.file("Till1")}};
     for (int i = 0; i < 3; ++i)
-        QVERIFY(CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, {}, Tick).errors.isEmpty());
+        QVERIFY(CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, ticking(Tick)).errors.isEmpty());
     QCOMPARE(f.readBytes("MASTERCARDS.TXT"), linesOf({"6001,1,1"}));
     QCOMPARE(f.readBytes("Till1/CARD_REGISTRATION.TXT.20261212-OTHER.COLLECTING"), linesOf({"9001,1"}));
 }
@@ -234,7 +266,7 @@ void TestFiles::notRegularStationFile()
     QVERIFY(::mkfifo(QFile::encodeName(f.file("Till1/Posdata/FinPoints.txt")).constData(), 0644) == 0);
     const QList<Station> stations{{1, f.file("Till1")}};
     for (const auto &[file, merged] : {std::pair{StationCardFile, MasterCards}, std::pair{StationPointsFile, MasterPoints}}) {
-        const CollectResult r = CollectStationFiles(f.path(), file, merged, stations, {}, Tick);
+        const CollectResult r = CollectStationFiles(f.path(), file, merged, stations, ticking(Tick));
         QCOMPARE(r.errors.size(), 1);
         QVERIFY2(r.errors[0].startsWith("POS 1: ") && r.errors[0].endsWith("is not a regular file and was left as it is."),
                  qPrintable(r.errors[0]));
@@ -250,7 +282,7 @@ void TestFiles::failedMergeKeepsEveryLine()
     f.writeLines("Till1/Posdata/FinPoints.txt", {"6001,10,S1,2026-12-12,ANN,1"});
     QDir().mkpath(f.file("MASTERPOINTS.TXT"));   // a folder in the way: the merge cannot be written
     const QList<Station> stations{{1, f.file("Till1")}};
-    CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, Tick);
+    CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
     QCOMPARE(r.errors.size(), 1);
     QVERIFY2(r.errors[0].contains("MASTERPOINTS.TXT could not be written"), qPrintable(r.errors[0]));
     QCOMPARE(r.lines, 0);
@@ -260,7 +292,7 @@ void TestFiles::failedMergeKeepsEveryLine()
     // The POS goes on writing; the next collection gathers both.
     f.writeLines("Till1/Posdata/FinPoints.txt", {"6002,5,S2,2026-12-12,BOB,1"});
     QDir().rmdir(f.file("MASTERPOINTS.TXT"));
-    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, {}, Tick);
+    r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(r.lines, 2);
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"),
