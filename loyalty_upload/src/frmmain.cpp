@@ -34,9 +34,7 @@ vx::Button *makeButton(QWidget *parent, const QString &name, const QString &capt
 QLabel *makeCaptionBar(QWidget *parent, const QString &caption, int left, int top, int width)
 {
     auto *l = new QLabel(caption, parent);
-    QFont font(QStringLiteral("Arial"), 12);
-    font.setBold(true);
-    l->setFont(font);
+    l->setFont(vx::pointFont(QStringLiteral("Arial"), 12, true));
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
     l->setStyleSheet(QStringLiteral("background-color: #404040; color: white;"));
@@ -64,7 +62,7 @@ frmMain::frmMain(LoyalState &state, QWidget *parent) : QWidget(parent), m_state(
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Collect and Upload Points data"));
     resize(vx::twips(14955), vx::twips(9135));
-    setFont(QFont(QStringLiteral("Arial"), 9));
+    setFont(vx::pointFont(QStringLiteral("Arial"), 9));
 
     auto *bar = new QWidget(this);
     bar->setGeometry(vx::twipsRect(0, 0, 14955, 735));
