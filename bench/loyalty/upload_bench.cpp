@@ -2,7 +2,6 @@
 // (400 customers, a few unknown cards): "Collect Data", then "Upload Data", clicked by the
 // robot. Reported: the time of each step (from the robot's marks) and the program's peak
 // resident memory.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
@@ -121,13 +120,4 @@ BENCHMARK(BM_CollectAndUpload)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -42,6 +42,16 @@ void fourStations(const LoyalFolder &f)
     }
 }
 
+// The lines of fourStations in the merged files, each once.
+void checkFourStationsMerged(const LoyalFolder &f)
+{
+    QCOMPARE(f.lines("MASTERCARDS.TXT"),
+             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
+    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
+             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
+                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+}
+
 } // namespace
 
 void TestCollect::activeStationsByRow()
@@ -54,11 +64,7 @@ void TestCollect::activeStationsByRow()
     w.Form_Load();
     w.cmdCollect_Click();
     QVERIFY(messages.shown.empty());
-    QCOMPARE(f.lines("MASTERCARDS.TXT"),
-             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
-    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
-             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
-                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+    checkFourStationsMerged(f);
     for (int id : {1, 2, 4}) {
         QVERIFY(!f.folder.exists(QString("Stations/Till%1/CARD_REGISTRATION.TXT").arg(id)));
         QVERIFY(!f.folder.exists(QString("Stations/Till%1/Posdata/FinPoints.txt").arg(id)));
@@ -274,11 +280,7 @@ void TestCollect::oneRunAtATime()
     QCOMPARE(clicked, 1);
     QVERIFY(!w.Busy);
     QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
-    QCOMPARE(f.lines("MASTERCARDS.TXT"),
-             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
-    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
-             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
-                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+    checkFourStationsMerged(f);
     QVERIFY(!w.UnallocatedMode);
     QCOMPARE(f.query("Posdata/AccountTrans.mdb", "SELECT COUNT(*) AS n FROM tblTransaction").integer("n"), qint64(0));
 }
@@ -309,11 +311,7 @@ void TestCollect::exitWhileWaitingForStations()
     w.Form_Load();
     w.cmdCollect_Click();
     QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
-    QCOMPARE(f.lines("MASTERCARDS.TXT"),
-             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
-    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
-             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
-                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+    checkFourStationsMerged(f);
 }
 
 void TestCollect::progressWindow()
