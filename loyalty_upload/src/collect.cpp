@@ -312,9 +312,14 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         c.taken = end;
         Status recorded = read && written ? saveRecord(appDir, record) : Status{};
         if (!read || !written || !recorded) {
-            // Its lines stay in the claim; the merged file goes back to what it was.
-            truncateFile(merged, mergedSize);
+            // Its lines stay in the claim; the merged file goes back to what it was. When it
+            // cannot, the record on disk still notes the size: the next run cuts it back.
             c.taken = takenFrom;
+            if (const Status cut = truncateFile(merged, mergedSize); !cut) {
+                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
+                                                                  + FileProblem(mergedFile, QStringLiteral("could not be put right"), cut));
+                return result;
+            }
             if (!read)
                 result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + read.text() + '.');
             else if (!written)

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +57,7 @@ private slots:
     void collectStationFile();
     void stationsInRowOrder();
     void growingFileTakenToItsLastWholeLine();
+    void writerHoldingFileOpen_data();
     void writerHoldingFileOpen();
     void writerPausingWithFileOpen();
     void othersClaimsUntouched();
@@ -177,45 +180,85 @@ void TestFiles::growingFileTakenToItsLastWholeLine()
     QVERIFY(claimsIn(folder).isEmpty());    // unchanged since it was taken whole
 }
 
-// A writer holding the station file open goes on appending to the claimed file while
-// collections run: every line reaches the merged file once, in order.
+// The POS writing while collections run, holding its file open or opening it for each line,
+// with one program folder collecting or two taking turns: every line reaches a merged file
+// once, in order.
+void TestFiles::writerHoldingFileOpen_data()
+{
+    QTest::addColumn<bool>("holdsOpen");
+    QTest::addColumn<int>("collectors");
+    QTest::newRow("held open") << true << 1;
+    QTest::newRow("opened for each line") << false << 1;
+    QTest::newRow("held open, two program folders") << true << 2;
+    QTest::newRow("opened for each line, two program folders") << false << 2;
+}
+
 void TestFiles::writerHoldingFileOpen()
 {
+    QFETCH(bool, holdsOpen);
+    QFETCH(int, collectors);
     vx::test::ProgramFolder f;
+    QTemporaryDir other;
+    const QStringList folders = QStringList{f.path(), other.path()}.mid(0, collectors);
     QDir().mkpath(f.file("Till1/Posdata"));
-    const QString station = f.file("Till1/Posdata/FinPoints.txt");
-    constexpr int Lines = 30000;
+    const QByteArray station = QFile::encodeName(f.file("Till1/Posdata/FinPoints.txt"));
+    constexpr int Lines = 20000;
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        const int fd = ::open(QFile::encodeName(station).constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        const auto open = [&] { return ::open(station.constData(), O_WRONLY | O_APPEND | O_CREAT, 0644); };
+        int fd = open();
         for (int i = 1; i <= Lines; ++i) {
+            if (!holdsOpen && i > 1)
+                fd = open();
             const QByteArray line = "6001," + QByteArray::number(i) + ",S,2026-12-12,ANN,1\r\n";
             if (::write(fd, line.constData(), size_t(line.size())) != line.size())
                 break;
+            if (!holdsOpen)
+                ::close(fd);
             if (i % 50 == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        ::close(fd);
+        if (holdsOpen)
+            ::close(fd);
         done = true;
     });
     const QList<Station> stations{{1, f.file("Till1")}};
     QStringList errors;
     int collections = 0;
-    while (!done) {
-        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(20)).errors;
-        ++collections;
-    }
+    while (!done)
+        errors += CollectStationFiles(folders[collections++ % collectors], StationPointsFile, MasterPoints, stations,
+                                      ticking(20)).errors;
     writer.join();
-    for (int i = 0; i < 3; ++i)
-        errors += CollectStationFiles(f.path(), StationPointsFile, MasterPoints, stations, ticking(20)).errors;
+    for (int i = 0; i < 3; ++i) {
+        for (const QString &folder : folders)
+            errors += CollectStationFiles(folder, StationPointsFile, MasterPoints, stations, ticking(20)).errors;
+    }
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-    QVERIFY(collections > 1);
+    QVERIFY(collections > collectors);
 
-    QByteArray expected;
-    for (int i = 1; i <= Lines; ++i)
-        expected += "6001," + QByteArray::number(i) + ",S,2026-12-12,ANN,1,1\r\n";
-    QCOMPARE(f.readBytes("MASTERPOINTS.TXT").size(), expected.size());
-    QVERIFY(f.readBytes("MASTERPOINTS.TXT") == expected);
+    // Each merged file in order; together every line once.
+    QList<int> numbers;
+    for (const QString &folder : folders) {
+        QFile merged(folder + "/MASTERPOINTS.TXT");
+        if (!merged.exists())
+            continue;   // the other program folder took every claim
+        QVERIFY(merged.open(QIODevice::ReadOnly));
+        int last = 0;
+        for (const QByteArray &line : merged.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QVERIFY2(line.startsWith("6001,") && line.endsWith(",S,2026-12-12,ANN,1,1\r"), line.constData());
+            const int n = line.split(',')[1].toInt();
+            QVERIFY(n > last);
+            last = n;
+            numbers << n;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers.size(), Lines);
+    QCOMPARE(numbers.first(), 1);
+    QCOMPARE(numbers.last(), Lines);
+    QCOMPARE(int(std::unique(numbers.begin(), numbers.end()) - numbers.begin()), Lines);
     QVERIFY(claimsIn(f.file("Till1/Posdata")).isEmpty());
     QVERIFY(!f.exists("Till1/Posdata/FinPoints.txt"));
 }
