@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <vx/database.h>
+#include <vx/smalldisk.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
 
@@ -63,6 +64,7 @@ private slots:
     void othersClaimsUntouched();
     void notRegularStationFile();
     void failedMergeKeepsEveryLine();
+    void fullDiskKeepsTheClaim();
     void appendOnceFinishedAfterKill_data();
     void appendOnceFinishedAfterKill();
     void putBack_data();
@@ -340,6 +342,41 @@ void TestFiles::failedMergeKeepsEveryLine()
     QCOMPARE(r.lines, 2);
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"),
              QByteArray("6001,10,S1,2026-12-12,ANN,1,1\r\n6002,5,S2,2026-12-12,BOB,1,1\r\n"));
+}
+
+// A merged file that runs out of space is cut back; the claim keeps its lines until the
+// disk has room again.
+void TestFiles::fullDiskKeepsTheClaim()
+{
+    vx::test::SmallDisk disk(1024 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    QFile ballast(disk.path() + "/ballast");
+    QVERIFY(ballast.open(QIODevice::WriteOnly));
+    QVERIFY(ballast.write(QByteArray(700 * 1024, 'x')) == 700 * 1024);
+    ballast.close();
+    vx::test::ProgramFolder f;
+    QByteArray bytes;
+    QStringList expected;
+    for (int i = 1; bytes.size() < 600 * 1024; ++i) {
+        bytes += "6001," + QByteArray::number(i) + ",S,2026-12-12,ANN,1\r\n";
+        expected << QString("6001,%1,S,2026-12-12,ANN,1,1").arg(i);
+    }
+    f.writeBytes("Till1/Posdata/FinPoints.txt", bytes);
+    const QList<Station> stations{{1, f.file("Till1")}};
+
+    CollectResult r = CollectStationFiles(disk.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors[0].contains("MASTERPOINTS.TXT could not be written: the disk is full"), qPrintable(r.errors[0]));
+    QCOMPARE(QFileInfo(disk.path() + "/MASTERPOINTS.TXT").size(), 0);
+    QCOMPARE(claimsIn(f.file("Till1/Posdata")).size(), 1);
+
+    QVERIFY(ballast.remove());
+    r = CollectStationFiles(disk.path(), StationPointsFile, MasterPoints, stations, ticking(Tick));
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QFile merged(disk.path() + "/MASTERPOINTS.TXT");
+    QVERIFY(merged.open(QIODevice::ReadOnly));
+    QCOMPARE(merged.readAll(), linesOf(expected));
 }
 
 // Whatever a kill left of a move of lines, finishing it gives the target its own lines and
