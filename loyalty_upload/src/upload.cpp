@@ -127,8 +127,8 @@ QString cardKey(const QString &card)
 }
 
 // Rows handed to the database a thousand at a time, as one JSON array bound to one statement
-// ("INSERT ... SELECT ... FROM json_each(?)"): the rows go in in their order, each value
-// converted by the database as a quoted literal would be.
+// ("INSERT ... SELECT ... FROM json_each(?)"): the rows go in in their order, numbers as
+// numbers and texts as texts, as bound values would.
 class RowInserter {
 public:
     RowInserter(vx::db::Connection &cn, const QString &table, const QStringList &columns) : m_cn(cn)
@@ -318,12 +318,14 @@ Status writeJournal(const QString &appDir, const Journal &j)
     return vx::files::writeFile(workPath(appDir, PointsBatchJournal), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-std::optional<Journal> readJournal(const QString &appDir, Status *status)
+// The journal; none, with the reason in *problem, when it cannot be read or is not one.
+std::optional<Journal> readJournal(const QString &appDir, QString *problem)
 {
     const vx::files::ReadResult read = vx::files::readFile(workPath(appDir, PointsBatchJournal), 64 * 1024);
-    *status = read.status;
-    if (!read)
+    if (!read) {
+        *problem = FileProblem(PointsBatchJournal, QStringLiteral("could not be read"), read.status);
         return std::nullopt;
+    }
     const QJsonObject o = QJsonDocument::fromJson(read.bytes).object();
     Journal j{o.value(QStringLiteral("batch")).toString(), o.value(QStringLiteral("claim")).toString(),
               o.value(QStringLiteral("source")).toString()};
@@ -333,7 +335,7 @@ std::optional<Journal> readJournal(const QString &appDir, Status *status)
                && name != QLatin1String(".");
     };
     if (j.batch.isEmpty() || !plain(j.claim) || !plain(j.source)) {
-        *status = {Failure::NotRegular, 0};
+        *problem = QStringLiteral("%1 could not be read: it does not name a batch and its files.").arg(PointsBatchJournal);
         return std::nullopt;
     }
     return j;
@@ -466,10 +468,10 @@ bool RecoverUploads(LoyalState &state, vx::db::Connection *trans, QStringList *p
             *problems += found;
             return false;
         }
-        Status read;
-        const std::optional<Journal> j = readJournal(dir, &read);
+        QString problem;
+        const std::optional<Journal> j = readJournal(dir, &problem);
         if (!j) {
-            found << FileProblem(PointsBatchJournal, QStringLiteral("could not be read"), read);
+            found << problem;
         } else {
             const vx::ImportRecord batches(vx::ImportRecord::LoyaltyBatch);
             found += batches.isRecorded(*trans, j->batch) ? finishPointsBatch(dir, *j) : undoPointsBatch(dir, *j);
