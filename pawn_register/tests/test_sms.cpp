@@ -3,6 +3,7 @@
 
 #include "frmsms.h"
 
+#include <QUrlQuery>
 #include <vx/closedport.h>
 #include <vx/httpservice.h>
 #include <vx/messages.h>
@@ -64,6 +65,8 @@ private slots:
     void typedMessageIsLimited();
     void sends_data();
     void sends();
+    void numberIsEncoded_data();
+    void numberIsEncoded();
     void emptyNumberSendsNothing();
     void gatewayDown();
     void secondSendHidesFirstResult();
@@ -212,6 +215,30 @@ void TestSms::sends()
     QVERIFY(f.messages.shown.empty());
     QVERIFY(f.form.cmdSend->isEnabled());
     QVERIFY(f.form.cmdClose->isEnabled());
+}
+
+void TestSms::numberIsEncoded_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QByteArray>("wireNumber");
+    QTest::newRow("plus and blanks") << QStringLiteral("+27 82 555 0101") << QByteArray("%2B27+82+555+0101");
+    QTest::newRow("query characters") << QStringLiteral("082&x=1#") << QByteArray("082%26x%3D1%23");
+    QTest::newRow("digits") << QStringLiteral("0821234567") << QByteArray("0821234567");
+}
+
+// The number arrives as typed: "+" is not read as a blank and "&" starts no parameter.
+void TestSms::numberIsEncoded()
+{
+    QFETCH(QString, number);
+    QFETCH(QByteArray, wireNumber);
+    Fixture f;
+    f.fill(QStringLiteral("Hi"), number);
+    f.form.cmdSend->performClick();
+    QCOMPARE(f.gateway.requestLines(), QList<QByteArray>{f.expectedLine("Hi", wireNumber)});
+    // As the gateway reads a query: "+" is a blank, then the escapes.
+    const QUrlQuery query(QUrl(QString::fromLatin1(f.gateway.requests.value(0).target)));
+    QByteArray value = query.queryItemValue(QStringLiteral("mobile"), QUrl::FullyEncoded).toLatin1();
+    QCOMPARE(QUrl::fromPercentEncoding(value.replace('+', ' ')), number);
 }
 
 void TestSms::emptyNumberSendsNothing()

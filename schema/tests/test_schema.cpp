@@ -111,7 +111,7 @@ void TestSchema::createsTheTables_data()
     QTest::addColumn<QStringList>("tables");
     const QStringList sales{"tblSalesCashier", "tblSalesFinancial", "tblVoid", "tblWastage"};
     QTest::newRow("KDS") << "KDS" << QStringList{"tblImportedFile", "tblOrder", "tblOrderItems"};
-    QTest::newRow("PAWNDATA") << "PAWNDATA" << QStringList{"tblNumber", "tblSummary"};
+    QTest::newRow("PAWNDATA") << "PAWNDATA" << QStringList{"tblAccountSalesLine", "tblNumber", "tblSummary"};
     QTest::newRow("Accounts") << "Accounts" << QStringList{"tblAccountDetail", "tblNextID"};
     QTest::newRow("AccountTrans") << "AccountTrans" << QStringList{"tblLoyaltyBatch", "tblTransaction"};
     QTest::newRow("Setup") << "Setup" << QStringList{"tblLocations"};
