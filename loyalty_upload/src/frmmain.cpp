@@ -1,17 +1,21 @@
 #include "frmmain.h"
 
+#include "collect.h"
 #include "frmupdating.h"
+#include "gridlines.h"
 #include "loyalstate.h"
 #include "loyaltyfiles.h"
 #include "mdmain.h"
 #include "mdopendatabase.h"
 #include "upload.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <vx/formkit.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/programexit.h>
 #include <vx/twips.h>
 
 namespace loyal {
@@ -30,9 +34,7 @@ vx::Button *makeButton(QWidget *parent, const QString &name, const QString &capt
 QLabel *makeCaptionBar(QWidget *parent, const QString &caption, int left, int top, int width)
 {
     auto *l = new QLabel(caption, parent);
-    QFont font(QStringLiteral("Arial"), 12);
-    font.setBold(true);
-    l->setFont(font);
+    l->setFont(vx::pointFont(QStringLiteral("Arial"), 12, true));
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
     l->setStyleSheet(QStringLiteral("background-color: #404040; color: white;"));
@@ -60,7 +62,7 @@ frmMain::frmMain(LoyalState &state, QWidget *parent) : QWidget(parent), m_state(
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Collect and Upload Points data"));
     resize(vx::twips(14955), vx::twips(9135));
-    setFont(QFont(QStringLiteral("Arial"), 9));
+    setFont(vx::pointFont(QStringLiteral("Arial"), 9));
 
     auto *bar = new QWidget(this);
     bar->setGeometry(vx::twipsRect(0, 0, 14955, 735));
@@ -74,11 +76,12 @@ frmMain::frmMain(LoyalState &state, QWidget *parent) : QWidget(parent), m_state(
     cmdUnallocPoints->setEnabled(false);
     cmdClose = makeButton(bar, QStringLiteral("cmdClose"), QStringLiteral("Exit"), 6120);
     auto *lblStore = new QLabel(QStringLiteral("Store"), bar);
-    lblStore->setFont(QFont(QStringLiteral("Arial"), 9.75));
+    lblStore->setObjectName(QStringLiteral("lblStore"));
+    lblStore->setFont(vx::pointFont(QStringLiteral("Arial"), 9.75));
     lblStore->setGeometry(vx::twipsRect(9405, 225, 600, 300));
     cbStore = new QComboBox(bar);
     cbStore->setObjectName(QStringLiteral("cbStore"));
-    cbStore->setFont(QFont(QStringLiteral("Arial"), 9.75));
+    cbStore->setFont(vx::pointFont(QStringLiteral("Arial"), 9.75));
     cbStore->setGeometry(vx::twipsRect(10080, 180, 2940, 375));
 
     makeCaptionBar(this, QStringLiteral("Pos Locations"), 135, 720, 14460);
@@ -91,6 +94,14 @@ frmMain::frmMain(LoyalState &state, QWidget *parent) : QWidget(parent), m_state(
     makeCaptionBar(this, QStringLiteral("Card Sales"), 7155, 3195, 7440);
     GridPoints = makeGrid(this, QStringLiteral("GridPoints"), 7155, 3690, 7440, 6675 - 1230, 9, 9);
     GridPoints->hide();
+    CardRows = new GridLines(GridCards, [](vx::Grid &grid, int row, const QString &line) {
+        const QStringList f = SplitFields(line);
+        grid.setRowTexts(row, 1, {f.value(0), f.value(1), f.value(2)});
+    });
+    PointRows = new GridLines(GridPoints, [](vx::Grid &grid, int row, const QString &line) {
+        const QStringList f = SplitFields(line);
+        grid.setRowTexts(row, 1, {f.value(0), f.value(1), f.value(2), f.value(3), f.value(4), f.value(5), line});
+    });
 
     connect(cmdCollect, &vx::Button::Click, this, &frmMain::cmdCollect_Click);
     connect(cmdUpload, &vx::Button::Click, this, &frmMain::cmdUpload_Click);
@@ -109,8 +120,7 @@ void frmMain::Form_Load()
     GetLocs();
     // Finish what a killed run left before anything reads the work files.
     RecoverAtStart(m_state);
-    if (vx::paths::fileExists(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPoints))
-        || HoldsLines(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + UnallocatedPointsOld)))
+    if (entryExists(workPath(m_state.AppDir, UnallocatedPoints)) || fileSize(workPath(m_state.AppDir, UnallocatedPointsOld)) != 0)
         cmdUnallocPoints->setEnabled(true);
     Loading = false;
 }
@@ -169,21 +179,45 @@ void frmMain::GetLocs()
 
 void frmMain::cbStore_Click()
 {
-    if (!Loading)
+    if (!Loading && !Busy)
         GetLocs();
 }
 
 void frmMain::cmdClose_Click()
 {
+    // While a collection waits for its station files, Exit cuts the wait short and the
+    // program ends there: what was claimed is taken by the next run.
+    if (Busy) {
+        ExitRequested = true;
+        return;
+    }
     close();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (Busy) {
+        ExitRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void frmMain::cmdCollect_Click()
 {
+    // One run at a time: the collection serves events while it waits for station files.
+    if (Busy)
+        return;
+    const BusyScope busy(*this);
     ShowUpdating(m_state);
     CollectErrors.clear();
     CopyCardFileAcross();
+    if (ExitRequested)
+        vx::ProgramExit::endProgram(vx::ExitNormal);
     CopyPointsFileAcross();
+    if (ExitRequested)
+        vx::ProgramExit::endProgram(vx::ExitNormal);
     UnreadableWorkFiles.clear();
     CollectData();
     CollectPoints();
@@ -191,41 +225,48 @@ void frmMain::cmdCollect_Click()
         cmdUpload->setEnabled(true);
     UnloadUpdating(m_state);
     if (!CollectErrors.isEmpty())
-        vx::MessageService::msgBox(QStringLiteral("Some station files could not be collected and were left on the "
-                                                  "stations:\r\n")
+        vx::MessageService::msgBox(QStringLiteral("Some station files could not be collected now. Their lines stay on "
+                                                  "the stations for a later collection:\r\n")
                                        + CollectErrors.join(QStringLiteral("\r\n")),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
 }
 
-void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, const QString &localCopy,
-                              const QString &mergedFile)
+void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, const QString &mergedFile)
 {
+    QList<Station> stations;
     for (int i = 1; i < GridLoc->rows(); ++i) {
-        if (GridLoc->cellText(i, 4) != QLatin1String("Active"))
-            continue;
-        SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(i));
-        const QString folder = GridLoc->cellText(i, 3);
-        // A station without a reachable folder is passed over.
-        if (folder.trimmed().isEmpty() || !vx::paths::dirExists(folder))
-            continue;
-        const CollectResult r = CollectStationFile(vx::paths::join(folder, stationFile),
-                                                   vx::paths::join(m_state.AppDir, QLatin1Char('\\') + localCopy),
-                                                   vx::paths::join(m_state.AppDir, QLatin1Char('\\') + mergedFile), i);
-        if (!r.error.isEmpty())
-            CollectErrors << QStringLiteral("POS %1: %2").arg(i).arg(r.error);
+        if (GridLoc->cellText(i, 4) == QLatin1String("Active"))
+            stations.append({i, GridLoc->cellText(i, 3)});
     }
+    SetUpdatingInfo(m_state, step);
+    CollectHooks hooks;
+    hooks.reading = [&](int row) { SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(row)); };
+    hooks.stopped = [this] { return ExitRequested; };
+    const CollectResult r = CollectStationFiles(m_state.AppDir, stationFile, mergedFile, stations, hooks);
+    CollectErrors += r.errors;
 }
 
 void frmMain::CopyCardFileAcross()
 {
     GridCards->setRows(1);
-    copyFilesAcross(QStringLiteral("Collecting Files..."), StationCardFile, CardsCopy, MasterCards);
+    copyFilesAcross(QStringLiteral("Collecting Files..."), StationCardFile, MasterCards);
 }
 
 void frmMain::CopyPointsFileAcross()
 {
     GridCards->setRows(1);
-    copyFilesAcross(QStringLiteral("Collecting Points Files..."), StationPointsFile, PointsCopy, MasterPoints);
+    copyFilesAcross(QStringLiteral("Collecting Points Files..."), StationPointsFile, MasterPoints);
+}
+
+bool frmMain::readWorkFile(const QString &name, GridLines &rows)
+{
+    const vx::files::Status read = forEachLine(workPath(m_state.AppDir, name), [&](const QByteArray &line) {
+        rows.append(line);
+        return true;
+    });
+    if (!read)
+        UnreadableWorkFiles << name;
+    return read.ok();
 }
 
 void frmMain::CollectData()
@@ -233,16 +274,9 @@ void frmMain::CollectData()
     GridCards->setRows(1);
     SetUpdatingInfo(m_state, QStringLiteral("Collecting Card Data"));
     GridCards->setAutoRedraw(false);
-    bool readable = true;
-    CardLines = ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + MasterCards), &readable);
-    if (!readable)
-        UnreadableWorkFiles << MasterCards;
-    GridCards->setRows(int(CardLines.size()) + 1);
-    for (int r = 0; r < CardLines.size(); ++r) {
-        const QStringList f = SplitFields(CardLines[r]);
-        for (int c = 0; c < 3; ++c)
-            GridCards->setCellText(r + 1, c + 1, f.value(c));
-    }
+    CardRows->clear();
+    readWorkFile(MasterCards, *CardRows);
+    CardRows->show();
     GridCards->setColumnWidthUnits(1, 160);
     GridCards->setColumnWidthUnits(2, 160);
     GridCards->setCellText(0, 1, QStringLiteral("Card Number"));
@@ -259,24 +293,15 @@ void frmMain::CollectPoints()
     SetUpdatingInfo(m_state, QStringLiteral("Collecting Point Data"));
     GridPoints->setAutoRedraw(false);
     // In unallocated mode lines an interrupted re-upload left in UNALLOCATEDPOINTSOLD.TXT
-    // come first: they are posted with the others.
-    QStringList files{MasterPoints};
-    if (UnallocatedMode)
-        files = QStringList{UnallocatedPointsOld, UnallocatedPoints};
-    QStringList lines;
-    for (const QString &file : files) {
-        bool readable = true;
-        lines += ReadWorkFile(vx::paths::join(m_state.AppDir, QLatin1Char('\\') + file), &readable);
-        if (!readable)
-            UnreadableWorkFiles << file;
+    // come first: they are put back in front of the others before the upload.
+    PointRows->clear();
+    if (UnallocatedMode) {
+        readWorkFile(UnallocatedPointsOld, *PointRows);
+        readWorkFile(UnallocatedPoints, *PointRows);
+    } else {
+        readWorkFile(MasterPoints, *PointRows);
     }
-    GridPoints->setRows(int(lines.size()) + 1);
-    for (int r = 0; r < lines.size(); ++r) {
-        const QStringList f = SplitFields(lines[r]);
-        for (int c = 0; c < 6; ++c)
-            GridPoints->setCellText(r + 1, c + 1, f.value(c));
-        GridPoints->setCellText(r + 1, 7, lines[r]);
-    }
+    PointRows->show();
     GridPoints->setColumnWidthUnits(1, 120);
     GridPoints->setColumnWidthUnits(7, 0);
     const QStringList captions{QStringLiteral("Card Number"), QStringLiteral("Points"), QStringLiteral("Sale ID"),
@@ -291,6 +316,9 @@ void frmMain::CollectPoints()
 
 void frmMain::cmdUnallocPoints_Click()
 {
+    if (Busy)
+        return;
+    const BusyScope busy(*this);
     UnallocatedMode = true;
     UnreadableWorkFiles.clear();
     CollectPoints();
@@ -311,6 +339,9 @@ bool frmMain::reportUnreadableWorkFiles()
 
 void frmMain::cmdUpload_Click()
 {
+    if (Busy)
+        return;
+    const BusyScope busy(*this);
     UploadData();
     cmdUpload->setEnabled(false);
     UnallocatedMode = false;

@@ -11,6 +11,8 @@ namespace loyal {
 
 struct LoyalState;
 
+class GridLines;
+
 class frmMain : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +30,12 @@ public:
     bool Loading = false;              // Form_Load is running
     bool UnallocatedMode = false;      // the points grid shows UNALLOCATEDPOINTS.TXT
     bool UnallocatedPointsFlag = false;// the last points upload left points unallocated
+    bool Busy = false;                 // a collection or upload runs
+    bool ExitRequested = false;        // Exit came while busy: the program ends at the next step
     QStringList UnreadableWorkFiles;   // merged files that existed but could not be read
     bool reportUnreadableWorkFiles();  // says so; true when there were any
-    QStringList CardLines;             // the merged card lines shown in GridCards, in order
+    GridLines *CardRows = nullptr;     // the merged lines shown in GridCards
+    GridLines *PointRows = nullptr;    // ... and in GridPoints
 
     void Form_Load();
     void getStores();
@@ -49,13 +54,30 @@ public:
     void UploadCards();
     void UploadPoints();
 
-    // Messages of the last collection about station files left on their stations.
+    // Messages of the last collection about station files not (wholly) collected.
     QStringList CollectErrors;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    struct BusyScope {
+        explicit BusyScope(frmMain &f) : form(f)
+        {
+            form.Busy = true;
+            form.cbStore->setEnabled(false);
+        }
+        ~BusyScope()
+        {
+            form.Busy = false;
+            form.cbStore->setEnabled(true);
+        }
+        frmMain &form;
+    };
+
     LoyalState &m_state;
-    void copyFilesAcross(const QString &step, const QString &stationFile, const QString &localCopy,
-                         const QString &mergedFile);
+    void copyFilesAcross(const QString &step, const QString &stationFile, const QString &mergedFile);
+    bool readWorkFile(const QString &name, GridLines &rows);
 };
 
 } // namespace loyal

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <vx/formkit.h>
 #include <vx/twips.h>
 
 namespace loyal {
@@ -13,8 +14,7 @@ frmUpdating::frmUpdating(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmUpdating"));
     setFixedSize(vx::twips(4935), vx::twips(1845));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9.75);
+    const QFont font = vx::pointFont(QStringLiteral("Arial"), 9.75);
     lblInfo = new QLabel(QStringLiteral("Reading the data from the POS"), this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setFont(font);

@@ -3,232 +3,367 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vx/failpoint.h>
 #include <vx/paths.h>
-#include <vx/textfile.h>
 
 namespace loyal {
 
+using vx::files::Failure;
+using vx::files::Status;
+
 namespace {
 
-// Merges the moved-aside file `pending` into `mergedFile` and removes it, as one FileChange.
-bool mergePending(const QString &pending, const QString &localCopy, const QString &mergedFile, int row,
-                  CollectResult &result)
+constexpr qint64 ChunkBytes = 256 * 1024;
+const QString AppendingSuffix = QStringLiteral(".APPENDING");
+
+Status lastError()
 {
-    QFile::remove(localCopy);
-    if (!QFile::copy(pending, localCopy)) {
-        result.error = QStringLiteral("%1 could not be copied.").arg(pending);
-        return false;
-    }
-    const auto lines = vx::text::readLines(localCopy);
-    QFile::remove(localCopy);
-    if (!lines) {
-        result.error = QStringLiteral("%1 could not be read.").arg(localCopy);
-        return false;
-    }
-    QStringList added;
-    for (const QString &line : *lines) {
-        if (!line.trimmed().isEmpty())
-            added << line + QLatin1Char(',') + QString::number(row);
-    }
-    bool readable = true;
-    const QStringList current = ReadWorkFile(mergedFile, &readable);
-    if (!readable) {
-        result.error = QStringLiteral("%1 could not be read.").arg(mergedFile);
-        return false;
-    }
-    FileChange change;
-    if (!added.isEmpty())
-        change.write.append({mergedFile, current + added});
-    change.remove << pending;
-    const ApplyResult applied =
-        CommitFileChange(mergedFile + JournalSuffix, change, QByteArrayLiteral("loyaltypush.collect"));
-    if (applied != ApplyResult::Applied) {
-        result.error = QStringLiteral("%1 could not be written.").arg(mergedFile);
-        return false;
-    }
-    result.lines += int(added.size());
-    if (QFileInfo::exists(pending))
-        result.error = QStringLiteral("%1 was collected but could not be deleted.").arg(pending);
-    return result.error.isEmpty();
+    return Status::fromErrno(errno);
 }
 
-QJsonArray toArray(const QStringList &list)
+QByteArray native(const QString &path)
 {
-    return QJsonArray::fromStringList(list);
+    return QFile::encodeName(path);
 }
 
-QStringList fromArray(const QJsonValue &value)
+int openRegular(const QString &path, int flags, Status &status)
 {
-    QStringList list;
-    for (const QJsonValue &v : value.toArray())
-        list << v.toString();
-    return list;
+    status = {};
+    const int fd = ::open(native(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        status = lastError();
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        status = lastError();
+    else if (!S_ISREG(st.st_mode))
+        status = {Failure::NotRegular, 0};
+    if (!status.ok()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+qint64 readFd(int fd, char *into, qint64 bytes, qint64 offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, size_t(bytes), offset);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+Status writeAll(int fd, const char *at, qint64 left)
+{
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        at += n;
+        left -= n;
+    }
+    return {};
+}
+
+// Completes one ".APPENDING" file: the target cut back to the size in its name, the bytes
+// copied behind, the file removed.
+Status finishAppend(const QString &appending)
+{
+    const QString base = appending.left(appending.size() - AppendingSuffix.size());
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 size = dot < 0 ? -1 : base.mid(dot + 1).toLongLong(&ok);
+    if (!ok || size < 0)
+        return {Failure::NotRegular, 0};
+    const QString target = base.left(dot);
+    if (!entryExists(target)) {
+        // Nothing was there to append to: the lines become the target.
+        return size == 0 ? vx::files::renameNoReplace(appending, target) : Status{Failure::Missing, ENOENT};
+    }
+    const qint64 now = fileSize(target);
+    if (now < size)
+        return {Failure::NotRegular, 0};   // not the file the lines were meant for
+    ReadFile from(appending);
+    if (!from.isOpen())
+        return from.status();
+    Status status;
+    const int fd = openRegular(target, O_WRONLY, status);
+    if (fd < 0)
+        return status;
+    if (::ftruncate(fd, size) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
+        status = lastError();
+        ::close(fd);
+        return status;
+    }
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    const qint64 total = from.look().size;
+    for (qint64 at = 0; at < total && status.ok();) {
+        const qint64 n = from.readAt(chunk.data(), qMin(ChunkBytes, total - at), at);
+        if (n <= 0) {
+            status = n < 0 ? lastError() : Status{Failure::Io, EIO};
+            break;
+        }
+        status = writeAll(fd, chunk.constData(), n);
+        at += n;
+    }
+    if (status.ok() && ::fsync(fd) != 0)
+        status = lastError();
+    if (::close(fd) != 0 && status.ok())
+        status = lastError();
+    if (!status.ok()) {
+        ::truncate(native(target).constData(), size);
+        return status;
+    }
+    vx::failpoint("loyaltypush.append.after-copy");
+    return removeFile(appending);
 }
 
 } // namespace
 
-CollectResult CollectStationFile(const QString &stationFile, const QString &localCopy,
-                                 const QString &mergedFile, int row)
+QString workPath(const QString &appDir, const QString &name)
 {
-    CollectResult result;
-    const QString station = vx::paths::resolve(stationFile);
-    const QString pending = vx::paths::resolve(stationFile + CollectingSuffix);
-    const QString copy = vx::paths::resolve(localCopy);
-    const QString merged = vx::paths::resolve(mergedFile);
+    return vx::paths::join(appDir, QLatin1Char('\\') + name);
+}
 
-    ReplayWorkJournals(QFileInfo(merged).absolutePath());
-    if (QFileInfo(pending).isFile() && !mergePending(pending, copy, merged, row, result))
-        return result;
-    if (!QFileInfo(station).isFile())
-        return result;
-    if (!QFile::rename(station, pending)) {
-        result.error = QStringLiteral("%1 could not be moved aside for collection.").arg(station);
-        return result;
+ReadFile::ReadFile(const QString &path)
+{
+    m_fd = openRegular(path, O_RDONLY, m_status);
+}
+
+ReadFile::~ReadFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ReadFile::ReadFile(ReadFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_status(other.m_status)
+{
+}
+
+ReadFile &ReadFile::operator=(ReadFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_status = other.m_status;
     }
-    vx::failpoint("loyaltypush.collect.after-claim");
-    mergePending(pending, copy, merged, row, result);
-    return result;
+    return *this;
 }
 
-QStringList SplitFields(const QString &line)
+qint64 ReadFile::readAt(char *into, qint64 bytes, qint64 offset) const
 {
-    return line.split(QLatin1Char(','));
+    return m_fd < 0 ? -1 : readFd(m_fd, into, bytes, offset);
 }
 
-bool IsUploadableCardLine(const QString &line)
+ReadFile::Look ReadFile::look() const
 {
-    const QStringList f = SplitFields(line);
-    return f.size() >= 3 && !f[0].trimmed().isEmpty();
-}
-
-bool IsUploadablePointsLine(const QString &line)
-{
-    const QStringList f = SplitFields(line);
-    return f.size() >= 6 && !f[0].trimmed().isEmpty();
-}
-
-QStringList ReadWorkFile(const QString &path, bool *ok)
-{
-    if (ok)
-        *ok = true;
-    if (!vx::paths::fileExists(path))
+    struct stat st{};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return {};
-    const auto lines = vx::text::readLines(path);
-    if (!lines) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    return *lines;
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-bool ReplaceWorkFile(const QString &path, const QStringList &lines)
+Status ReadFile::forEachLine(qint64 from, qint64 to, const std::function<bool(const QByteArray &)> &line) const
 {
-    if (lines.isEmpty()) {
-        const QString resolved = vx::paths::resolve(path);
-        return !QFileInfo::exists(resolved) || QFile::remove(resolved);
-    }
-    return vx::text::writeLines(path, lines);
-}
-
-bool HoldsLines(const QString &path)
-{
-    bool readable = true;
-    const QStringList lines = ReadWorkFile(path, &readable);
-    return !readable || !lines.isEmpty();
-}
-
-bool WriteJournal(const QString &journal, const FileChange &change)
-{
-    QJsonObject o;
-    if (!change.batch.isEmpty())
-        o.insert(QStringLiteral("batch"), change.batch);
-    QJsonArray writes;
-    for (const auto &w : change.write)
-        writes.append(QJsonObject{{QStringLiteral("path"), w.first}, {QStringLiteral("lines"), toArray(w.second)}});
-    o.insert(QStringLiteral("write"), writes);
-    o.insert(QStringLiteral("remove"), toArray(change.remove));
-    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    QSaveFile file(vx::paths::resolve(journal));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-std::optional<FileChange> ReadJournal(const QString &journal)
-{
-    QFile file(vx::paths::resolve(journal));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
-        return std::nullopt;
-    const QJsonObject o = doc.object();
-    FileChange change;
-    change.batch = o.value(QStringLiteral("batch")).toString();
-    for (const QJsonValue &w : o.value(QStringLiteral("write")).toArray()) {
-        const QJsonObject wo = w.toObject();
-        change.write.append({wo.value(QStringLiteral("path")).toString(), fromArray(wo.value(QStringLiteral("lines")))});
-    }
-    change.remove = fromArray(o.value(QStringLiteral("remove")));
-    return change;
-}
-
-ApplyResult ApplyJournal(const QString &journal, const FileChange &change, bool mayUndo,
-                         const QByteArray &failpointPrefix)
-{
-    const QString journalPath = vx::paths::resolve(journal);
-    for (const auto &w : change.write) {
-        if (!ReplaceWorkFile(w.first, w.second)) {
-            if (!mayUndo)
-                return ApplyResult::Failed;
-            QFile::remove(journalPath);
-            return ApplyResult::Undone;
+    if (m_fd < 0)
+        return m_status;
+    if (to > MaxFileBytes)
+        return {Failure::TooLarge, 0};
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    QByteArray partial;          // a line that runs over the end of a chunk
+    bool afterCr = false;        // the last byte seen was a CR: an LF next ends nothing
+    for (qint64 at = from; at < to;) {
+        const qint64 n = readFd(m_fd, chunk.data(), qMin(ChunkBytes, to - at), at);
+        if (n < 0)
+            return lastError();
+        if (n == 0)
+            return {Failure::Io, EIO};   // the file became shorter than it was
+        const char *p = chunk.constData();
+        qint64 start = 0;
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') {
+                afterCr = false;
+                continue;
+            }
+            const bool lfOfCrLf = c == '\n' && afterCr && i == start;
+            afterCr = c == '\r';
+            if (lfOfCrLf) {
+                start = i + 1;
+                continue;
+            }
+            partial.append(p + start, i - start);
+            if (!line(partial))
+                return {};
+            partial.clear();
+            start = i + 1;
         }
+        partial.append(p + start, n - start);
+        at += n;
     }
-    vx::failpoint(QByteArray(failpointPrefix + ".after-write").constData());
-    for (const QString &r : change.remove) {
-        const QString path = vx::paths::resolve(r);
-        // Its lines are placed already: a file that stays must not be taken up again.
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            QFile::resize(path, 0);
-    }
-    vx::failpoint(QByteArray(failpointPrefix + ".after-remove").constData());
-    QFile::remove(journalPath);
-    return ApplyResult::Applied;
+    if (!partial.isEmpty())
+        line(partial);
+    return {};
 }
 
-ApplyResult CommitFileChange(const QString &journal, const FileChange &change, const QByteArray &failpointPrefix)
+qint64 ReadFile::lastLineEnd(qint64 from, qint64 to) const
 {
-    // A journal that could not be applied yet still holds lines: never replace it.
-    if (QFileInfo::exists(vx::paths::resolve(journal)))
-        return ApplyResult::Undone;
-    if (!WriteJournal(journal, change)) {
-        QFile::remove(vx::paths::resolve(journal));
-        return ApplyResult::Undone;
+    if (m_fd < 0)
+        return from;
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    for (qint64 end = to; end > from;) {
+        const qint64 begin = qMax(from, end - ChunkBytes);
+        const qint64 n = readFd(m_fd, chunk.data(), end - begin, begin);
+        if (n != end - begin)
+            return from;
+        for (qint64 i = n - 1; i >= 0; --i) {
+            if (chunk[i] == '\n' || chunk[i] == '\r')
+                return begin + i + 1;
+        }
+        end = begin;
     }
-    vx::failpoint(QByteArray(failpointPrefix + ".after-journal").constData());
-    return ApplyJournal(journal, change, true, failpointPrefix);
+    return from;
 }
 
-void ReplayWorkJournals(const QString &folder)
+Status forEachLine(const QString &path, const std::function<bool(const QByteArray &)> &line)
 {
-    const QDir dir(vx::paths::resolve(folder));
-    const QStringList journals = dir.entryList({QLatin1Char('*') + JournalSuffix}, QDir::Files, QDir::Name);
-    for (const QString &name : journals) {
-        if (name.compare(PointsBatchJournal, Qt::CaseInsensitive) == 0)
-            continue;
-        const QString path = dir.filePath(name);
-        if (const auto change = ReadJournal(path); change && change->batch.isEmpty())
-            ApplyJournal(path, *change, false, QByteArrayLiteral("loyaltypush.replay"));
+    const ReadFile file(path);
+    if (!file.isOpen())
+        return file.status().failure == Failure::Missing ? Status{} : file.status();
+    return file.forEachLine(0, file.look().size, line);
+}
+
+LineWriter::LineWriter(const QString &path, Mode mode)
+{
+    const int flags = mode == Mode::Append ? O_WRONLY | O_APPEND | O_CREAT : O_WRONLY | O_CREAT | O_EXCL;
+    m_fd = openRegular(path, flags, m_status);
+    m_buffer.reserve(ChunkBytes + 4096);
+}
+
+LineWriter::~LineWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void LineWriter::writeLine(const QByteArray &line)
+{
+    if (m_fd < 0 || !m_status.ok())
+        return;
+    m_buffer.append(line);
+    m_buffer.append("\r\n", 2);
+    if (m_buffer.size() >= ChunkBytes)
+        flush();
+}
+
+void LineWriter::flush()
+{
+    if (m_fd >= 0 && m_status.ok())
+        m_status = writeAll(m_fd, m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+}
+
+Status LineWriter::finish()
+{
+    flush();
+    if (m_fd >= 0) {
+        if (m_status.ok() && ::fsync(m_fd) != 0)
+            m_status = lastError();
+        if (::close(m_fd) != 0 && m_status.ok())
+            m_status = lastError();
+        m_fd = -1;
     }
+    return m_status;
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat st{};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+}
+
+Status removeFile(const QString &path)
+{
+    if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
+        return {};
+    return lastError();
+}
+
+Status truncateFile(const QString &path, qint64 size)
+{
+    Status status;
+    const int fd = openRegular(path, O_WRONLY, status);
+    if (fd < 0)
+        return status;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && qint64(st.st_size) > size && ::ftruncate(fd, size) != 0)
+        status = lastError();
+    if (status.ok() && ::fsync(fd) != 0)
+        status = lastError();
+    ::close(fd);
+    return status;
+}
+
+Status AppendOnce(const QString &source, const QString &target)
+{
+    if (!entryExists(target))
+        return vx::files::renameNoReplace(source, target);
+    const qint64 size = fileSize(target);
+    if (size < 0)
+        return {Failure::NotRegular, 0};
+    const QString appending = target + QLatin1Char('.') + QString::number(size) + AppendingSuffix;
+    if (const Status s = vx::files::renameNoReplace(source, appending); !s)
+        return s;
+    vx::failpoint("loyaltypush.append.after-rename");
+    return finishAppend(appending);
+}
+
+QStringList FinishAppends(const QString &folder)
+{
+    QStringList problems;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QLatin1Char('*') + AppendingSuffix}, QDir::Files | QDir::System, QDir::Name)) {
+        if (const Status s = finishAppend(dir.filePath(name)); !s)
+            problems << FileProblem(name, QStringLiteral("could not be moved to the end of its file"), s);
+    }
+    return problems;
+}
+
+Status PutBack(const QString &claim, const QString &home)
+{
+    const qint64 size = fileSize(claim);
+    if (size == 0)
+        return removeFile(claim);
+    if (entryExists(home)) {
+        if (const Status s = AppendOnce(home, claim); !s)
+            return s;
+    }
+    return vx::files::renameNoReplace(claim, home);
+}
+
+QString FileProblem(const QString &file, const QString &what, const Status &status)
+{
+    return QStringLiteral("%1 %2: %3.").arg(file, what, status.text(MaxFileBytes));
 }
 
 } // namespace loyal

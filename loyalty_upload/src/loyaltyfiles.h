@@ -1,17 +1,19 @@
 #pragma once
-// The loyalty work files: collection of a station's file into a merged file, and the
-// checks of merged lines before they are uploaded.
-#include <QList>
-#include <QPair>
+// The loyalty work files: their names, reading them line by line without holding a file
+// whole, writing lines to them, and moving the lines of one file onto another so that a
+// kill at any moment neither loses nor doubles a line.
+//
+// Every file is opened without following a symlink and without blocking (a FIFO is refused
+// as not a regular file). Paths are native paths, already resolved (vx::paths::resolve).
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <functional>
+#include <vx/safefile.h>
 
 namespace loyal {
 
-// Work file names in the program folder.
-inline const QString CardsCopy = QStringLiteral("CARDS.TXT");
-inline const QString PointsCopy = QStringLiteral("POINTS.TXT");
+// Work files in the program folder.
 inline const QString MasterCards = QStringLiteral("MASTERCARDS.TXT");
 inline const QString MasterPoints = QStringLiteral("MASTERPOINTS.TXT");
 inline const QString UnallocatedPoints = QStringLiteral("UNALLOCATEDPOINTS.TXT");
@@ -19,77 +21,106 @@ inline const QString UnallocatedPointsOld = QStringLiteral("UNALLOCATEDPOINTSOLD
 // Lines that cannot be uploaded are set aside here.
 inline const QString BadCards = QStringLiteral("MASTERCARDS.BAD.TXT");
 inline const QString BadPoints = QStringLiteral("MASTERPOINTS.BAD.TXT");
-// MASTERPOINTS.TXT claimed for an upload: "MASTERPOINTS." + batch + ".UPLOADING".
-inline const QString ClaimedPointsPrefix = QStringLiteral("MASTERPOINTS.");
-inline const QString ClaimedPointsSuffix = QStringLiteral(".UPLOADING");
-// The file changes of the points batch being posted (see UploadPoints).
-inline const QString PointsBatchJournal = QStringLiteral("POINTSBATCH.JOURNAL");
-// Suffix of the journal of a work file's own changes ("MASTERPOINTS.TXT.JOURNAL").
-inline const QString JournalSuffix = QStringLiteral(".JOURNAL");
 
 // Station files below a station folder.
 inline const QString StationCardFile = QStringLiteral("\\CARD_REGISTRATION.TXT");
 inline const QString StationPointsFile = QStringLiteral("\\Posdata\\FinPoints.txt");
-// Suffix of a station file moved aside while it is collected.
-inline const QString CollectingSuffix = QStringLiteral(".COLLECTING");
 
-struct CollectResult {
-    int lines = 0;     // lines appended to the merged file
-    QString error;     // "" when everything went well; the station's file then stays
+// The largest station or work file read: a regular file cannot be endless, but one this
+// large is no file the POS writes.
+constexpr qint64 MaxFileBytes = qint64(1) << 30;
+
+// The native path of a work file in the program folder.
+QString workPath(const QString &appDir, const QString &name);
+
+// A regular file opened for reading.
+class ReadFile {
+public:
+    explicit ReadFile(const QString &path);
+    ~ReadFile();
+    ReadFile(ReadFile &&other) noexcept;
+    ReadFile &operator=(ReadFile &&other) noexcept;
+    ReadFile(const ReadFile &) = delete;
+    ReadFile &operator=(const ReadFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why it could not be opened (Missing when there is no such file).
+    const vx::files::Status &status() const { return m_status; }
+
+    // The file as it is now: its size and the time of its last change (nanoseconds).
+    struct Look {
+        qint64 size = -1;
+        qint64 changed = 0;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const;
+    // Up to `bytes` bytes at `offset`; the number read, -1 on failure (errno set).
+    qint64 readAt(char *into, qint64 bytes, qint64 offset) const;
+
+    // Hands every line of the bytes [from, to) to `line`, without its line end (CR LF, CR
+    // or LF); the bytes after the last line end count as a line too. A file larger than
+    // MaxFileBytes is refused. `line` returns false to stop.
+    vx::files::Status forEachLine(qint64 from, qint64 to, const std::function<bool(const QByteArray &)> &line) const;
+    // The offset just after the last line end in [from, to); `from` when there is none.
+    qint64 lastLineEnd(qint64 from, qint64 to) const;
+
+private:
+    int m_fd = -1;
+    vx::files::Status m_status;
 };
 
-// Collects one station file into `mergedFile`: the file is first moved aside (name +
-// ".COLLECTING", so lines the POS writes meanwhile go to a new file), copied to
-// `localCopy`, and each non-blank line L is appended as L + "," + row. The new merged
-// file and the removal of the moved file are one FileChange (journal mergedFile +
-// ".JOURNAL"), so a kill at any moment neither loses nor doubles a line; a moved file
-// left by an earlier run is collected first. A missing station file collects nothing.
-CollectResult CollectStationFile(const QString &stationFile, const QString &localCopy,
-                                 const QString &mergedFile, int row);
+// Every line of a work file; no line when it is missing. The status says why it could not
+// be read.
+vx::files::Status forEachLine(const QString &path, const std::function<bool(const QByteArray &)> &line);
 
-// Fields of a merged line (split at every comma, no quoting).
-QStringList SplitFields(const QString &line);
-// A merged card line holds card number, cell number and row number; a merged points line
-// card number, points, sale id, date, cashier, till and row number (the upload uses the
-// first three). Lines of fewer than three card fields or six points fields, or without a
-// card number, cannot be uploaded.
-bool IsUploadableCardLine(const QString &line);
-bool IsUploadablePointsLine(const QString &line);
+// Lines written to a file through a buffer, flushed to disk by finish().
+class LineWriter {
+public:
+    enum class Mode {
+        Append,   // appends, making the file when missing
+        Create,   // makes a new file; one of the name is never opened
+    };
+    LineWriter(const QString &path, Mode mode);
+    ~LineWriter();
+    LineWriter(const LineWriter &) = delete;
+    LineWriter &operator=(const LineWriter &) = delete;
 
-// Lines of a work file; empty when the file is missing. False in *ok when it exists but
-// cannot be read.
-QStringList ReadWorkFile(const QString &path, bool *ok = nullptr);
-// Replaces a work file with `lines`, or deletes it when `lines` is empty.
-bool ReplaceWorkFile(const QString &path, const QStringList &lines);
-// Whether the file exists and holds at least one line.
-bool HoldsLines(const QString &path);
+    // Writes the bytes followed by CR LF. Failures are kept for finish().
+    void writeLine(const QByteArray &line);
+    // Flushes, syncs and closes; the first failure of the writer.
+    vx::files::Status finish();
+    const vx::files::Status &status() const { return m_status; }
 
-// Changes to several files that take effect together, whatever moment the program is
-// killed at. The whole change is first written to a journal file; applying it writes
-// every file whole, then removes files, then deletes the journal. Each step can be done
-// again, so a journal left behind is simply applied again before anything else touches
-// those files.
-struct FileChange {
-    QString batch;                               // when set, valid only once the batch is recorded
-    QList<QPair<QString, QStringList>> write;    // written whole; an empty list removes the file
-    QStringList remove;                          // removed (emptied when it cannot be removed)
+private:
+    void flush();
+    int m_fd = -1;
+    QByteArray m_buffer;
+    vx::files::Status m_status;
 };
 
-enum class ApplyResult { Applied, Undone, Failed };
+// Whether the path names an entry (a file, a folder, a symlink ...).
+bool entryExists(const QString &path);
+// The size of a regular file: 0 when missing; -1 when it is something else or unreadable.
+qint64 fileSize(const QString &path);
+// Removes a file; a missing one counts as removed.
+vx::files::Status removeFile(const QString &path);
+// Cuts a regular file back to `size` bytes (nothing when it is that short already).
+vx::files::Status truncateFile(const QString &path, qint64 size);
 
-bool WriteJournal(const QString &journal, const FileChange &change);
-// nullopt when the journal is missing or unreadable.
-std::optional<FileChange> ReadJournal(const QString &journal);
-// Applies `change` and deletes the journal. A file that cannot be written: with `mayUndo`
-// (nothing has been written yet by this change) the journal is deleted and nothing
-// changes (Undone); otherwise the journal stays for a later attempt (Failed). Failpoints
-// "<failpointPrefix>.after-write" and ".after-remove" lie between the steps.
-ApplyResult ApplyJournal(const QString &journal, const FileChange &change, bool mayUndo,
-                         const QByteArray &failpointPrefix);
-// WriteJournal, failpoint "<prefix>.after-journal", ApplyJournal with mayUndo. Undone
-// when the journal cannot be written or one is there already (not yet applied).
-ApplyResult CommitFileChange(const QString &journal, const FileChange &change, const QByteArray &failpointPrefix);
-// Applies every work-file journal ("*.JOURNAL" but the points batch's) in `folder`.
-void ReplayWorkJournals(const QString &folder);
+// Moves the lines of `source` behind those of `target` (both in one folder) exactly once:
+// `source` is renamed to target + "." + target's size + ".APPENDING", copied onto the
+// target cut back to that size, and removed. A kill at any moment leaves that file, and
+// FinishAppends completes it. Without a target, the source is renamed to it.
+vx::files::Status AppendOnce(const QString &source, const QString &target);
+// Completes every AppendOnce a kill interrupted in `folder`. The failures, as messages.
+QStringList FinishAppends(const QString &folder);
+
+// Puts the lines of a claimed file back in front of those of `home` (the file it was
+// claimed from, which may have been made again since): `home` is appended to the claim,
+// which then takes its name. An empty claim is removed.
+vx::files::Status PutBack(const QString &claim, const QString &home);
+
+// "NAME could not be written: the disk is full (...)."
+QString FileProblem(const QString &file, const QString &what, const vx::files::Status &status);
 
 } // namespace loyal

@@ -1,5 +1,6 @@
 #include "upload.h"
 
+#include "collect.h"
 #include "loyalstate.h"
 #include "loyaltyfiles.h"
 #include "mdmain.h"
@@ -7,15 +8,20 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QUuid>
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vx/clock.h>
 #include <vx/dbconnect.h>
 #include <vx/failpoint.h>
+#include <vx/importrecord.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
@@ -23,12 +29,22 @@
 
 namespace loyal {
 
+using vx::files::Failure;
+using vx::files::Status;
+
 namespace {
 
-QString workFile(const LoyalState &state, const QString &name)
-{
-    return vx::paths::join(state.AppDir, QLatin1Char('\\') + name);
-}
+const QString UploadingSuffix = QStringLiteral(".UPLOADING");
+const QString CardsPrefix = QStringLiteral("MASTERCARDS.");
+const QString PointsPrefix = QStringLiteral("MASTERPOINTS.");
+const QString BadSuffix = QStringLiteral(".BAD");
+const QString UnallocatedSuffix = QStringLiteral(".UNALLOCATED");
+const QString TooFewFields = QStringLiteral("too few fields or no card number");
+
+// Rows written by one statement.
+constexpr int RowsPerInsert = 1000;
+// Lines a set-aside message names; the rest are counted.
+constexpr int ListedLines = 20;
 
 void showWriteError(const QString &description)
 {
@@ -37,60 +53,363 @@ void showWriteError(const QString &description)
                                vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
 }
 
+void showFileProblems(const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return;
+    vx::MessageService::msgBox(problems.join(QStringLiteral("\r\n")), vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
+                               AppTitle);
+}
+
+// Lines set aside while a file is read: the first ones for the message, and how many.
 struct SetAside {
-    int line = 0;   // 1-based in its file
-    QString text;
-    QString reason;
+    QStringList listed;
+    int count = 0;
+
+    void add(int line, const QString &source, const QString &reason, const QString &text)
+    {
+        if (++count <= ListedLines)
+            listed << QStringLiteral("%1 line %2 (%3): %4").arg(source).arg(line).arg(reason, text);
+    }
 };
 
-// One message for the lines set aside from `source` into `keptIn`.
-void showSetAside(const QList<SetAside> &lines, const QString &source, const QString &keptIn)
+// One message for the lines set aside from a file into `keptIn`.
+void showSetAside(const SetAside &lines, const QString &keptIn)
 {
-    if (lines.isEmpty())
+    if (lines.count == 0)
         return;
-    QStringList rows;
-    for (const SetAside &l : lines)
-        rows << QStringLiteral("%1 line %2 (%3): %4").arg(source).arg(l.line).arg(l.reason, l.text);
+    QStringList rows = lines.listed;
+    if (lines.count > ListedLines)
+        rows << QStringLiteral("... and %1 more.").arg(lines.count - ListedLines);
     vx::MessageService::msgBox(QStringLiteral("%1 line(s) could not be uploaded and have been set aside in %2:\r\n")
-                                       .arg(lines.size())
+                                       .arg(lines.count)
                                        .arg(keptIn)
                                    + rows.join(QStringLiteral("\r\n")),
                                vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
 }
 
-QStringList textsOf(const QList<SetAside> &lines)
+// A file of the batch, made when its first line comes.
+class BatchFile {
+public:
+    explicit BatchFile(QString path) : m_path(std::move(path)) {}
+    void writeLine(const QByteArray &line)
+    {
+        if (!m_writer)
+            m_writer = std::make_unique<LineWriter>(m_path, LineWriter::Mode::Create);
+        m_writer->writeLine(line);
+    }
+    bool used() const { return bool(m_writer); }
+    // Flushed to disk; throws vx::db::Error (the upload's error) when it cannot be written.
+    void finish(const QString &name)
+    {
+        if (!m_writer)
+            return;
+        if (const Status s = m_writer->finish(); !s)
+            throw vx::db::Error(FileProblem(name, QStringLiteral("could not be written"), s));
+    }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    std::unique_ptr<LineWriter> m_writer;
+};
+
+// Card numbers compare as the accounts table compares them: ASCII letters without regard
+// to case.
+QString cardKey(const QString &card)
 {
-    QStringList t;
-    for (const SetAside &l : lines)
-        t << l.text;
-    return t;
+    QString key = card;
+    for (QChar &c : key) {
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+    }
+    return key;
 }
 
-const QString TooFewFields = QStringLiteral("too few fields or no card number");
+// Rows handed to the database a thousand at a time, as one JSON array bound to one statement
+// ("INSERT ... SELECT ... FROM json_each(?)"): the rows go in in their order, numbers as
+// numbers and texts as texts, as bound values would.
+class RowInserter {
+public:
+    RowInserter(vx::db::Connection &cn, const QString &table, const QStringList &columns) : m_cn(cn)
+    {
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << QStringLiteral("json_extract(value, '$[%1]')").arg(i);
+        m_sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM json_each(?)")
+                    .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    }
+    void add(const QJsonArray &row)
+    {
+        m_rows.append(row);
+        if (m_rows.size() == RowsPerInsert)
+            flush();
+    }
+    void flush()
+    {
+        if (m_rows.isEmpty())
+            return;
+        m_cn.execute(m_sql, {QString::fromUtf8(QJsonDocument(m_rows).toJson(QJsonDocument::Compact))});
+        m_rows = QJsonArray();
+    }
 
-void showFileError(const QString &file)
+private:
+    vx::db::Connection &m_cn;
+    QString m_sql;
+    QJsonArray m_rows;
+};
+
+// New loyalty accounts: the next customer id is taken once and stored once at the end.
+class CardAdder {
+public:
+    explicit CardAdder(vx::db::Connection &cn)
+        : m_cn(cn), m_rows(cn, QStringLiteral("tblAccountDetail"),
+                           {QStringLiteral("CARDNO"), QStringLiteral("CUSTID"), QStringLiteral("CELL"),
+                            QStringLiteral("ACCOUNTTYPE"), QStringLiteral("CUSTNAME"), QStringLiteral("SIGNUPDATE")})
+    {
+    }
+
+    // Adds the card unless it has an account or was added before.
+    void add(const QString &card, const QString &cell)
+    {
+        const QString key = cardKey(card);
+        if (m_seen.contains(key))
+            return;
+        m_seen.insert(key);
+        if (!m_cn.query(QStringLiteral("SELECT CARDNO from tblAccountDetail WHERE cardno = ?"), {card}).eof())
+            return;
+        if (!m_next)
+            m_next = firstId();
+        const qint64 customerId = (*m_next)++;
+        m_rows.add({card, customerId, cell, QStringLiteral("Loyalty Points"),
+                    QStringLiteral("Cust_") + QString::number(customerId),
+                    vx::Clock::today().toString(Qt::ISODate)});
+    }
+
+    void finish()
+    {
+        m_rows.flush();
+        if (m_next)
+            m_cn.execute(QStringLiteral("UPDATE tblNextID set idnum = ?"), {*m_next});
+    }
+
+private:
+    qint64 firstId()
+    {
+        auto rs = m_cn.query(QStringLiteral("SELECT idnum FROM tblNextID"));
+        if (rs.eof())
+            throw vx::db::Error(QStringLiteral("tblNextID holds no row."));
+        if (rs.value(0).isNull())
+            throw vx::db::Error(QStringLiteral("tblNextID holds no idnum."));
+        bool ok = false;
+        const qint64 id = rs.value(0).toLongLong(&ok);
+        if (!ok)
+            throw vx::db::Error(QStringLiteral("tblNextID holds no number."));
+        return id;
+    }
+
+    vx::db::Connection &m_cn;
+    RowInserter m_rows;
+    QSet<QString> m_seen;
+    std::optional<qint64> m_next;
+};
+
+// Points rows: each customer's running balance is read once and then carried, since the
+// transaction holds the database's write lock (no other row can come in between).
+class PointsPoster {
+public:
+    PointsPoster(vx::db::Connection &accounts, vx::db::Connection &trans, QString storeName)
+        : m_accounts(accounts), m_trans(trans), m_store(std::move(storeName)),
+          m_today(vx::Clock::today().toString(Qt::ISODate)),
+          m_rows(trans, QStringLiteral("tblTransaction"),
+                 {QStringLiteral("CUSTID"), QStringLiteral("SDATE"), QStringLiteral("SALENUMBER"),
+                  QStringLiteral("POINTS"), QStringLiteral("STORENAME"), QStringLiteral("NEWPOINTS")})
+    {
+    }
+
+    // The customer of a card; none when the card has no account (asked again each time, as
+    // an account may be made meanwhile).
+    std::optional<qint64> customerOf(const QString &card)
+    {
+        const QString key = cardKey(card);
+        if (const auto it = m_customers.constFind(key); it != m_customers.constEnd())
+            return *it;
+        const auto rs = m_accounts.query(QStringLiteral("SELECT CARDNO,CUSTID from tblAccountDetail WHERE cardno = ?"),
+                                         {card});
+        if (rs.eof())
+            return std::nullopt;
+        const qint64 id = rs.integer(QStringLiteral("CustID"));
+        m_customers.insert(key, id);
+        return id;
+    }
+
+    // The balance the customer's last row holds; 0 when its POINTS is Null; none without rows.
+    std::optional<double> previous(qint64 customerId)
+    {
+        if (const auto it = m_balances.constFind(customerId); it != m_balances.constEnd())
+            return *it;
+        const auto last = m_trans.query(QStringLiteral("SELECT ID,CUSTID,POINTS from tblTransaction where Custid = ? "
+                                                       "AND ID = (SELECT MAX(ID) from tblTransaction where Custid = ?)"),
+                                        {customerId, customerId});
+        if (last.eof())
+            return std::nullopt;
+        if (last.isNull(QStringLiteral("POINTS")))
+            return 0.0;
+        bool ok = false;
+        const double points = last.value(QStringLiteral("POINTS")).toDouble(&ok);
+        if (!ok)
+            throw vx::db::Error(QStringLiteral("Type mismatch"));
+        return points;
+    }
+
+    void post(qint64 customerId, qint64 balance, const QString &saleNumber, double points)
+    {
+        m_balances.insert(customerId, double(balance));
+        m_rows.add({customerId, m_today, saleNumber, balance, m_store, points});
+    }
+
+    void flush() { m_rows.flush(); }
+
+private:
+    vx::db::Connection &m_accounts;
+    vx::db::Connection &m_trans;
+    QString m_store;
+    QString m_today;
+    RowInserter m_rows;
+    QHash<QString, qint64> m_customers;
+    QHash<qint64, double> m_balances;
+};
+
+// Whether a line's fields are enough to upload it: `needed` fields and a card number.
+bool uploadable(const QStringList &fields, int needed)
 {
-    vx::MessageService::msgBox(QStringLiteral("The file %1 could not be written.").arg(file), vx::MsgButtons::Ok,
-                               vx::MsgIcon::Exclamation, AppTitle);
+    return fields.size() >= needed && !fields[0].trimmed().isEmpty();
 }
 
-// Takes the next customer id and inserts the account row for one card.
-void AddToDatabase(vx::db::Connection &cn, const QString &cardNumber, const QString &cellNumber)
+QString newBatchName()
 {
-    auto rs = cn.query(QStringLiteral("SELECT idnum FROM tblNextID"));
-    if (rs.eof())
-        throw vx::db::Error(QStringLiteral("tblNextID holds no row."));
-    if (rs.value(0).isNull())
-        throw vx::db::Error(QStringLiteral("tblNextID holds no idnum."));
-    bool ok = false;
-    const qint64 customerId = rs.value(0).toLongLong(&ok);
-    if (!ok)
-        throw vx::db::Error(QStringLiteral("tblNextID holds no number."));
-    cn.execute(QStringLiteral("UPDATE tblNextID set idnum = ?"), {customerId + 1});
-    cn.execute(QStringLiteral("INSERT INTO tblAccountDetail (CARDNO,CUSTID,CELL,ACCOUNTTYPE,CUSTNAME,SIGNUPDATE) "
-                              "Values (?,?,?,?,?,?)"),
-               {cardNumber, customerId, cellNumber, QStringLiteral("Loyalty Points"),
-                QStringLiteral("Cust_") + QString::number(customerId), vx::Clock::today()});
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+}
+
+// Names in the program folder that start with `prefix` and end with `suffix`, in order.
+QStringList namesLike(const QString &appDir, const QString &prefix, const QString &suffix)
+{
+    return QDir(appDir).entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::System, QDir::Name);
+}
+
+QString batchOf(const QString &name, const QString &prefix, const QString &suffix)
+{
+    return name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
+// The batch being posted: its claimed file and the file the claim came from.
+struct Journal {
+    QString batch;
+    QString claim;    // work file names
+    QString source;
+};
+
+Status writeJournal(const QString &appDir, const Journal &j)
+{
+    const QJsonObject o{{QStringLiteral("batch"), j.batch},
+                        {QStringLiteral("claim"), j.claim},
+                        {QStringLiteral("source"), j.source}};
+    return vx::files::writeFile(workPath(appDir, PointsBatchJournal), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// The journal; none, with the reason in *problem, when it cannot be read or is not one.
+std::optional<Journal> readJournal(const QString &appDir, QString *problem)
+{
+    const vx::files::ReadResult read = vx::files::readFile(workPath(appDir, PointsBatchJournal), 64 * 1024);
+    if (!read) {
+        *problem = FileProblem(PointsBatchJournal, QStringLiteral("could not be read"), read.status);
+        return std::nullopt;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(read.bytes).object();
+    Journal j{o.value(QStringLiteral("batch")).toString(), o.value(QStringLiteral("claim")).toString(),
+              o.value(QStringLiteral("source")).toString()};
+    // Only names of the program's own work files.
+    const auto plain = [](const QString &name) {
+        return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String("..")
+               && name != QLatin1String(".");
+    };
+    if (j.batch.isEmpty() || !plain(j.claim) || !plain(j.source)) {
+        *problem = QStringLiteral("%1 could not be read: it does not name a batch and its files.").arg(PointsBatchJournal);
+        return std::nullopt;
+    }
+    return j;
+}
+
+QString pointsSide(const QString &batch, const QString &suffix)
+{
+    return PointsPrefix + batch + suffix;
+}
+
+// After the batch's commit: the claim goes, its set-aside lines join their files.
+QStringList finishPointsBatch(const QString &appDir, const Journal &j)
+{
+    QStringList problems;
+    if (const Status s = removeFile(workPath(appDir, j.claim)); !s) {
+        problems << FileProblem(j.claim, QStringLiteral("could not be removed"), s);
+        return problems;
+    }
+    vx::failpoint("loyaltypush.points.after-remove");
+    const QList<QPair<QString, QString>> moves{{pointsSide(j.batch, UnallocatedSuffix), UnallocatedPoints},
+                                               {pointsSide(j.batch, BadSuffix), BadPoints}};
+    for (const auto &[side, target] : moves) {
+        const QString path = workPath(appDir, side);
+        if (!entryExists(path))
+            continue;
+        if (const Status s = AppendOnce(path, workPath(appDir, target)); !s) {
+            problems << FileProblem(target, QStringLiteral("could not be written"), s);
+            return problems;
+        }
+    }
+    vx::failpoint("loyaltypush.points.after-move");
+    if (const Status s = removeFile(workPath(appDir, PointsBatchJournal)); !s)
+        problems << FileProblem(PointsBatchJournal, QStringLiteral("could not be removed"), s);
+    return problems;
+}
+
+// A batch that was not posted: its files go, its claim goes back.
+QStringList undoPointsBatch(const QString &appDir, const Journal &j)
+{
+    QStringList problems;
+    for (const QString &side : {pointsSide(j.batch, UnallocatedSuffix), pointsSide(j.batch, BadSuffix)}) {
+        if (const Status s = removeFile(workPath(appDir, side)); !s)
+            problems << FileProblem(side, QStringLiteral("could not be removed"), s);
+    }
+    if (const Status s = PutBack(workPath(appDir, j.claim), workPath(appDir, j.source)); !s)
+        problems << FileProblem(j.source, QStringLiteral("could not be put back"), s);
+    if (problems.isEmpty()) {
+        if (const Status s = removeFile(workPath(appDir, PointsBatchJournal)); !s)
+            problems << FileProblem(PointsBatchJournal, QStringLiteral("could not be removed"), s);
+    }
+    return problems;
+}
+
+// Files of a card upload that a kill interrupted. Before its claim is removed a card batch
+// may or may not be committed: it goes back (its cards are not added twice). Without its
+// claim it was committed: its set-aside lines join MASTERCARDS.BAD.TXT.
+QStringList recoverCards(const QString &appDir)
+{
+    QStringList problems;
+    const QStringList claims = namesLike(appDir, CardsPrefix, UploadingSuffix);
+    for (const QString &claim : claims) {
+        const QString side = CardsPrefix + batchOf(claim, CardsPrefix, UploadingSuffix) + BadSuffix;
+        if (const Status s = removeFile(workPath(appDir, side)); !s)
+            problems << FileProblem(side, QStringLiteral("could not be removed"), s);
+        else if (const Status p = PutBack(workPath(appDir, claim), workPath(appDir, MasterCards)); !p)
+            problems << FileProblem(MasterCards, QStringLiteral("could not be put back"), p);
+    }
+    for (const QString &side : namesLike(appDir, CardsPrefix, BadSuffix)) {
+        if (claims.contains(CardsPrefix + batchOf(side, CardsPrefix, BadSuffix) + UploadingSuffix))
+            continue;
+        if (const Status s = AppendOnce(workPath(appDir, side), workPath(appDir, BadCards)); !s)
+            problems << FileProblem(BadCards, QStringLiteral("could not be written"), s);
+    }
+    return problems;
 }
 
 } // namespace
@@ -122,168 +441,163 @@ bool IsNumericPoints(const QString &field)
     return i < s.size() && s[i].isDigit() && s[i].unicode() < 0x80;
 }
 
-void EnsureBatchTable(vx::db::Connection &trans)
+QStringList SplitFields(const QString &line)
 {
-    trans.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS tblLoyaltyBatch (BatchName TEXT PRIMARY KEY COLLATE "
-                                 "NOCASE, SourceFile TEXT COLLATE NOCASE, LineCount INTEGER, Posted INTEGER, "
-                                 "UploadedAt TEXT COLLATE NOCASE)"));
+    return line.split(QLatin1Char(','));
 }
 
-bool BatchRecorded(vx::db::Connection &trans, const QString &batch)
+bool IsUploadableCardLine(const QString &line)
 {
-    return !trans.query(QStringLiteral("SELECT BatchName FROM tblLoyaltyBatch WHERE BatchName = ?"), {batch}).eof();
+    return uploadable(SplitFields(line), 3);
 }
 
-namespace {
-
-QString newBatchName()
+bool IsUploadablePointsLine(const QString &line)
 {
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    return uploadable(SplitFields(line), 6);
 }
 
-// Moves `from` back in front of the lines of `to` (a rename when `to` is missing).
-bool putBack(const QString &from, const QString &to)
+bool RecoverUploads(LoyalState &state, vx::db::Connection *trans, QStringList *problems)
 {
-    const QString src = vx::paths::resolve(from);
-    const QString dst = vx::paths::resolve(to);
-    if (!HoldsLines(src))
-        return QFile::remove(src);
-    if (!QFileInfo::exists(dst))
-        return QFile::rename(src, dst);
-    bool readFrom = true, readTo = true;
-    const QStringList lines = ReadWorkFile(src, &readFrom);
-    const QStringList current = ReadWorkFile(dst, &readTo);
-    if (!readFrom || !readTo)
-        return false;
-    FileChange change;
-    change.write.append({dst, lines + current});
-    change.remove << src;
-    return CommitFileChange(dst + JournalSuffix, change, QByteArrayLiteral("loyaltypush.putback"))
-        == ApplyResult::Applied;
-}
+    const QString &dir = state.AppDir;
+    QStringList found = FinishAppends(dir);
+    found += RecoverCollection(dir);
+    found += recoverCards(dir);
 
-QStringList claimedPointsFiles(const QString &appDir)
-{
-    return QDir(vx::paths::resolve(appDir))
-        .entryList({ClaimedPointsPrefix + QLatin1Char('*') + ClaimedPointsSuffix}, QDir::Files, QDir::Name);
-}
-
-} // namespace
-
-bool RecoverUploads(LoyalState &state, vx::db::Connection *trans)
-{
-    ReplayWorkJournals(state.AppDir);
-    const QString journal = workFile(state, PointsBatchJournal);
-    if (vx::paths::fileExists(journal)) {
-        if (!trans)
-            return false;
-        const auto change = ReadJournal(journal);
-        if (!change)
-            return false;
-        if (BatchRecorded(*trans, change->batch)) {
-            if (ApplyJournal(journal, *change, false, QByteArrayLiteral("loyaltypush.points")) != ApplyResult::Applied)
-                return false;
-        } else if (!QFile::remove(vx::paths::resolve(journal))) {
+    if (entryExists(workPath(dir, PointsBatchJournal))) {
+        if (!trans) {
+            *problems += found;
             return false;
         }
+        QString problem;
+        const std::optional<Journal> j = readJournal(dir, &problem);
+        if (!j) {
+            found << problem;
+        } else {
+            const vx::ImportRecord batches(vx::ImportRecord::LoyaltyBatch);
+            found += batches.isRecorded(*trans, j->batch) ? finishPointsBatch(dir, *j) : undoPointsBatch(dir, *j);
+        }
     }
-    // Without a batch journal, a claimed file was not posted (the journal is written
-    // before the commit and deleted only after the claimed file).
-    bool ok = true;
-    const QDir dir(vx::paths::resolve(state.AppDir));
-    for (const QString &name : claimedPointsFiles(state.AppDir)) {
-        const QString batch = name.mid(ClaimedPointsPrefix.size(), name.size() - ClaimedPointsPrefix.size()
-                                                                        - ClaimedPointsSuffix.size());
-        if (trans && BatchRecorded(*trans, batch))
-            ok = QFile::remove(dir.filePath(name)) && ok;
-        else
-            ok = putBack(dir.filePath(name), workFile(state, MasterPoints)) && ok;
+    // Without a journal a claimed points file was never posted: the journal is written
+    // before the transaction and removed only after the claim.
+    if (!entryExists(workPath(dir, PointsBatchJournal))) {
+        for (const QString &claim : namesLike(dir, PointsPrefix, UploadingSuffix)) {
+            if (const Status s = PutBack(workPath(dir, claim), workPath(dir, MasterPoints)); !s)
+                found << FileProblem(MasterPoints, QStringLiteral("could not be put back"), s);
+        }
+        if (entryExists(workPath(dir, UnallocatedPointsOld))) {
+            if (const Status s = PutBack(workPath(dir, UnallocatedPointsOld), workPath(dir, UnallocatedPoints)); !s)
+                found << FileProblem(UnallocatedPoints, QStringLiteral("could not be put back"), s);
+        }
     }
-    const QString old = workFile(state, UnallocatedPointsOld);
-    if (vx::paths::fileExists(old))
-        ok = putBack(old, workFile(state, UnallocatedPoints)) && ok;
-    return ok;
+    *problems += found;
+    return found.isEmpty();
 }
 
 void RecoverAtStart(LoyalState &state)
 {
     std::unique_ptr<vx::db::Connection> trans;
-    if (vx::paths::fileExists(workFile(state, PointsBatchJournal))) {
+    if (entryExists(workPath(state.AppDir, PointsBatchJournal))) {
         try {
             auto c = std::make_unique<vx::db::Connection>();
             c->open(vx::JetConnectionText(
                 vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\") + AccountTransDatabase)));
-            EnsureBatchTable(*c);
+            vx::ImportRecord(vx::ImportRecord::LoyaltyBatch).ensureTable(*c);
             trans = std::move(c);
         } catch (const vx::db::Error &) {
-            // Finished at the next upload, which reports why it cannot go on.
+            // Finished at the next upload, which says why it cannot go on.
         }
     }
+    QStringList problems;
     try {
-        RecoverUploads(state, trans.get());
+        RecoverUploads(state, trans.get(), &problems);
     } catch (const vx::db::Error &) {
-        // As above: the next upload finishes it or says why not.
+        // As above.
     }
 }
 
 bool UploadCards(LoyalState &state)
 {
-    ReplayWorkJournals(state.AppDir);
-    const QString master = workFile(state, MasterCards);
-    bool readable = true;
-    const QStringList lines = ReadWorkFile(master, &readable);
+    const QString &dir = state.AppDir;
+    QStringList problems = FinishAppends(dir);
+    problems += RecoverCollection(dir);
+    problems += recoverCards(dir);
     if (!OpenAccCn(state, AccountsDatabase))
         return false;
-    QList<SetAside> rejected;
+    if (!problems.isEmpty()) {
+        vx::CloseConnection(state.Cn);
+        showWriteError(QStringLiteral("An earlier upload could not be finished. ") + problems.join(QLatin1Char(' ')));
+        return false;
+    }
+
+    const QString batch = newBatchName();
+    const QString master = workPath(dir, MasterCards);
+    const QString claim = workPath(dir, CardsPrefix + batch + UploadingSuffix);
+    if (const Status s = vx::files::renameNoReplace(master, claim); !s) {
+        vx::CloseConnection(state.Cn);
+        if (s.failure == Failure::Missing)
+            return true;   // nothing to upload
+        showWriteError(FileProblem(MasterCards, QStringLiteral("could not be claimed for the upload"), s));
+        return false;
+    }
+    vx::failpoint("loyaltypush.cards.after-claim");
+    BatchFile bad(workPath(dir, CardsPrefix + batch + BadSuffix));
+    SetAside rejected;
     try {
-        if (!readable)
-            throw vx::db::Error(QStringLiteral("%1 could not be read.").arg(MasterCards));
+        const ReadFile file(claim);
+        if (!file.isOpen())
+            throw vx::db::Error(FileProblem(MasterCards, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn);
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
-            if (!IsUploadableCardLine(line)) {
-                rejected.append({i + 1, line, TooFewFields});
-                continue;
-            }
+        CardAdder cards(*state.Cn);
+        int n = 0;
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+            const QString line = vx::text::decode1252(bytes);
+            ++n;
             const QStringList f = SplitFields(line);
-            const auto rs = state.Cn->query(QStringLiteral("SELECT CARDNO from tblAccountDetail WHERE cardno = ?"), {f[0]});
-            if (rs.eof())
-                AddToDatabase(*state.Cn, f[0], f[1]);
-        }
+            if (!uploadable(f, 3)) {
+                rejected.add(n, MasterCards, TooFewFields, line);
+                bad.writeLine(bytes);
+            } else {
+                cards.add(f[0], f[1]);
+            }
+            return true;
+        });
+        if (!read)
+            throw vx::db::Error(FileProblem(MasterCards, QStringLiteral("could not be read"), read));
+        cards.finish();
+        bad.finish(BadCards);
         transaction.commit();
     } catch (const vx::db::Error &e) {
         vx::CloseConnection(state.Cn);
+        QStringList undo;
+        if (const Status s = removeFile(bad.path()); !s)
+            undo << FileProblem(bad.path(), QStringLiteral("could not be removed"), s);
+        if (const Status s = PutBack(claim, master); !s)
+            undo << FileProblem(MasterCards, QStringLiteral("could not be put back"), s);
         showWriteError(e.description());
+        showFileProblems(undo);
         return false;
     }
     vx::CloseConnection(state.Cn);
     vx::failpoint("loyaltypush.cards.after-commit");
-    // A kill before this change takes effect leaves MASTERCARDS.TXT: its cards have
-    // accounts now, so a later upload adds none of them again.
-    FileChange change;
-    if (!rejected.isEmpty()) {
-        bool badReadable = true;
-        const QStringList bad = ReadWorkFile(workFile(state, BadCards), &badReadable);
-        if (!badReadable) {
-            showFileError(BadCards);
-            return true;
-        }
-        change.write.append({vx::paths::resolve(workFile(state, BadCards)), bad + textsOf(rejected)});
+    // A kill before the claim is gone puts the file back: its cards have accounts now, so a
+    // later upload adds none of them again.
+    QStringList finish;
+    if (const Status s = removeFile(claim); !s) {
+        finish << FileProblem(MasterCards, QStringLiteral("could not be removed"), s);
+    } else if (bad.used()) {
+        vx::failpoint("loyaltypush.cards.after-remove");
+        if (const Status m = AppendOnce(bad.path(), workPath(dir, BadCards)); !m)
+            finish << FileProblem(BadCards, QStringLiteral("could not be written"), m);
     }
-    change.remove << vx::paths::resolve(master);
-    if (CommitFileChange(vx::paths::resolve(master) + JournalSuffix, change, QByteArrayLiteral("loyaltypush.cards"))
-        != ApplyResult::Applied) {
-        showFileError(BadCards);
-        return true;
-    }
-    showSetAside(rejected, MasterCards, BadCards);
+    showFileProblems(finish);
+    showSetAside(rejected, BadCards);
     return true;
 }
 
 PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unallocatedMode)
 {
     PointsUpload result;
+    const QString &dir = state.AppDir;
     const auto closeBoth = [&] {
         vx::CloseConnection(state.Cn);
         vx::CloseConnection(state.Cn2);
@@ -292,150 +606,116 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
         closeBoth();
         return result;
     }
+    const vx::ImportRecord batches(vx::ImportRecord::LoyaltyBatch);
     try {
-        EnsureBatchTable(*state.Cn2);
-        if (!RecoverUploads(state, state.Cn2.get()))
-            throw vx::db::Error(QStringLiteral("An earlier upload could not be finished: its work files could not "
-                                               "be written."));
+        batches.ensureTable(*state.Cn2);
+        QStringList problems;
+        if (!RecoverUploads(state, state.Cn2.get(), &problems))
+            throw vx::db::Error(QStringLiteral("An earlier upload could not be finished. ")
+                                + problems.join(QLatin1Char(' ')));
     } catch (const vx::db::Error &e) {
         closeBoth();
         showWriteError(e.description());
         return result;
     }
 
-    // Claim the file to post.
-    const QString batch = newBatchName();
-    const QString unallocatedFile = vx::paths::resolve(workFile(state, UnallocatedPoints));
-    const QString source = unallocatedMode ? UnallocatedPoints : MasterPoints;
-    QString claimed;
-    bool claimOk = true;
-    if (unallocatedMode) {
-        claimed = vx::paths::resolve(workFile(state, UnallocatedPointsOld));
-        // Recovery has put any lines of UNALLOCATEDPOINTSOLD.TXT back; a rename never
-        // replaces an existing file, so lines still there are never overwritten.
-        if (QFileInfo::exists(unallocatedFile))
-            claimOk = QFile::rename(unallocatedFile, claimed);
-    } else {
-        claimed = vx::paths::join(vx::paths::resolve(state.AppDir), ClaimedPointsPrefix + batch + ClaimedPointsSuffix);
-        const QString master = vx::paths::resolve(workFile(state, MasterPoints));
-        if (QFileInfo::exists(master))
-            claimOk = QFile::rename(master, claimed);
-    }
-    if (!claimOk) {
+    Journal journal;
+    journal.batch = newBatchName();
+    journal.source = unallocatedMode ? UnallocatedPoints : MasterPoints;
+    journal.claim = unallocatedMode ? UnallocatedPointsOld : PointsPrefix + journal.batch + UploadingSuffix;
+    const QString source = workPath(dir, journal.source);
+    const QString claim = workPath(dir, journal.claim);
+    if (const Status s = vx::files::renameNoReplace(source, claim); !s) {
         closeBoth();
-        showFileError(source);
-        return result;
-    }
-    if (!QFileInfo::exists(claimed)) {   // nothing to post
-        closeBoth();
-        result.ok = true;
+        if (s.failure == Failure::Missing) {
+            result.ok = true;   // nothing to post
+            return result;
+        }
+        showWriteError(FileProblem(journal.source, QStringLiteral("could not be claimed for the upload"), s));
         return result;
     }
     vx::failpoint("loyaltypush.points.after-claim");
-    const auto unclaim = [&] {
-        putBack(claimed, unallocatedMode ? unallocatedFile : workFile(state, MasterPoints));
-    };
+    if (const Status s = writeJournal(dir, journal); !s) {
+        closeBoth();
+        PutBack(claim, source);
+        showWriteError(FileProblem(PointsBatchJournal, QStringLiteral("could not be written"), s));
+        return result;
+    }
+    vx::failpoint("loyaltypush.points.after-journal");
 
-    bool readable = true;
-    const QStringList lines = ReadWorkFile(claimed, &readable);
-    QStringList unallocated;
-    QList<SetAside> rejected;
-    const QString journal = vx::paths::resolve(workFile(state, PointsBatchJournal));
-    FileChange change;
+    BatchFile unallocated(workPath(dir, pointsSide(journal.batch, UnallocatedSuffix)));
+    BatchFile bad(workPath(dir, pointsSide(journal.batch, BadSuffix)));
+    SetAside rejected;
     try {
-        if (!readable)
-            throw vx::db::Error(QStringLiteral("%1 could not be read.").arg(source));
+        const ReadFile file(claim);
+        if (!file.isOpen())
+            throw vx::db::Error(FileProblem(journal.source, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn2);
-        const QString today = vx::Clock::today().toString(Qt::ISODate);
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
-            if (!IsUploadablePointsLine(line)) {
-                rejected.append({i + 1, line, TooFewFields});
-                continue;
-            }
+        PointsPoster poster(*state.Cn, *state.Cn2, storeName);
+        int n = 0;
+        const auto setAside = [&](const QByteArray &bytes, const QString &line, const QString &reason) {
+            rejected.add(n, journal.source, reason, line);
+            bad.writeLine(bytes);
+        };
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+            const QString line = vx::text::decode1252(bytes);
+            ++n;
             const QStringList f = SplitFields(line);
+            if (!uploadable(f, 6)) {
+                setAside(bytes, line, TooFewFields);
+                return true;
+            }
             if (!IsNumericPoints(f[1])) {
-                rejected.append({i + 1, line, QStringLiteral("the points are not a number")});
-                continue;
+                setAside(bytes, line, QStringLiteral("the points are not a number"));
+                return true;
             }
-            const auto account = state.Cn->query(
-                QStringLiteral("SELECT CARDNO,CUSTID from tblAccountDetail WHERE cardno = ?"), {f[0]});
-            if (account.eof()) {
-                unallocated << line;
-                continue;
+            const std::optional<qint64> customer = poster.customerOf(f[0]);
+            if (!customer) {
+                unallocated.writeLine(bytes);
+                return true;
             }
-            const qint64 customerId = account.integer(QStringLiteral("CustID"));
             const double points = vx::LeadingNumber(f[1]);
-            const auto last = state.Cn2->query(
-                QStringLiteral("SELECT ID,CUSTID,POINTS from tblTransaction where Custid = ? AND ID = "
-                               "(SELECT MAX(ID) from tblTransaction where Custid = ?)"),
-                {customerId, customerId});
-            double previous = 0;
-            if (!last.eof() && !last.isNull(QStringLiteral("POINTS"))) {
-                bool ok = false;
-                previous = last.value(QStringLiteral("POINTS")).toDouble(&ok);
-                if (!ok)
-                    throw vx::db::Error(QStringLiteral("Type mismatch"));
-            }
+            const double previous = poster.previous(*customer).value_or(0.0);
             if (!std::isfinite(points)) {
-                rejected.append({i + 1, line, QStringLiteral("the points are out of range")});
-                continue;
+                setAside(bytes, line, QStringLiteral("the points are out of range"));
+                return true;
             }
             qint64 balance = 0;
             try {
                 balance = PointsBalance(previous, points);
             } catch (const vx::db::Error &) {
-                rejected.append({i + 1, line, QStringLiteral("the points balance is out of range")});
-                continue;
+                setAside(bytes, line, QStringLiteral("the points balance is out of range"));
+                return true;
             }
-            state.Cn2->execute(QStringLiteral("INSERT INTO tblTransaction (CUSTID,SDATE,SALENUMBER,POINTS,STORENAME,"
-                                              "NEWPOINTS) Values (?,?,?,?,?,?)"),
-                               {customerId, today, NumberText(vx::LeadingNumber(f[2])), balance, storeName, points});
+            poster.post(*customer, balance, NumberText(vx::LeadingNumber(f[2])), points);
             ++result.posted;
-        }
-        state.Cn2->execute(QStringLiteral("INSERT INTO tblLoyaltyBatch (BatchName,SourceFile,LineCount,Posted,"
-                                          "UploadedAt) Values (?,?,?,?,?)"),
-                           {batch, source, int(lines.size()), result.posted,
-                            vx::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
-
-        // What the files become once the batch is recorded, journaled before the commit.
-        change.batch = batch;
-        if (!unallocated.isEmpty()) {
-            bool ok = true;
-            const QStringList current = ReadWorkFile(unallocatedFile, &ok);
-            if (!ok)
-                throw vx::db::Error(QStringLiteral("%1 could not be read.").arg(UnallocatedPoints));
-            change.write.append({unallocatedFile, current + unallocated});
-        }
-        if (!rejected.isEmpty()) {
-            bool ok = true;
-            const QString bad = vx::paths::resolve(workFile(state, BadPoints));
-            const QStringList current = ReadWorkFile(bad, &ok);
-            if (!ok)
-                throw vx::db::Error(QStringLiteral("%1 could not be read.").arg(BadPoints));
-            change.write.append({bad, current + textsOf(rejected)});
-        }
-        change.remove << claimed;
-        if (!WriteJournal(journal, change))
-            throw vx::db::Error(QStringLiteral("%1 could not be written.").arg(PointsBatchJournal));
-        vx::failpoint("loyaltypush.points.after-journal");
+            return true;
+        });
+        if (!read)
+            throw vx::db::Error(FileProblem(journal.source, QStringLiteral("could not be read"), read));
+        poster.flush();
+        batches.write(*state.Cn2, journal.batch,
+                      {{QStringLiteral("SourceFile"), journal.source},
+                       {QStringLiteral("LineCount"), n},
+                       {QStringLiteral("Posted"), result.posted}});
+        unallocated.finish(UnallocatedPoints);
+        bad.finish(BadPoints);
+        vx::failpoint("loyaltypush.points.before-commit");
         transaction.commit();
     } catch (const vx::db::Error &e) {
-        QFile::remove(journal);
         closeBoth();
-        unclaim();
+        const QStringList undo = undoPointsBatch(dir, journal);
         showWriteError(e.description());
+        showFileProblems(undo);
         result.posted = 0;
         return result;
     }
     vx::failpoint("loyaltypush.points.after-commit");
     closeBoth();
-    result.unallocated = !unallocated.isEmpty();
-    if (ApplyJournal(journal, change, false, QByteArrayLiteral("loyaltypush.points")) != ApplyResult::Applied) {
-        // Posted; the files are put right at the next start or upload.
-        showFileError(unallocated.isEmpty() ? BadPoints : UnallocatedPoints);
-    }
-    showSetAside(rejected, source, BadPoints);
+    result.unallocated = unallocated.used();
+    // Posted; files that cannot be put right now are put right at the next start or upload.
+    showFileProblems(finishPointsBatch(dir, journal));
+    showSetAside(rejected, BadPoints);
     result.ok = true;
     return result;
 }

@@ -3,10 +3,12 @@
 
 #include "frmmain.h"
 #include "frmupdating.h"
+#include "gridlines.h"
 #include "loyal_fixture.h"
 #include "loyalstate.h"
 
 #include <vx/messages.h>
+#include <vx/programexit.h>
 #include <vx/screenshot.h>
 
 using namespace loyal;
@@ -21,6 +23,9 @@ private slots:
     void unreachableStationsPassedOver();
     void stationFileLeftWhenMergeFails();
     void pointsGridColumns();
+    void longFileShownRowByRow();
+    void oneRunAtATime();
+    void exitWhileWaitingForStations();
     void progressWindow();
 };
 
@@ -37,6 +42,16 @@ void fourStations(const LoyalFolder &f)
     }
 }
 
+// The lines of fourStations in the merged files, each once.
+void checkFourStationsMerged(const LoyalFolder &f)
+{
+    QCOMPARE(f.lines("MASTERCARDS.TXT"),
+             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
+    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
+             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
+                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+}
+
 } // namespace
 
 void TestCollect::activeStationsByRow()
@@ -49,11 +64,7 @@ void TestCollect::activeStationsByRow()
     w.Form_Load();
     w.cmdCollect_Click();
     QVERIFY(messages.shown.empty());
-    QCOMPARE(f.lines("MASTERCARDS.TXT"),
-             QStringList({"6001,0825550101,1", "6002,0825550102,2", "6004,0825550104,4"}));
-    QCOMPARE(f.lines("MASTERPOINTS.TXT"),
-             QStringList({"6001,11,S1,2026-12-12,ANN,1,1", "6002,12,S2,2026-12-12,ANN,2,2",
-                          "6004,14,S4,2026-12-12,ANN,4,4"}));
+    checkFourStationsMerged(f);
     for (int id : {1, 2, 4}) {
         QVERIFY(!f.folder.exists(QString("Stations/Till%1/CARD_REGISTRATION.TXT").arg(id)));
         QVERIFY(!f.folder.exists(QString("Stations/Till%1/Posdata/FinPoints.txt").arg(id)));
@@ -96,7 +107,9 @@ void TestCollect::collectingTwiceShowsBoth()
     QCOMPARE(w.GridCards->rows(), 3);
     QCOMPARE(w.GridCards->cellText(1, 1), QString("6001"));
     QCOMPARE(w.GridCards->cellText(2, 1), QString("6002"));
-    QCOMPARE(w.CardLines, QStringList({"6001,0825550101,1", "6002,0825550102,1"}));
+    QCOMPARE(w.CardRows->count(), 2);
+    QCOMPARE(w.CardRows->line(0), QString("6001,0825550101,1"));
+    QCOMPARE(w.CardRows->line(1), QString("6002,0825550102,1"));
 }
 
 void TestCollect::nothingToCollect()
@@ -150,10 +163,14 @@ void TestCollect::stationFileLeftWhenMergeFails()
     frmMain w(s);
     w.Form_Load();
     w.cmdCollect_Click();
-    QCOMPARE(int(messages.shown.size()), 1);
-    QVERIFY(messages.shown[0].text.startsWith("Some station files could not be collected and were left on the "
-                                              "stations:\r\nPOS 1: "));
-    QVERIFY(messages.shown[0].text.contains("MASTERCARDS.TXT could not be written."));
+    // The folder cannot be shown either; the card file stays on its station.
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.shown[0].text, QString("The file MASTERCARDS.TXT could not be read. Nothing is uploaded; the file is kept."));
+    QVERIFY(messages.shown[1].text.startsWith("Some station files could not be collected now. Their lines stay on the "
+                                              "stations for a later collection:\r\nPOS 1: "));
+    QVERIFY2(messages.shown[1].text.contains("MASTERCARDS.TXT could not be written: it is not a regular file."),
+             qPrintable(messages.shown[1].text));
+    QVERIFY(!w.cmdUpload->isEnabled());
     QCOMPARE(f.lines("MASTERPOINTS.TXT"), QStringList({"6001,10,S1,2026-12-12,ANN,1,1"}));   // the other file went on
 
     QDir().rmdir(f.folder.file("MASTERCARDS.TXT"));
@@ -189,6 +206,112 @@ void TestCollect::pointsGridColumns()
     QCOMPARE(w.GridPoints->rowHeightUnits(0), 25);
     QVERIFY(w.GridPoints->isVisibleTo(&w));
     UnloadUpdating(s);
+}
+
+// Rows with at least one cell written.
+int writtenRows(const vx::Grid &g)
+{
+    int n = 0;
+    for (int r = 1; r < g.rows(); ++r) {
+        for (int c = 0; c < g.cols(); ++c) {
+            if (g.item(r, c)) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// Every line has its row, but only the rows in view hold their cells.
+void TestCollect::longFileShownRowByRow()
+{
+    LoyalFolder f;
+    constexpr int Lines = 20000;
+    QByteArray bytes;
+    for (int i = 1; i <= Lines; ++i)
+        bytes += QByteArray("6001,") + QByteArray::number(i) + ",S,2026-12-12,ANN,1,1\r\n";
+    f.folder.writeBytes("MASTERPOINTS.TXT", bytes);
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.show();
+    w.CollectPoints();
+    UnloadUpdating(s);
+    QCOMPARE(w.GridPoints->rows(), Lines + 1);
+    QCOMPARE(w.GridPoints->cellText(1, 2), QString("1"));
+    QCOMPARE(w.GridPoints->cellText(1, 7), QString("6001,1,S,2026-12-12,ANN,1,1"));
+    QCOMPARE(w.GridPoints->cellText(Lines, 2), QString());
+    const int inView = writtenRows(*w.GridPoints);
+    QVERIFY2(inView < 500, qPrintable(QString::number(inView)));
+
+    w.GridPoints->scrollToBottom();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.GridPoints->cellText(Lines, 2), QString::number(Lines));
+    QCOMPARE(w.GridPoints->cellText(Lines, 7), QString("6001,%1,S,2026-12-12,ANN,1,1").arg(Lines));
+    QCOMPARE(w.GridPoints->cellText(1, 2), QString("1"));            // the first rows stay
+    QCOMPARE(w.GridPoints->cellText(Lines / 2, 2), QString());       // never in view
+    QVERIFY2(writtenRows(*w.GridPoints) < 500, qPrintable(QString::number(writtenRows(*w.GridPoints))));
+    QCOMPARE(w.PointRows->line(Lines / 2 - 1), QString("6001,%1,S,2026-12-12,ANN,1,1").arg(Lines / 2));
+}
+
+// Clicks that come while a collection waits for its station files do nothing: the
+// collection is not run twice over itself and nothing is uploaded half collected.
+void TestCollect::oneRunAtATime()
+{
+    LoyalFolder f;
+    fourStations(f);
+    f.addAccount(500, "6001");
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    int clicked = 0;
+    QTimer::singleShot(50, &w, [&] {
+        ++clicked;
+        QVERIFY(w.Busy);
+        w.cmdCollect_Click();
+        w.cmdUpload->setEnabled(true);
+        w.cmdUpload_Click();
+        w.cmdUnallocPoints_Click();
+    });
+    w.cmdCollect_Click();
+    QCOMPARE(clicked, 1);
+    QVERIFY(!w.Busy);
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    checkFourStationsMerged(f);
+    QVERIFY(!w.UnallocatedMode);
+    QCOMPARE(f.query("Posdata/AccountTrans.mdb", "SELECT COUNT(*) AS n FROM tblTransaction").integer("n"), qint64(0));
+}
+
+// Exit ends the program while a collection waits (once the wait is cut short, not from within
+// it); a later run collects every line once.
+void TestCollect::exitWhileWaitingForStations()
+{
+    LoyalFolder f;
+    fourStations(f);
+    vx::MessageScript messages;
+    {
+        loyaltest::ExitSeam seam;
+        LoyalState s;
+        frmMain w(s);
+        w.Form_Load();
+        QTimer::singleShot(50, &w, [&] { w.cmdClose_Click(); });
+        int code = -1;
+        try {
+            w.cmdCollect_Click();
+        } catch (const vx::ProgramEnded &e) {
+            code = e.code;
+        }
+        QCOMPARE(code, 0);
+    }
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.cmdCollect_Click();
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    checkFourStationsMerged(f);
 }
 
 void TestCollect::progressWindow()

@@ -5,132 +5,10 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
-#include <functional>
 
-#include "loyal_fixture.h"
+#include "loyal_runs.h"
 
-#include <vx/robot.h>
-
-using loyaltest::LoyalFolder;
-
-namespace {
-
-const QString Unknown = "7777,3,2,2026-12-10,BOB,2,1";   // card without account (station 1)
-const QString BadPoints = "6001,abc,3,2026-12-10,ANN,1,1";
-
-// Two stations with cards and points; customers 500 (card 6001, balance 100) and 501 (6002).
-void stationsFixture(LoyalFolder &f)
-{
-    f.addAccount(500, "6001");
-    f.addAccount(501, "6002");
-    f.addTransaction(500, 100);
-    f.addStation(1, "Stations/Till1");
-    f.addStation(2, "Stations/Till2");
-    f.folder.writeLines("Stations/Till1/CARD_REGISTRATION.TXT", {"6005,0825550105", "6001,0825550101"});
-    f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106"});
-    f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt",
-                        {"6001,10,1,2026-12-10,ANN,1", "7777,3,2,2026-12-10,BOB,2", "6001,abc,3,2026-12-10,ANN,1"});
-    f.folder.writeLines("Stations/Till2/Posdata/FinPoints.txt",
-                        {"6002,4,4,2026-12-11,CAT,3", "6001,5,5,2026-12-11,CAT,3"});
-}
-
-// Unallocated points to re-upload, and lines an older interrupted re-upload left behind.
-void reuploadFixture(LoyalFolder &f)
-{
-    f.addAccount(500, "6001");
-    f.addTransaction(500, 100);
-    f.folder.writeLines("UNALLOCATEDPOINTSOLD.TXT", {"6001,20,9,2026-12-09,ANN,1,1"});
-    f.folder.writeLines("UNALLOCATEDPOINTS.TXT",
-                        {"6001,10,1,2026-12-10,ANN,1,1", Unknown, "6001,5,5,2026-12-11,CAT,3,2"});
-}
-
-// "CUSTID|SALENUMBER|NEWPOINTS" of the points rows, sorted; and each customer's balance.
-QStringList postedRows(const LoyalFolder &f)
-{
-    QStringList rows;
-    auto rs = f.query("Posdata/AccountTrans.mdb", "SELECT * FROM tblTransaction WHERE SALENUMBER IS NOT NULL");
-    for (; !rs.eof(); rs.moveNext())
-        rows << QStringList{rs.text("CUSTID"), rs.text("SALENUMBER"), QString::number(rs.number("NEWPOINTS"))}.join('|');
-    rows.sort();
-    return rows;
-}
-
-qint64 balance(const LoyalFolder &f, qint64 custId)
-{
-    return f.query("Posdata/AccountTrans.mdb",
-                   "SELECT POINTS FROM tblTransaction WHERE ID = (SELECT MAX(ID) FROM tblTransaction WHERE CUSTID = ?)",
-                   {custId})
-        .integer("POINTS");
-}
-
-QStringList cards(const LoyalFolder &f)
-{
-    QStringList rows;
-    auto rs = f.query("Posdata/Accounts.mdb", "SELECT CARDNO, CUSTID FROM tblAccountDetail ORDER BY CUSTID");
-    for (; !rs.eof(); rs.moveNext())
-        rows << rs.text("CARDNO") + '|' + rs.text("CUSTID");
-    return rows;
-}
-
-// Work files that must be gone once everything is posted.
-QStringList leftovers(const LoyalFolder &f)
-{
-    QStringList found;
-    const QDir dir(f.folder.path());
-    for (const QString &name : dir.entryList(QDir::Files)) {
-        if (name.endsWith(".UPLOADING") || name.endsWith(".JOURNAL") || name.startsWith("MASTERCARDS.TXT")
-            || name.startsWith("MASTERPOINTS.TXT") || name == "UNALLOCATEDPOINTSOLD.TXT" || name == "POINTS.TXT"
-            || name == "CARDS.TXT")
-            found << name;
-    }
-    for (const QString till : {"Till1", "Till2"}) {
-        for (const QString file : {"CARD_REGISTRATION.TXT", "CARD_REGISTRATION.TXT.COLLECTING",
-                                    "Posdata/FinPoints.txt", "Posdata/FinPoints.txt.COLLECTING"}) {
-            if (f.folder.exists(QString("Stations/%1/%2").arg(till, file)))
-                found << QString("%1/%2").arg(till, file);
-        }
-    }
-    return found;
-}
-
-// A run of the built loyaltypush, its buttons pressed by the robot, then closed with Exit;
-// `failpoint` kills it on the way.
-struct Run {
-    bool killed = false;      // at the failpoint
-    bool finished = false;    // ended by itself
-    int exitCode = -1;
-    QString standardError;
-};
-
-// Collect, then Upload when there is something to upload; or Upload in any case.
-const QString CollectUploadIfAny = "click frmMain/cmdCollect\ntry frmMain/cmdUpload\nclick frmMain/cmdClose\n";
-const QString CollectUpload = "click frmMain/cmdCollect\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
-const QString Reupload = "click frmMain/cmdUnallocPoints\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
-
-Run runLoyaltypush(const LoyalFolder &f, const QString &steps, const QString &failpoint = {},
-                   const std::function<bool()> &done = {})
-{
-    const vx::test::ProgramRun p = vx::test::runProgram(
-        "loyaltypush", vx::test::withRobot(f.folder.environment(), steps), failpoint, done, 60000);
-    Run run;
-    run.standardError = p.started ? p.standardError : QString("not started");
-    run.killed = p.killedAtFailpoint && p.standardError.contains("FAILPOINT " + failpoint.section(':', 0, 0));
-    run.finished = p.finished && !run.standardError.contains("ROBOT STUCK");
-    run.exitCode = p.exitCode;
-    return run;
-}
-
-// The message boxes a run showed ("MSGBOX <title>: <text>").
-QStringList messageLines(const Run &run)
-{
-    QStringList shown;
-    for (const QString &line : run.standardError.split('\n'))
-        if (line.startsWith("MSGBOX "))
-            shown << line;
-    return shown;
-}
-
-} // namespace
+using namespace loyaltest;
 
 class TestCrash : public QObject {
     Q_OBJECT
@@ -149,21 +27,29 @@ void TestCrash::collectAndUpload_data()
     QTest::addColumn<QStringList>("kills");
     QTest::newRow("no kill") << QStringList();
     QTest::newRow("station file claimed") << QStringList{"loyaltypush.collect.after-claim"};
-    QTest::newRow("merge journaled") << QStringList{"loyaltypush.collect.after-journal:2"};
-    QTest::newRow("card lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write"};
-    QTest::newRow("points lines merged, station file kept") << QStringList{"loyaltypush.collect.after-write:4"};
-    QTest::newRow("station file removed") << QStringList{"loyaltypush.collect.after-remove:3"};
+    QTest::newRow("card lines appended, not recorded") << QStringList{"loyaltypush.collect.after-append"};
+    QTest::newRow("points lines appended, not recorded") << QStringList{"loyaltypush.collect.after-append:4"};
+    QTest::newRow("points lines recorded") << QStringList{"loyaltypush.collect.after-record:3"};
+    QTest::newRow("appended twice, killed twice")
+        << QStringList{"loyaltypush.collect.after-append:2", "loyaltypush.collect.after-append"};
+    QTest::newRow("cards claimed") << QStringList{"loyaltypush.cards.after-claim"};
     QTest::newRow("cards committed") << QStringList{"loyaltypush.cards.after-commit"};
-    QTest::newRow("bad card lines set aside") << QStringList{"loyaltypush.cards.after-write"};
+    QTest::newRow("card claim removed") << QStringList{"loyaltypush.cards.after-remove"};
+    QTest::newRow("bad card lines being moved") << QStringList{"loyaltypush.append.after-rename"};
+    QTest::newRow("bad card lines copied") << QStringList{"loyaltypush.append.after-copy"};
     QTest::newRow("points claimed") << QStringList{"loyaltypush.points.after-claim"};
-    QTest::newRow("points journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("points journaled") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("points posted, not committed") << QStringList{"loyaltypush.points.before-commit"};
     QTest::newRow("points committed") << QStringList{"loyaltypush.points.after-commit"};
-    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
-    QTest::newRow("claimed batch removed") << QStringList{"loyaltypush.points.after-remove"};
+    QTest::newRow("points claim removed") << QStringList{"loyaltypush.points.after-remove"};
+    QTest::newRow("unallocated lines being moved") << QStringList{"loyaltypush.append.after-rename:2"};
+    QTest::newRow("unallocated lines copied") << QStringList{"loyaltypush.append.after-copy:2"};
+    QTest::newRow("bad points lines copied") << QStringList{"loyaltypush.append.after-copy:3"};
+    QTest::newRow("batch files moved") << QStringList{"loyaltypush.points.after-move"};
     QTest::newRow("journaled, then claimed again")
         << QStringList{"loyaltypush.points.after-journal", "loyaltypush.points.after-claim"};
     QTest::newRow("committed, then killed finishing it at start")
-        << QStringList{"loyaltypush.points.after-commit", "loyaltypush.points.after-write"};
+        << QStringList{"loyaltypush.points.after-commit", "loyaltypush.append.after-rename"};
 }
 
 void TestCrash::collectAndUpload()
@@ -172,6 +58,10 @@ void TestCrash::collectAndUpload()
     LoyalFolder f;
     stationsFixture(f);
     f.folder.writeLines("Stations/Till2/CARD_REGISTRATION.TXT", {"6006,0825550106", "6007"});
+    // Lines set aside by earlier uploads: the new ones join them.
+    f.folder.writeLines("MASTERCARDS.BAD.TXT", {"6000"});
+    f.folder.writeLines("MASTERPOINTS.BAD.TXT", {"6000,x"});
+    f.folder.writeLines("UNALLOCATEDPOINTS.TXT", {EarlierUnknown});
     for (const QString &kill : kills) {
         const Run run = runLoyaltypush(f, CollectUploadIfAny, kill);
         QVERIFY2(run.killed, qPrintable(kill + ": " + run.standardError));
@@ -185,9 +75,9 @@ void TestCrash::collectAndUpload()
     QCOMPARE(balance(f, 501), qint64(4));
     QCOMPARE(cards(f), QStringList({"6001|500", "6002|501", "6005|1041", "6006|1042"}));
     QCOMPARE(f.query("Posdata/Accounts.mdb", "SELECT idnum FROM tblNextID").integer("idnum"), qint64(1043));
-    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList{Unknown});
-    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList{BadPoints});
-    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList{"6007,2"});
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({EarlierUnknown, Unknown}));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"6000,x", BadPoints}));
+    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList({"6000", "6007,2"}));
     QCOMPARE(leftovers(f), QStringList());
 }
 
@@ -195,13 +85,15 @@ void TestCrash::reupload_data()
 {
     QTest::addColumn<QStringList>("kills");
     QTest::newRow("no kill") << QStringList();
+    QTest::newRow("old lines being put back at start") << QStringList{"loyaltypush.append.after-rename"};
+    QTest::newRow("old lines copied at start") << QStringList{"loyaltypush.append.after-copy"};
     QTest::newRow("claimed") << QStringList{"loyaltypush.points.after-claim"};
-    QTest::newRow("journaled, not committed") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("journaled") << QStringList{"loyaltypush.points.after-journal"};
+    QTest::newRow("posted, not committed") << QStringList{"loyaltypush.points.before-commit"};
     QTest::newRow("committed") << QStringList{"loyaltypush.points.after-commit"};
-    QTest::newRow("unallocated written") << QStringList{"loyaltypush.points.after-write"};
-    QTest::newRow("old lines put back at start") << QStringList{"loyaltypush.putback.after-write"};
+    QTest::newRow("claim removed") << QStringList{"loyaltypush.points.after-remove"};
     QTest::newRow("claimed twice, old file never overwritten")
-        << QStringList{"loyaltypush.putback.after-journal", "loyaltypush.points.after-claim",
+        << QStringList{"loyaltypush.append.after-rename", "loyaltypush.points.after-claim",
                        "loyaltypush.points.after-claim"};
 }
 

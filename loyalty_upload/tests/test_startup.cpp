@@ -94,6 +94,9 @@ void TestStartup::stationList()
     QVERIFY(!w->GridCards->isVisibleTo(w));
     QVERIFY(!w->GridPoints->isVisibleTo(w));
     QVERIFY(!s.Cn && !s.Cn2);   // each list closes its connection
+    // Arial 9.75 as designed, not cut to 9.
+    QCOMPARE(w->cbStore->font().pointSizeF(), 9.75);
+    QCOMPARE(w->findChild<QLabel *>("lblStore")->font().pointSizeF(), 9.75);
     vx::saveScreenshot(w, "loyaltypush", "frmMain");
     w->cmdClose_Click();
     QTRY_VERIFY(!s.MainWindow);

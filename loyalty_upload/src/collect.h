@@ -1,0 +1,59 @@
+#pragma once
+// Collection of the stations' loyalty files into the merged work files.
+//
+// A station file is claimed by a rename on its station (name + "." + a unique tag +
+// ".COLLECTING"), so the POS starts a new file for what it writes next, and the claims of
+// another program folder are never mistaken for ours. A writer that still holds the file
+// open goes on appending to the claimed file. After a tick, a claim that stayed unchanged
+// is taken whole; one that grew is taken up to the last line end it had before the tick;
+// the rest stays in the claim and is taken by a later collection. A claim taken whole is
+// removed by the next collection that finds it unchanged.
+//
+// Which claims are ours and how far each was taken is kept in STATIONCLAIMS.JSON in the
+// program folder. A claim is entered there before its rename. Lines are appended to the
+// merged file after the record notes the merged file's size; the record then takes the new
+// offset in one write. A kill before that write leaves the note, and the next collection
+// cuts the merged file back to the noted size: each line reaches the merged file once.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace loyal {
+
+inline const QString ClaimsRecordFile = QStringLiteral("STATIONCLAIMS.JSON");
+inline const QString CollectingSuffix = QStringLiteral(".COLLECTING");
+
+// The time a claimed file must stay unchanged to be taken whole.
+inline constexpr int StableTickMs = 500;
+
+struct Station {
+    int row = 0;          // the station's row in the station list, appended to its lines
+    QString folder;       // the station folder as the list gives it
+};
+
+// What the caller sees of a collection and how it can cut it short.
+struct CollectHooks {
+    std::function<void(int row)> reading;   // called before a station's file is read
+    std::function<bool()> stopped;          // true: end the wait and take nothing more
+    int tickMs = StableTickMs;
+};
+
+struct CollectResult {
+    int lines = 0;        // lines appended to the merged file
+    QStringList errors;   // one per station file not (wholly) collected, and why
+};
+
+// Collects `stationFile` (below each station folder, "\Posdata\FinPoints.txt") of every
+// station into `mergedFile` (a work file name) in appDir. Each line L becomes L + "," +
+// row; blank lines are dropped. Events are served during the tick: the caller keeps them
+// from starting another run. When hooks.stopped() holds after the tick, nothing is taken:
+// what was claimed is taken by the next collection.
+CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
+                                  const QList<Station> &stations, const CollectHooks &hooks = {});
+
+// Cuts back a merged file that a killed collection had begun to append to. Messages for
+// what could not be done (the record cannot be read or written).
+QStringList RecoverCollection(const QString &appDir);
+
+} // namespace loyal
