@@ -818,8 +818,9 @@ void TestForm2::importStoresTheFileAsWritten()
     Station st;
     Files files(st);
     Form2 &f = st.load();
-    files.drop("order1.txt", {orderLine("Burger", "2", "0"), "No salt,1,,1", "REFUND,1.5,,0", orderLine("Chips", " 3 ", "0"),
-                              "Cola,,,0"});   // an empty quantity is one piece
+    // An empty quantity is one piece; a blank line is no line.
+    files.drop("order1.txt", {orderLine("Burger", "2", "0"), "No salt,1,,1", "", "REFUND,1.5,,0", " \t",
+                              orderLine("Chips", " 3 ", "0"), "Cola,,,0", ""});
     // Any name is an order file here, the other screen's completion signal too.
     files.drop("OrderCompleted", {orderLine("Tea", "1", "0")});
 
@@ -884,8 +885,6 @@ void TestForm2::badFiles_data()
                                         << "order file \"bad.txt\", line 2: the quantity \"2x\" is not a number";
     QTest::newRow("item type not a number") << good + "Chips,1,,a\r\n"
                                             << "order file \"bad.txt\", line 2: the item type \"a\" is not a whole number";
-    QTest::newRow("empty line") << good + "\r\nChips,1,,0\r\n"
-                                << "order file \"bad.txt\", line 2 has 0 fields";
 }
 
 void TestForm2::badFiles()
@@ -980,7 +979,7 @@ void TestForm2::lockedDatabaseKeepsTheFiles()
 
     f.Timer1_Timer();
     QCOMPARE(int(st.messages.shown.size()), 1);
-    QVERIFY2(st.messages.shown[0].text.startsWith("The order file \"a.txt\" could not be saved in the kitchen database: "),
+    QVERIFY2(st.messages.shown[0].text.startsWith("The order files could not be saved in the kitchen database: "),
              qPrintable(st.messages.shown[0].text));
     QCOMPARE(files.pending(), (QStringList{"a.txt", "b.txt"}));
     QVERIFY(files.failed().isEmpty());
