@@ -2,6 +2,8 @@
 // KDSOrders one after the other, timed from the first write to the commit of the last order
 // (seen in the kitchen database). The program is started and given time to load first; its
 // start is not timed. Reported as files per second.
+#include "orderfiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,26 +14,6 @@
 #include <vx/testfolder.h>
 
 namespace {
-
-constexpr int LinesPerFile = 10;
-
-QByteArray orderFile(int f)
-{
-    QByteArray bytes;
-    for (int l = 1; l <= LinesPerFile; ++l) {
-        bytes += QStringLiteral("Menu item %1,%2,,%3,%4,Maria,Customer %5,%6,,,,%7,,,,%8\r\n")
-                     .arg(l)
-                     .arg(1 + l % 3)
-                     .arg(l % 4 == 0 ? 1 : 0)
-                     .arg(f % 40 + 1)
-                     .arg(f)
-                     .arg(20000 + f)
-                     .arg(1000 + f)
-                     .arg(500 + l)
-                     .toLatin1();
-    }
-    return bytes;
-}
 
 int storedOrders(vx::db::Connection &db)
 {
@@ -67,7 +49,9 @@ void BM_OrderwallEndToEnd(benchmark::State &s)
         clock.start();
         for (int f = 1; f <= files; ++f) {
             QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
-            if (!out.open(QIODevice::WriteOnly) || out.write(orderFile(f)) < 0) {
+            const QByteArray bytes =
+                (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) {
                 s.SkipWithError("an order file could not be written");
                 return;
             }

@@ -115,32 +115,40 @@ qint64 nanoseconds(const timespec &t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Calls f(name, status) for each entry of a folder but hidden names, a symlink not followed.
+template <typename F>
+void forEachEntry(const QByteArray &folder, F f)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const dirent *d = ::readdir(dir)) {
+        struct stat st{};
+        if (d->d_name[0] != '.' && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            f(QByteArray(d->d_name), st);
+    }
+    ::closedir(dir);
+}
+
 // The entries of a folder other than folders and hidden names, in name (byte) order.
 template <typename Entry>
 std::vector<Entry> listEntries(const QByteArray &folder)
 {
     std::vector<Entry> entries;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return entries;
-    const int fd = ::dirfd(dir);
-    while (const dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
-            continue;
-        struct stat st{};
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
-            continue;
+    forEachEntry(folder, [&entries](const QByteArray &name, const struct stat &st) {
+        if (S_ISDIR(st.st_mode))
+            return;
         Entry e;
-        e.name = QByteArray(d->d_name);
-        e.shown = QString::fromUtf8(e.name);
+        e.name = name;
+        e.shown = QString::fromUtf8(name);
         e.regular = S_ISREG(st.st_mode);
         e.size = qint64(st.st_size);
         e.mtimeNs = nanoseconds(st.st_mtim);
         e.ctimeNs = nanoseconds(st.st_ctim);
         e.inode = quint64(st.st_ino);
         entries.push_back(std::move(e));
-    }
-    ::closedir(dir);
+    });
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     return entries;
 }
@@ -149,22 +157,12 @@ std::vector<Entry> listEntries(const QByteArray &folder)
 QList<QByteArray> listFolders(const QByteArray &folder)
 {
     QList<QByteArray> folders;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return folders;
-    const int fd = ::dirfd(dir);
-    while (const dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
-            continue;
-        struct stat st{};
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-            continue;
+    forEachEntry(folder, [&folders](const QByteArray &name, const struct stat &st) {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8(QByteArray(d->d_name));
-        if (!utf8.hasError() && !decoded.contains(QLatin1Char('/')))
-            folders.append(QByteArray(d->d_name));
-    }
-    ::closedir(dir);
+        const QString decoded = utf8(name);
+        if (S_ISDIR(st.st_mode) && !utf8.hasError())
+            folders.append(name);
+    });
     std::sort(folders.begin(), folders.end());
     return folders;
 }
