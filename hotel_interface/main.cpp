@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <vx/messages.h>
+#include <vx/programlock.h>
 
 #include "form1.h"
 #include "roomrules.h"
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     vx::MessageService::setAppTitle(hotel::AppTitle);
+    const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(hotel::AppTitle);
     hotel::RoomState state;
     hotel::Form1 form(state);
     form.showMaximized();

@@ -1,6 +1,6 @@
 -- AccountTrans.mdb: the POS account transactions, written by pledgebook (money postings)
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- and loyaltypush (points rows). Dates "YYYY-MM-DD", times "HH:MM:SS".
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 CREATE TABLE tblTransaction (
     ID            INTEGER PRIMARY KEY,
     CUSTID        INTEGER,

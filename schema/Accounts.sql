@@ -1,6 +1,6 @@
 -- Accounts.mdb: the POS customer accounts, written by pledgebook (balances) and
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- loyaltypush (new loyalty accounts, tblNextID). The other columns are the POS's own.
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 CREATE TABLE tblAccountDetail (
     CUSTID            INTEGER NOT NULL UNIQUE,
     CUSTNAME          TEXT COLLATE NOCASE,

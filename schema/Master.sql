@@ -1,7 +1,7 @@
 -- Master.mdb: a store's master database (\Stores\<store>\Master.mdb; template in
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- \Master\Database), read by loyaltypush (station list) and written by offerlift
 -- (quotes and purchase orders).
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 
 -- One row per POS station of the store; tillactive "1" marks an active station.
 CREATE TABLE tblLocations (

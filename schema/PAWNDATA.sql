@@ -28,3 +28,14 @@ CREATE TABLE tblNumber (
 );
 
 CREATE INDEX idxSummaryRepurchaseDate ON tblSummary (RepurchaseDate);
+
+-- The AccountSales.txt lines of committed postings not yet in the file: written in the same
+-- transaction as the ticket and its posting, removed once the line is in Folder's
+-- \Posdata\AccountSales.txt (at the next start when the program stopped in between). The
+-- program creates the table when it is missing.
+CREATE TABLE tblAccountSalesLine (
+    id       INTEGER PRIMARY KEY,
+    Folder   TEXT NOT NULL,
+    Line     TEXT NOT NULL,
+    Recorded TEXT
+);

@@ -1,7 +1,9 @@
 -- Sales.mdb: a POS station's sales database (\Posdata\Sales.mdb), used by tallyfix (the
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- sales totals adjustment) and by tillview (void report); also the template
--- \Master\Database\Sales.mdb.
+-- \Master\Database\Sales.mdb. The same script makes SalesBak.mdb, the backup of a
+-- station's Sales.mdb that tallyfix restores from, and Dashboard.mdb, which tillview makes
+-- as a copy of the template.
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 
 -- The day totals of the station, one row. Amounts are money, *Qty and NoSale counts.
 CREATE TABLE tblSalesFinancial (

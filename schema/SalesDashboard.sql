@@ -1,6 +1,6 @@
 -- SalesDashboard.mdb: a POS station's day totals (\Posdata\SalesDashboard.mdb), read by
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- tillview (the sales dashboard) from every active station.
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 
 -- The day totals of the station, one row. Amounts are money, *Qty and NoSale counts.
 CREATE TABLE tblSalesFinancial (

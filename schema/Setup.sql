@@ -1,6 +1,6 @@
 -- Setup.mdb: a store's set-up database (\Stores\<store>\Setup.mdb), read by tillview
--- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- (the sales dashboard) for its station list.
+-- Text columns compare without regard to case (COLLATE NOCASE), as the POS databases do.
 -- One row per POS station; tillactive "1" marks an active station, connectdetail is
 -- the station's root folder.
 CREATE TABLE tblLocations (

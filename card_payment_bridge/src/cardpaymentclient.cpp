@@ -17,6 +17,10 @@ bool HttpCardPaymentClient::ProcessPayment(const QString &siteUrl, const QString
 {
     m_responseText.clear();
     m_receipt.clear();
+    if (cents <= 0) {
+        m_responseText = QStringLiteral("Invalid amount entered");
+        return false;
+    }
     const QUrl url(siteUrl.trimmed());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -44,10 +48,9 @@ bool HttpCardPaymentClient::ProcessPayment(const QString &siteUrl, const QString
         return false;
     }
     if (x.response.status != 200) {
-        m_responseText = QStringLiteral("Card service not available: status %1 %2")
-                             .arg(x.response.status)
-                             .arg(x.response.reason)
-                             .trimmed();
+        m_responseText = unknownOutcome(QStringLiteral("The card service answered %1 %2.")
+                                            .arg(x.response.status)
+                                            .arg(x.response.reason.trimmed()));
         return false;
     }
     vx::JsonBag answer;
@@ -84,25 +87,22 @@ QString HttpCardPaymentClient::unknownOutcome(const QString &why)
     return why + QStringLiteral(" The outcome is unknown: check the terminal before trying again.");
 }
 
-void HttpCardPaymentClient::PrintSlip(const QString &printerName)
+bool HttpCardPaymentClient::PrintSlip(const QString &printerName)
 {
     if (m_receipt.isEmpty())
-        return;
+        return true;
     QString text = m_receipt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!text.endsWith(QStringLiteral("\r\n")))
         text += QStringLiteral("\r\n");
     vx::RawPrinter printer;
-    if (!printer.open(printerName))
-        return;
-    if (printer.startDoc(QStringLiteral("Card receipt"), QStringLiteral("RAW")) == 0)
-        return;
+    if (!printer.open(printerName) || printer.startDoc(QStringLiteral("Card receipt"), QStringLiteral("RAW")) == 0)
+        return false;
     printer.startPage();
     printer.write(vx::text::encode1252(text));
     printer.endPage();
-    printer.endDoc();
-    printer.close();
+    return printer.endDoc();
 }
 
 } // namespace bridge

@@ -7,11 +7,12 @@
 //    "reference":"...","extra":""}
 // The service answers when the pin pad has finished, with status 200 and
 //   {"approved":true|false,"responseText":"...","receipt":"slip text, lines by LF"}
-// Only the JSON value true approves. Any other outcome (no connection, another status, a
-// body that is not such an object) counts as not approved, with the reason in
-// ResponseText(). The request goes out at most once, on a connection of its own; when the
-// connection drops or the wait ends without an answer, the reason says that the outcome is
-// unknown.
+// Only the JSON value true approves, and false is a plain decline. Every other outcome
+// counts as not approved, with the reason in ResponseText(): when no connection was made,
+// "Card service not available"; once the request went out (another status, a body that is
+// not such an object or larger than the cap, a dropped connection, a wait that ends without
+// an answer), a reason that says the outcome is unknown. The request goes out at most once,
+// on a connection of its own; an amount of no cents is never sent.
 #include <QString>
 #include <memory>
 
@@ -24,8 +25,9 @@ public:
     virtual bool ProcessPayment(const QString &siteUrl, const QString &siteId, qint32 terminal, qint32 cents,
                                 qint32 flags, qint32 cashierId, const QString &reference,
                                 const QString &extra) = 0;
-    // Prints the slip of the last approved payment on the receipt printer.
-    virtual void PrintSlip(const QString &printerName) = 0;
+    // Prints the slip of the last approved payment on the receipt printer; false when the
+    // job could not be delivered.
+    virtual bool PrintSlip(const QString &printerName) = 0;
     // The service's reason for the last outcome.
     virtual QString ResponseText() const = 0;
 };
@@ -39,7 +41,7 @@ public:
 
     bool ProcessPayment(const QString &siteUrl, const QString &siteId, qint32 terminal, qint32 cents, qint32 flags,
                         qint32 cashierId, const QString &reference, const QString &extra) override;
-    void PrintSlip(const QString &printerName) override;
+    bool PrintSlip(const QString &printerName) override;
     QString ResponseText() const override { return m_responseText; }
 
     // The reason given when the request went out but no outcome came back.

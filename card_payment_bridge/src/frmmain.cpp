@@ -13,6 +13,11 @@
 
 namespace bridge {
 
+namespace {
+const QString kApp = QStringLiteral("VELTRIX");
+const QString kSection = QStringLiteral("CARDPAYMENT");
+} // namespace
+
 frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *parent)
     : QWidget(parent), Folder(folder), MakeClient(std::move(makeClient))
 {
@@ -51,9 +56,16 @@ frmMain::frmMain(const QString &folder, ClientFactory makeClient, QWidget *paren
 void frmMain::Form_Load()
 {
     // Until an approval says otherwise, the POS must not take the sale as paid: whatever an
-    // earlier run left, and however this one ends.
-    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("CARDPAYMENT"), QStringLiteral("SUCCESS"),
-                    QStringLiteral("DECLINE"));
+    // earlier run left, and however this one ends. A store that cannot take it gets no
+    // payment either.
+    if (!vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"))) {
+        vx::MessageService::msgBox(QStringLiteral("The payment outcome cannot be written to the settings store %1. "
+                                                  "No payment was made.")
+                                       .arg(vx::SettingsStore::defaultPath()),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        WaitForClick();
+        return;
+    }
     if (GetDetails())
         MakePayment();
 }
@@ -77,22 +89,33 @@ bool frmMain::GetDetails()
 void frmMain::MakePayment()
 {
     std::unique_ptr<CardPaymentClient> client = MakeClient();
-    const bool approved = client->ProcessPayment(
-        Details.SiteUrl, Details.SiteId, *WholeNumber(Details.Terminal), *CentsValue(Details.AmountCents), 0,
-        *WholeNumber(Details.CashierId), Details.Reference, QString());
-    const QString app = QStringLiteral("VELTRIX"), section = QStringLiteral("CARDPAYMENT");
+    const bool approved = client->ProcessPayment(Details.SiteUrl, Details.SiteId, *WholeNumber(Details.Terminal),
+                                                 Details.Cents, 0, *WholeNumber(Details.CashierId), Details.Reference,
+                                                 QString());
     if (approved) {
+        // The outcome is the POS's before anything else can go wrong (the slip may hang).
+        const bool recorded = vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
         vx::setBackColour(this, 0xC0FFC0);
-        client->PrintSlip(Details.PrinterName);
         Label6->setText(QStringLiteral("Succesful"));
         cmdAccept->hide();
-        vx::SaveSetting(app, section, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        if (!recorded)
+            vx::MessageService::msgBox(
+                QStringLiteral("The payment was approved, but the approval could not be written to the settings "
+                               "store %1. Tell the POS that the card was charged: do not charge it again.")
+                    .arg(vx::SettingsStore::defaultPath()),
+                vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        QApplication::processEvents();
+        if (!client->PrintSlip(Details.PrinterName))
+            vx::MessageService::msgBox(QStringLiteral("The payment was approved, but the card slip could not be "
+                                                      "printed on %1.")
+                                           .arg(Details.PrinterName),
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         Unload();
         return;
     }
     Label6->setText(QStringLiteral("Declined"));
     vx::setBackColour(this, 0xC0C0FF);
-    vx::SaveSetting(app, section, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
     lblInfo->setText(client->ResponseText());
     lblInfo->show();
     WaitForClick();

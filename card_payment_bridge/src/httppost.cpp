@@ -144,7 +144,7 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     QTimer deadline;
     deadline.setSingleShot(true);
     QByteArray received;
-    bool sent = false, closed = false, timedOut = false, finished = false;
+    bool sent = false, closed = false, timedOut = false, finished = false, tooLarge = false;
     QString socketError;
     const auto finish = [&] {
         finished = true;
@@ -164,7 +164,12 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     else
         QObject::connect(s, &QTcpSocket::connected, &loop, send);
     QObject::connect(s, &QTcpSocket::readyRead, &loop, [&] {
-        received += socket->readAll();
+        received += socket->read(MaxAnswerBytes + 1 - received.size());
+        if (received.size() > MaxAnswerBytes) {
+            tooLarge = true;
+            finish();
+            return;
+        }
         const HttpResponse r = parseHttpResponse(received, false);
         if (r.complete || r.malformed)
             finish();
@@ -195,10 +200,16 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
     QObject::disconnect(s, nullptr, &loop, nullptr);
-    if (s->state() != QAbstractSocket::UnconnectedState || s->bytesAvailable() > 0)
-        received += s->readAll();
+    if (!tooLarge && (s->state() != QAbstractSocket::UnconnectedState || s->bytesAvailable() > 0))
+        received += s->read(MaxAnswerBytes + 1 - received.size());
+    tooLarge = tooLarge || received.size() > MaxAnswerBytes;
     s->abort();
 
+    if (tooLarge) {
+        x.outcome = HttpExchange::NoAnswer;
+        x.error = QStringLiteral("the answer was larger than %1 MB").arg(MaxAnswerBytes / (1024 * 1024));
+        return x;
+    }
     x.response = parseHttpResponse(received, closed);
     if (x.response.complete && !x.response.malformed) {
         x.outcome = HttpExchange::Answered;

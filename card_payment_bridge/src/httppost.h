@@ -24,13 +24,16 @@ HttpResponse parseHttpResponse(const QByteArray &data, bool closed);
 struct HttpExchange {
     enum Outcome {
         NotSent,   // no connection was made; the service has not seen the request
-        NoAnswer,  // the request went out, but no complete response came back in time
+        NoAnswer,  // the request went out, but no complete response (within MaxAnswerBytes) came back in time
         Answered,  // a complete response (any status)
     };
     Outcome outcome = NotSent;
     HttpResponse response;
     QString error;   // why it was not sent or not answered
 };
+
+// The most an answer may take, status line and headers included; a longer one is no answer.
+constexpr qsizetype MaxAnswerBytes = 1024 * 1024;
 
 // Posts `body` to `url` (http or https) and waits up to timeoutMs for the whole response,
 // letting window events other than user input run meanwhile.

@@ -1,19 +1,38 @@
 #include "paydetails.h"
 
-#include <cmath>
+#include <QRegularExpression>
+#include <limits>
 #include <vx/ini.h>
-#include <vx/numbers.h>
+#include <vx/runtimeerror.h>
 #include <vx/paths.h>
 #include <vx/settings.h>
 
 namespace bridge {
 
-QString CentsText(const QString &amount)
+std::optional<vx::Currency> AmountValue(const QString &amount)
 {
-    const double cents = 100.0 * vx::LeadingNumber(amount);
-    if (!std::isfinite(cents))
-        return {};
-    return QString::number(cents, 'g', 15);
+    static const QRegularExpression number(QStringLiteral("^(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString text = amount.trimmed();
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    try {
+        return vx::Currency::fromText(text);
+    } catch (const vx::RuntimeError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<qint32> WholeCents(vx::Currency amount)
+{
+    constexpr qint64 perCent = vx::Currency::Scale / 100;
+    const qint64 raw = amount.raw();
+    qint64 cents = raw / perCent;
+    const qint64 rest = raw % perCent;
+    if (rest * 2 > perCent || (rest * 2 == perCent && cents % 2 != 0))
+        ++cents;
+    if (raw <= 0 || cents <= 0 || cents > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(cents);
 }
 
 std::optional<qint32> WholeNumber(const QString &text)
@@ -23,18 +42,6 @@ std::optional<qint32> WholeNumber(const QString &text)
     if (!ok)
         return std::nullopt;
     return v;
-}
-
-std::optional<qint32> CentsValue(const QString &centsText)
-{
-    bool ok = false;
-    const double v = centsText.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    const double rounded = std::nearbyint(v);   // the default rounding: halves to even
-    if (rounded < -2147483648.0 || rounded > 2147483647.0)
-        return std::nullopt;
-    return qint32(rounded);
 }
 
 std::optional<int> WaitSecondsValue(const QString &text)
@@ -64,9 +71,12 @@ QString GetDetails(const QString &folder, PaymentDetails &d, const std::function
     if (d.PrinterName.isEmpty())
         return QStringLiteral("No printer name setup");
 
-    d.AmountCents = CentsText(vx::GetSetting(app, section, QStringLiteral("AMOUNT")));
-    if (d.AmountCents.isEmpty() || !CentsValue(d.AmountCents))
+    const auto amount = AmountValue(vx::GetSetting(app, section, QStringLiteral("AMOUNT")));
+    const auto cents = amount ? WholeCents(*amount) : std::nullopt;
+    if (!cents)
         return QStringLiteral("Invalid amount entered");
+    d.Amount = *amount;
+    d.Cents = *cents;
 
     if (beforeSite)
         beforeSite();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vx/currency.h>
 
 namespace bridge {
 
@@ -13,7 +14,8 @@ constexpr int MaxWaitSeconds = 86400;
 struct PaymentDetails {
     QString ConfigPath;
     QString Terminal, CashierId, Reference;
-    QString AmountCents;   // 100 x AMOUNT, up to 15 significant digits
+    vx::Currency Amount;   // AMOUNT
+    qint32 Cents = 0;      // the amount in whole cents, greater than 0
     QString PrinterName, SiteId, SiteUrl;
     int WaitSeconds = DefaultWaitSeconds;   // how long the card service may take
 };
@@ -21,14 +23,15 @@ struct PaymentDetails {
 // The title of every check message.
 inline const QString DetailsTitle = QStringLiteral("KORVA Incorrect Details");
 
-// 100 x the leading number of the amount text, with up to 15 significant digits; empty
-// when the product is not a finite number.
-QString CentsText(const QString &amount);
+// The amount of an AMOUNT text: wholly a number (blanks around it allowed; digits with at
+// most one "." as the decimal point), rounded half to even at the fourth decimal. nullopt
+// for any other text and beyond the currency's range.
+std::optional<vx::Currency> AmountValue(const QString &amount);
+// The amount in whole cents, halves to the even neighbour (12.345 is 1234.5 cents, so
+// 1234); nullopt unless greater than 0 and within 32 bits.
+std::optional<qint32> WholeCents(vx::Currency amount);
 // A whole number within 32 bits from the text (blanks around it allowed).
 std::optional<qint32> WholeNumber(const QString &text);
-// The cents text as a 32-bit whole number, halves to the even neighbour; empty when it is
-// not a number or out of range.
-std::optional<qint32> CentsValue(const QString &centsText);
 
 // The wait in seconds from the TIMEOUT text: DefaultWaitSeconds when empty; nullopt unless a
 // whole number from 1 to MaxWaitSeconds.

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "paydetails.h"
-#include "paymentservice.h"
+#include "bridgetest.h"
 
 #include <vx/ini.h>
 
@@ -12,8 +12,8 @@ using namespace bridgetest;
 class TestDetails : public QObject {
     Q_OBJECT
 private slots:
-    void cents_data();
-    void cents();
+    void amount_data();
+    void amount();
     void waitSeconds_data();
     void waitSeconds();
     void checks_data();
@@ -21,28 +21,58 @@ private slots:
     void allPassing();
 };
 
-void TestDetails::cents_data()
+// AMOUNT as the POS writes it, and the cents sent (-1: "Invalid amount entered").
+void TestDetails::amount_data()
 {
     QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-    QTest::newRow("19.99") << "19.99" << "1999" << 1999;
-    QTest::newRow("12.345") << "12.345" << "1234.5" << 1234;
-    QTest::newRow("12.355 half to even up") << "12.355" << "1235.5" << 1236;
-    QTest::newRow("empty") << "" << "0" << 0;
-    QTest::newRow("not a number") << "abc" << "0" << 0;
-    QTest::newRow("leading number") << "5.10 ZAR" << "510" << 510;
-    QTest::newRow("blanks inside") << " 1 0.5" << "1050" << 1050;
-    QTest::newRow("comma is no point") << "10,50" << "1000" << 1000;
+    QTest::addColumn<int>("cents");
+    QTest::newRow("19.99") << "19.99" << 1999;
+    QTest::newRow("12.345 half to even down") << "12.345" << 1234;
+    QTest::newRow("12.355 half to even up") << "12.355" << 1236;
+    QTest::newRow("further decimals") << "12.34567" << 1235;
+    QTest::newRow("blanks around") << " \t19.99 " << 1999;
+    QTest::newRow("whole") << "250" << 25000;
+    QTest::newRow("point last") << "19." << 1900;
+    QTest::newRow("point first") << ".5" << 50;
+    QTest::newRow("leading zeros") << "0012.50" << 1250;
+    QTest::newRow("half a cent to even up") << "0.015" << 2;
+    QTest::newRow("largest") << "21474836.47" << 2147483647;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("blanks only") << "   " << -1;
+    QTest::newRow("not a number") << "abc" << -1;
+    QTest::newRow("thousands comma") << "1,234.50" << -1;
+    QTest::newRow("decimal comma") << "10,50" << -1;
+    QTest::newRow("negative") << "-5" << -1;
+    QTest::newRow("plus sign") << "+5" << -1;
+    QTest::newRow("zero") << "0" << -1;
+    QTest::newRow("zero cents") << "0.00" << -1;
+    QTest::newRow("rounds to no cents") << "0.005" << -1;
+    QTest::newRow("text after") << "5.10 ZAR" << -1;
+    QTest::newRow("blank inside") << "1 0.5" << -1;
+    QTest::newRow("two points") << "12.3.4" << -1;
+    QTest::newRow("exponent") << "1e3" << -1;
+    QTest::newRow("hexadecimal") << "&H10" << -1;
+    QTest::newRow("beyond 32 bits") << "21474836.48" << -1;
+    QTest::newRow("beyond the currency") << "99999999999999999999" << -1;
 }
 
-void TestDetails::cents()
+void TestDetails::amount()
 {
     QFETCH(QString, amount);
-    QFETCH(QString, text);
-    QFETCH(int, value);
-    QCOMPARE(CentsText(amount), text);
-    QCOMPARE(CentsValue(text), std::optional<qint32>(value));
+    QFETCH(int, cents);
+    const auto value = AmountValue(amount);
+    const auto whole = value ? WholeCents(*value) : std::nullopt;
+    QCOMPARE(whole, cents < 0 ? std::nullopt : std::optional<qint32>(cents));
+    // The same through the request: the message, and nothing read past it.
+    vx::test::ProgramFolder f;
+    setUp(f, QStringLiteral("http://127.0.0.1:1/payment"), amount);
+    PaymentDetails d;
+    bool pinPad = false;
+    QCOMPARE(GetDetails(f.path(), d, [&] { pinPad = true; }),
+             cents < 0 ? QStringLiteral("Invalid amount entered") : QString());
+    QCOMPARE(pinPad, cents >= 0);
+    if (cents >= 0)
+        QCOMPARE(d.Cents, cents);
 }
 
 void TestDetails::waitSeconds_data()
@@ -116,7 +146,8 @@ void TestDetails::allPassing()
     QCOMPARE(d.Terminal, QString("3"));
     QCOMPARE(d.CashierId, QString("17"));
     QCOMPARE(d.Reference, QString("INV-1042"));
-    QCOMPARE(d.AmountCents, QString("1999"));
+    QCOMPARE(d.Amount, vx::Currency::fromRaw(199900));
+    QCOMPARE(d.Cents, 1999);
     QCOMPARE(d.PrinterName, QString("Receipt Printer"));
     QCOMPARE(d.SiteId, QString("SITE-0042"));
     QCOMPARE(d.SiteUrl, QString("http://127.0.0.1:1/payment"));

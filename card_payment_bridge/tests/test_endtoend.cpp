@@ -1,10 +1,11 @@
 // The built program, started unattended against a loopback payment service.
 #include <QtTest>
 
-#include "paymentservice.h"
+#include "bridgetest.h"
 
 #include <QDir>
 #include <QProcess>
+#include <csignal>
 #include <vx/rawprinter.h>
 
 using namespace bridgetest;
@@ -15,6 +16,9 @@ private slots:
     void run_data();
     void run();
     void killedAfterSendingLeavesDecline();
+    void killedWhileTheSlipPrintsLeavesSuccess();
+    void unwritableStoreSendsNothing();
+    void secondCopyChargesNothing();
 };
 
 void TestEndToEnd::run_data()
@@ -38,14 +42,14 @@ void TestEndToEnd::run()
     QFETCH(int, slips);
     QFETCH(QString, stderrPart);
     vx::test::ProgramFolder f;
-    PaymentService svc;
+    CardService svc;
     if (service == QLatin1String("decline"))
-        svc.reply = R"({"approved":false,"responseText":"CARD EXPIRED"})";
+        svc.fallback = bridgetest::outcome(R"({"approved":false,"responseText":"CARD EXPIRED"})");
     if (service == QLatin1String("drop"))
-        svc.mode = PaymentService::Drop;
+        svc.fallback = vx::test::HttpAnswer::close(300);
     const vx::test::ClosedPort closed;
     setUp(f, service == QLatin1String("down") ? deadUrl(closed)
-                 : service == QLatin1String("unset") ? QString() : svc.url());
+                 : service == QLatin1String("unset") ? QString() : svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
 
     QProcess p;
@@ -66,7 +70,7 @@ void TestEndToEnd::run()
         QVERIFY2(!err.contains("MSGBOX"), err.constData());
     const bool reached = service == QLatin1String("approve") || service == QLatin1String("decline")
                          || service == QLatin1String("drop");
-    QCOMPARE(svc.requestLines.size(), reached ? 1 : 0);
+    QCOMPARE(svc.requests.size(), reached ? 1 : 0);
     QCOMPARE(svc.connections, reached ? 1 : 0);
 }
 
@@ -74,9 +78,9 @@ void TestEndToEnd::run()
 void TestEndToEnd::killedAfterSendingLeavesDecline()
 {
     vx::test::ProgramFolder f;
-    PaymentService svc;
-    svc.mode = PaymentService::Hold;
-    setUp(f, svc.url());
+    CardService svc;
+    svc.fallback = vx::test::HttpAnswer::stall();
+    setUp(f, svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(),
                                                           QStringLiteral("paybridge.after-send"), [] {
@@ -85,7 +89,90 @@ void TestEndToEnd::killedAfterSendingLeavesDecline()
                                                           });
     QVERIFY2(run.killedAtFailpoint, qPrintable(run.standardError));
     QCOMPARE(success(), QString("DECLINE"));
-    QTRY_COMPARE_WITH_TIMEOUT(svc.requestLines.size(), 1, 5000);
+    QVERIFY(svc.waitForRequests(1));
+}
+
+// A printer whose command hangs: "SUCCESS" is there while the slip prints, and a kill then
+// leaves it.
+void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    setUp(f, svc.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    // lp that notes its process id and waits until it is released (or its folder is gone).
+    const QString pidFile = f.file(QStringLiteral("lp.pid")), release = f.file(QStringLiteral("release"));
+    f.writeBytes(QStringLiteral("bin/lp"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\n"
+                                                          "while [ ! -e '%2' ] && [ -e '%1' ]; do sleep 0.1; done\n")
+                                               .arg(pidFile, release)
+                                               .toUtf8());
+    QFile::setPermissions(f.file(QStringLiteral("bin/lp")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = f.environment();
+    env.remove(QString::fromLatin1(vx::RawPrinter::PrinterDirVariable));
+    env.insert(QStringLiteral("PATH"), f.file(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    const auto printing = [&] {
+        QCoreApplication::processEvents();   // the service answers from this thread
+        const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
+        return lp > 0 && ::kill(pid_t(lp), 0) == 0 && success() == QLatin1String("SUCCESS");
+    };
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), env, {}, printing, 60000);
+    f.writeBytes(QStringLiteral("release"), {});
+    const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(lp <= 0 || ::kill(pid_t(lp), 0) != 0, 30000);
+    QVERIFY2(run.stoppedWhenDone, qPrintable(run.standardError));
+    QCOMPARE(success(), QString("SUCCESS"));
+    QCOMPARE(svc.requests.size(), 1);
+}
+
+// A settings store that cannot be written: the message, and no payment.
+void TestEndToEnd::unwritableStoreSendsNothing()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    setUp(f, svc.siteUrl());
+    QProcessEnvironment env = f.environment();
+    env.insert(QStringLiteral("VELTRIX_SETTINGS"), unwritableStore(f));
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), env, {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.standardError.contains(QStringLiteral("MSGBOX Paybridge: The payment outcome cannot be written to the "
+                                                       "settings store ")),
+             qPrintable(run.standardError));
+    QCOMPARE(svc.connections, 0);
+}
+
+// A second copy on the same program folder, started while the first waits for the card
+// service: it ends at once, sends nothing and leaves the outcome alone.
+void TestEndToEnd::secondCopyChargesNothing()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    svc.fallback = vx::test::HttpAnswer::stall();
+    setUp(f, svc.siteUrl());
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(svc.waitForRequests(1, 60000));
+    QCOMPARE(success(), QString("DECLINE"));
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("untouched"));
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    first.kill();
+    first.waitForFinished(30000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+    QCOMPARE(svc.requests.size(), 1);
+    QCOMPARE(svc.connections, 1);
+    QCOMPARE(success(), QString("untouched"));
 }
 
 QTEST_MAIN(TestEndToEnd)

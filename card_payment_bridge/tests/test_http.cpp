@@ -4,68 +4,10 @@
 #include "httppost.h"
 
 #include <vx/closedport.h>
-
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <vx/httpservice.h>
 
 using namespace bridge;
-
-namespace {
-
-// Reads one request (headers and Content-Length body), then writes `answer` in pieces of
-// `piece` bytes 5 ms apart, and closes when `close` is set.
-class ScriptedServer : public QObject {
-public:
-    QByteArray answer;
-    int piece = 0;   // 0: all at once
-    bool close = true;
-    QList<QByteArray> requests;
-    int connections = 0;
-
-    ScriptedServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                ++connections;
-                auto *buffer = new QByteArray;
-                connect(s, &QObject::destroyed, [buffer] { delete buffer; });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
-                    *buffer += s->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const qsizetype at = buffer->toLower().indexOf("content-length:");
-                    const int length = buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toInt();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    requests.append(*buffer);
-                    buffer->clear();
-                    reply(s, 0);
-                });
-            }
-        });
-    }
-    QUrl url(const QString &path = QStringLiteral("/pay")) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
-    }
-
-private:
-    void reply(QTcpSocket *s, qsizetype from)
-    {
-        const qsizetype size = piece > 0 ? piece : answer.size();
-        s->write(answer.mid(from, size));
-        if (from + size < answer.size())
-            QTimer::singleShot(5, s, [this, s, from, size] { reply(s, from + size); });
-        else if (close)
-            s->disconnectFromHost();
-    }
-    QTcpServer server;
-};
-
-} // namespace
+using vx::test::HttpAnswer;
 
 class TestHttp : public QObject {
     Q_OBJECT
@@ -74,20 +16,21 @@ private slots:
     void exchange_data();
     void exchange();
     void nothingListening();
+    void endlessAnswerIsCut();
 };
 
 void TestHttp::requestOnTheWire()
 {
-    ScriptedServer server;
-    server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    vx::test::HttpService server;
+    server.enqueue(HttpAnswer::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
     const HttpExchange x = postOnce(server.url(QStringLiteral("/card/pay?site=7")), R"({"a":1})",
                                     "application/json", 5000);
     QCOMPARE(x.outcome, HttpExchange::Answered);
     QCOMPARE(server.requests.size(), 1);
     const QByteArray expected = "POST /card/pay?site=7 HTTP/1.1\r\nHost: 127.0.0.1:"
-        + QByteArray::number(server.url().port())
+        + QByteArray::number(server.port())
         + "\r\nContent-Type: application/json\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}";
-    QCOMPARE(server.requests.first(), expected);
+    QCOMPARE(server.requests.first().raw, expected);
 }
 
 // The same request against answers that differ only in their bytes and timing.
@@ -129,6 +72,15 @@ void TestHttp::exchange_data()
                               << "the answer was not HTTP";
     QTest::newRow("never answered") << QByteArray() << 0 << false << none << 0 << QByteArray()
                                     << "no answer within 1 s";
+    // An answer may take 1 MB, status line and headers included.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 1048532\r\n\r\n";
+    const QByteArray full = head + QByteArray(MaxAnswerBytes - head.size(), 'x');
+    QTest::newRow("1 MB") << full << 0 << false << answered << 200 << full.mid(head.size()) << "";
+    QTest::newRow("a byte more") << QByteArray(full).replace("1048532", "1048533") + 'x' << 0 << false << none << 0
+                                 << QByteArray() << "the answer was larger than 1 MB";
+    QTest::newRow("more, ended by close") << QByteArray("HTTP/1.0 200 OK\r\n\r\n") + QByteArray(MaxAnswerBytes, 'x')
+                                          << 65536 << true << none << 0 << QByteArray()
+                                          << "the answer was larger than 1 MB";
 }
 
 void TestHttp::exchange()
@@ -140,11 +92,10 @@ void TestHttp::exchange()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
-    ScriptedServer server;
-    server.answer = answer;
-    server.piece = piece;
-    server.close = close;
-    const HttpExchange x = postOnce(server.url(), "{}", "application/json", 1000);
+    vx::test::HttpService server;
+    server.enqueue(HttpAnswer::raw(answer, piece, close));
+    const bool never = QTest::currentDataTag() == QByteArray("never answered");
+    const HttpExchange x = postOnce(server.url(QStringLiteral("/pay")), "{}", "application/json", never ? 1000 : 30000);
     QCOMPARE(int(x.outcome), outcome);
     QCOMPARE(x.error, error);
     if (outcome == HttpExchange::Answered) {
@@ -164,6 +115,17 @@ void TestHttp::nothingListening()
                                     "application/json", 5000);
     QCOMPARE(x.outcome, HttpExchange::NotSent);
     QVERIFY(!x.error.isEmpty());
+}
+
+// A body without end is cut at the cap: no answer, long before the wait would end.
+void TestHttp::endlessAnswerIsCut()
+{
+    vx::test::HttpService server;
+    server.enqueue(HttpAnswer::endless());
+    const HttpExchange x = postOnce(server.url(QStringLiteral("/pay")), "{}", "application/json", 120000);
+    QCOMPARE(x.outcome, HttpExchange::NoAnswer);
+    QCOMPARE(x.error, QString("the answer was larger than 1 MB"));
+    QCOMPARE(server.requests.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttp)

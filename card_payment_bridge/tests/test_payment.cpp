@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "frmmain.h"
-#include "paymentservice.h"
+#include "bridgetest.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -17,13 +17,16 @@
 
 using namespace bridge;
 using namespace bridgetest;
+using vx::test::HttpAnswer;
+
+Q_DECLARE_METATYPE(vx::test::HttpAnswer)
 
 namespace {
 
 struct Fixture {
     vx::test::ProgramFolder folder;
     vx::MessageScript messages;
-    PaymentService service;
+    CardService service;
     QString printerDir = folder.file(QStringLiteral("printed"));
     frmMain form{folder.path()};
 
@@ -38,8 +41,14 @@ class TestPayment : public QObject {
     Q_OBJECT
 private slots:
     void approvedPrintsWritesAndEnds();
+    void approvalWrittenBeforeTheSlip();
+    void approvedButSlipNotPrinted();
+    void approvedButNotRecorded();
     void notApproved_data();
     void notApproved();
+    void invalidAmountSendsNothing_data();
+    void invalidAmountSendsNothing();
+    void unwritableStoreSendsNothing();
     void failedCheckLeavesDecline_data();
     void failedCheckLeavesDecline();
 };
@@ -47,7 +56,7 @@ private slots:
 void TestPayment::approvedPrintsWritesAndEnds()
 {
     Fixture f;
-    setUp(f.folder, f.service.url());
+    setUp(f.folder, f.service.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
     f.form.Form_Load();
     QVERIFY(f.messages.shown.empty());
@@ -58,8 +67,8 @@ void TestPayment::approvedPrintsWritesAndEnds()
     QCOMPARE(vx::backColour(&f.form), std::uint32_t(0xC0FFC0));
     vx::saveScreenshot(&f.form, QStringLiteral("paybridge"), QStringLiteral("frmMain_approved"));
     // The request the service received.
-    QCOMPARE(f.service.requestLines, QList<QByteArray>({"POST /payment HTTP/1.1"}));
-    const QJsonObject body = QJsonDocument::fromJson(f.service.bodies[0]).object();
+    QCOMPARE(f.service.requestLines(), QList<QByteArray>({"POST /payment HTTP/1.1"}));
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requests[0].body).object();
     QCOMPARE(body.value("siteId").toString(), QString("SITE-0042"));
     QCOMPARE(body.value("terminal").toInt(), 3);
     QCOMPARE(body.value("amount").toInt(), 1999);
@@ -73,57 +82,129 @@ void TestPayment::approvedPrintsWritesAndEnds()
              QByteArray("KORVA CARD\r\nAMOUNT  19.99\r\nAPPROVED\r\n"));
 }
 
+namespace {
+
+// A card component whose slip printing first notes what the POS would find.
+class WatchedClient : public HttpCardPaymentClient {
+public:
+    QString successAtPrint;
+    bool PrintSlip(const QString &printerName) override
+    {
+        successAtPrint = success();
+        return HttpCardPaymentClient::PrintSlip(printerName);
+    }
+};
+
+} // namespace
+
+// The approval is the POS's before the slip starts printing.
+void TestPayment::approvalWrittenBeforeTheSlip()
+{
+    vx::test::ProgramFolder folder;
+    vx::MessageScript messages;
+    CardService service;
+    setUp(folder, service.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
+    WatchedClient *client = nullptr;
+    frmMain form(folder.path(), [&] {
+        auto c = std::make_unique<WatchedClient>();
+        client = c.get();
+        return c;
+    });
+    qputenv(vx::RawPrinter::PrinterDirVariable, folder.file(QStringLiteral("printed")).toLocal8Bit());
+    form.Form_Load();
+    qunsetenv(vx::RawPrinter::PrinterDirVariable);
+    QVERIFY(client);
+    QCOMPARE(client->successAtPrint, QString("SUCCESS"));
+    QVERIFY(messages.shown.empty());
+    QVERIFY(form.Ended);
+}
+
+// A slip that cannot be printed is reported after the approval was written; the program
+// still ends.
+void TestPayment::approvedButSlipNotPrinted()
+{
+    Fixture f;
+    f.folder.writeBytes(QStringLiteral("printed"), "a file where the print folder should be");
+    setUp(f.folder, f.service.siteUrl());
+    f.form.Form_Load();
+    QCOMPARE(success(), QString("SUCCESS"));
+    QCOMPARE(f.messages.texts(),
+             QStringList({"The payment was approved, but the card slip could not be printed on Receipt Printer."}));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    QVERIFY(f.form.Ended);
+    QCOMPARE(f.service.requests.size(), 1);
+}
+
+// The store stops taking writes while the card is charged: the approval cannot be recorded,
+// and the cashier is told so rather than left to charge again.
+void TestPayment::approvedButNotRecorded()
+{
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    QString store;
+    f.service.onRequest = [&](const vx::test::HttpRequest &) { store = unwritableStore(f.folder); };
+    f.form.Form_Load();
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(success(), QString("DECLINE"));
+    QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("The payment was approved, but the approval could not be "
+                                                             "written to the settings store %1. Tell the POS that the "
+                                                             "card was charged: do not charge it again.")
+                                                  .arg(store)}));
+    QCOMPARE(f.printed().size(), 1);
+    QVERIFY(f.form.Ended);
+}
+
 // Declines, and a service that gives no outcome: "DECLINE", the reason, a click ends. The
-// request reaches the service once, whatever the connection does.
+// request reaches the service once, whatever the connection does; once it went out,
+// anything but an outcome with status 200 leaves the outcome unknown.
 void TestPayment::notApproved_data()
 {
-    QTest::addColumn<int>("mode");   // PaymentService::Mode, or -1: nothing listens
-    QTest::addColumn<QByteArray>("status");
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<HttpAnswer>("answer");
     QTest::addColumn<QString>("timeout");   // TIMEOUT of the card section
     QTest::addColumn<QString>("reason");
-    const int answer = PaymentService::Answer;
-    const QString unknown = "The outcome is unknown: check the terminal before trying again.";
-    QTest::newRow("declined") << answer << QByteArray("200 OK")
-                              << QByteArray(R"({"approved":false,"responseText":"INSUFFICIENT FUNDS"})") << ""
+    const QString noOutcome = "Card service gave no outcome. " + kUnknown;
+    QTest::newRow("declined") << true << outcome(R"({"approved":false,"responseText":"INSUFFICIENT FUNDS"})") << ""
                               << "INSUFFICIENT FUNDS";
-    QTest::newRow("service error") << answer << QByteArray("500 Internal Server Error") << QByteArray("{}") << ""
-                                   << "Card service not available: status 500 Internal Server Error";
-    QTest::newRow("not an outcome") << answer << QByteArray("200 OK") << QByteArray("[1,2]") << ""
-                                    << "Card service gave no outcome. " + unknown;
-    QTest::newRow("garbage") << answer << QByteArray("200 OK") << QByteArray("<html>ok</html>") << ""
-                             << "Card service gave no outcome. " + unknown;
+    QTest::newRow("service error") << true << HttpAnswer::reply(500, "{}", "application/json") << ""
+                                   << "The card service answered 500 Internal Server Error. " + kUnknown;
+    QTest::newRow("gateway timeout") << true << HttpAnswer::reply(504, "", "text/html") << ""
+                                     << "The card service answered 504 Gateway Timeout. " + kUnknown;
+    QTest::newRow("redirect") << true << HttpAnswer::redirect(302, "http://127.0.0.1:1/elsewhere") << ""
+                              << "The card service answered 302 Found. " + kUnknown;
+    QTest::newRow("approval with another status")
+        << true << HttpAnswer::reply(201, R"({"approved":true})", "application/json") << ""
+        << "The card service answered 201 Created. " + kUnknown;
+    QTest::newRow("not an outcome") << true << outcome("[1,2]") << "" << noOutcome;
+    QTest::newRow("garbage") << true << outcome("<html>ok</html>") << "" << noOutcome;
     // Only the JSON value true approves.
     for (const char *value : {"1", "\"1\"", "\"true\"", "null"})
         QTest::newRow(qPrintable(QStringLiteral("approved ") + value))
-            << answer << QByteArray("200 OK")
-            << QByteArray(R"({"approved":)") + value + R"(,"responseText":"APPROVED"})" << ""
-            << "Card service gave no outcome. " + unknown;
-    QTest::newRow("service down") << -1 << QByteArray() << QByteArray() << "" << "Card service not available: ";
+            << true << outcome(QByteArray(R"({"approved":)") + value + R"(,"responseText":"APPROVED"})") << ""
+            << noOutcome;
+    QTest::newRow("service down") << false << HttpAnswer() << "" << "Card service not available: ";
     QTest::newRow("connection dropped at the pin pad")
-        << int(PaymentService::Drop) << QByteArray() << QByteArray() << ""
-        << "No answer from the card service (the connection was closed before the answer was complete). " + unknown;
-    QTest::newRow("connection reset at the pin pad")
-        << int(PaymentService::Reset) << QByteArray() << QByteArray() << "" << "No answer from the card service (";
-    QTest::newRow("no answer within the wait")
-        << int(PaymentService::Hold) << QByteArray() << QByteArray() << "1"
-        << "No answer from the card service (no answer within 1 s). " + unknown;
+        << true << HttpAnswer::close(300) << ""
+        << "No answer from the card service (the connection was closed before the answer was complete). " + kUnknown;
+    QTest::newRow("connection reset at the pin pad") << true << HttpAnswer::reset(300) << ""
+                                                     << "No answer from the card service (";
+    QTest::newRow("no answer within the wait") << true << HttpAnswer::stall() << "1"
+                                               << "No answer from the card service (no answer within 1 s). " + kUnknown;
+    QTest::newRow("endless answer") << true << HttpAnswer::endless() << ""
+                                    << "No answer from the card service (the answer was larger than 1 MB). " + kUnknown;
 }
 
 void TestPayment::notApproved()
 {
-    QFETCH(int, mode);
-    QFETCH(QByteArray, status);
-    QFETCH(QByteArray, reply);
+    QFETCH(bool, listening);
+    QFETCH(HttpAnswer, answer);
     QFETCH(QString, timeout);
     QFETCH(QString, reason);
     Fixture f;
-    f.service.status = status;
-    f.service.reply = reply;
-    if (mode >= 0)
-        f.service.mode = PaymentService::Mode(mode);
+    f.service.fallback = answer;
     const vx::test::ClosedPort closed;
-    setUp(f.folder, mode >= 0 ? f.service.url() : deadUrl(closed));
+    setUp(f.folder, listening ? f.service.siteUrl() : deadUrl(closed));
     vx::WriteINI(f.folder.file(QStringLiteral("Posdata/Posconfig.ini")), QStringLiteral("KORVA_CARD_INTEGRATION"),
                  QStringLiteral("TIMEOUT"), timeout);
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
@@ -143,12 +224,55 @@ void TestPayment::notApproved()
     if (QString(QTest::currentDataTag()) == QLatin1String("connection dropped at the pin pad"))
         vx::saveScreenshot(&f.form, QStringLiteral("paybridge"), QStringLiteral("frmMain_unknown"));
     // Give a resending client the time to send again: still one request on one connection.
-    QTest::qWait(mode == PaymentService::Drop || mode == PaymentService::Reset ? 2 * f.service.dropAfterMs : 0);
-    QCOMPARE(f.service.requestLines.size(), mode >= 0 ? 1 : 0);
-    QCOMPARE(f.service.connections, mode >= 0 ? 1 : 0);
+    QTest::qWait(answer.delayMs > 0 ? 2 * answer.delayMs : 0);
+    QCOMPARE(f.service.requests.size(), listening ? 1 : 0);
+    QCOMPARE(f.service.connections, listening ? 1 : 0);
     f.form.cmdAccept->performClick();
     QVERIFY(f.form.Ended);
     QCOMPARE(success(), QString("DECLINE"));
+}
+
+// AMOUNT that is not wholly a number above 0: the message, nothing sent, never "SUCCESS".
+void TestPayment::invalidAmountSendsNothing_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("thousands comma") << "1,234.50";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("zero") << "0";
+}
+
+void TestPayment::invalidAmountSendsNothing()
+{
+    QFETCH(QString, amount);
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl(), amount);
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+    f.form.Form_Load();
+    QCOMPARE(f.messages.texts(), QStringList({"Invalid amount entered"}));
+    QCOMPARE(f.messages.shown[0].title, QString("KORVA Incorrect Details"));
+    QCOMPARE(f.service.connections, 0);
+    QCOMPARE(success(), QString("DECLINE"));
+    QVERIFY(f.form.WaitingForClick);
+}
+
+// A store that cannot take "DECLINE" at the start: the user is told, and nothing is sent.
+void TestPayment::unwritableStoreSendsNothing()
+{
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+    const QString store = unwritableStore(f.folder);
+    f.form.Form_Load();
+    QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("The payment outcome cannot be written to the settings "
+                                                             "store %1. No payment was made.")
+                                                  .arg(store)}));
+    QCOMPARE(f.service.connections, 0);
+    QVERIFY(f.form.WaitingForClick);
+    f.form.cmdAccept->performClick();
+    QVERIFY(f.form.Ended);
+    QCOMPARE(success(), QString("SUCCESS"));   // as it was: the store took nothing
 }
 
 // A failed check sends nothing, and an earlier "SUCCESS" does not survive it.
@@ -169,12 +293,12 @@ void TestPayment::failedCheckLeavesDecline()
     QFETCH(QString, key);
     QFETCH(QString, message);
     Fixture f;
-    setUp(f.folder, f.service.url());
+    setUp(f.folder, f.service.siteUrl());
     const QString ini = f.folder.file(QStringLiteral("Posdata/Posconfig.ini"));
     QFile::remove(ini);
     QStringList lines = {QStringLiteral("[PRINTER_SETUP]"), QStringLiteral("RECEIPT_NAME=Receipt Printer"),
                          QStringLiteral("[KORVA_CARD_INTEGRATION]"), QStringLiteral("SITEID=SITE-0042"),
-                         QStringLiteral("SITEURL=") + f.service.url()};
+                         QStringLiteral("SITEURL=") + f.service.siteUrl()};
     if (key.contains(QLatin1Char('=')))
         lines.append(key);   // a bad value added
     else
@@ -187,7 +311,7 @@ void TestPayment::failedCheckLeavesDecline()
     QCOMPARE(f.messages.shown[0].text, message);
     QCOMPARE(f.messages.shown[0].title, QString("KORVA Incorrect Details"));
     QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
-    QVERIFY(f.service.requestLines.isEmpty());
+    QVERIFY(f.service.requests.isEmpty());
     QCOMPARE(f.service.connections, 0);
     QCOMPARE(success(), QString("DECLINE"));
     QVERIFY(f.form.WaitingForClick);

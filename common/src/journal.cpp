@@ -36,11 +36,6 @@ bool AppendJournalDetail(const QString &text)
     return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\posdata\\JournalDetail.txt")), text);
 }
 
-bool WriteJournal(const QString &text)
-{
-    return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\posdata\\RoomlinkJournal.txt")), text);
-}
-
 bool Log(const QString &text)
 {
     return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\Log.txt")), text);

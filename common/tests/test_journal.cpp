@@ -54,11 +54,8 @@ void TestJournal::fixedFileWriters()
     test::ProgramFolder folder; // has Posdata
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
     QVERIFY(AppendJournalDetail(""));
-    QVERIFY(WriteJournal("Loading..."));
     QVERIFY(Log("Start"));
     QCOMPARE(folder.readBytes("Posdata/JournalDetail.txt"), QByteArray("\"02Mar2026 08:00:00   \",\"\"\r\n"));
-    QCOMPARE(folder.readBytes("Posdata/RoomlinkJournal.txt"),
-             QByteArray("\"02Mar2026 08:00:00   \",\"Loading...\"\r\n"));
     QCOMPARE(folder.readBytes("Log.txt"), QByteArray("\"02Mar2026 08:00:00   \",\"Start\"\r\n"));
 }
 

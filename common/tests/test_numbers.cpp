@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <limits>
 #include <vx/numbers.h>
 
 using namespace vx;
@@ -36,6 +37,9 @@ void TestNumbers::leadingNumber_data()
     QTest::newRow("hex stops at non digit") << "&H1G" << 1.0;
     QTest::newRow("sign alone") << "-" << 0.0;
     QTest::newRow("carriage return stops") << "4\r5" << 4.0;
+    QTest::newRow("too large") << "1e400" << std::numeric_limits<double>::infinity();
+    QTest::newRow("too large, negative") << "-1e400" << -std::numeric_limits<double>::infinity();
+    QTest::newRow("too small is zero") << "1e-400" << 0.0;
 }
 
 void TestNumbers::leadingNumber()
@@ -58,6 +62,12 @@ void TestNumbers::money_data()
     QTest::newRow("negative") << -1234.5 << "-1234.50";
     QTest::newRow("no grouping") << 1234567.891 << "1234567.89";
     QTest::newRow("sum of tenths") << (0.1 + 0.2) << "0.30";
+    QTest::newRow("carry into the whole") << 9.995 << "10.00";
+    QTest::newRow("1e17 in full") << 1e17 << "100000000000000000.00";
+    QTest::newRow("-1e17 in full") << -1e17 << "-100000000000000000.00";
+    QTest::newRow("beyond 64 bits") << 1e19 << "10000000000000000000.00";
+    QTest::newRow("currency's largest as double") << 922337203685477.5807 << "922337203685477.60";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0.00";
 }
 
 void TestNumbers::money()

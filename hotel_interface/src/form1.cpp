@@ -1,12 +1,14 @@
 #include "form1.h"
 
 #include "frmsetup.h"
+#include "roomlinkjournal.h"
 #include "roomrules.h"
 #include "roomstate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
@@ -21,6 +23,8 @@
 #include <vx/jsonerror.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/programexit.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
 #include <vx/twips.h>
@@ -55,7 +59,7 @@ vx::Button *makePanel(QWidget *parent, const QString &name, const QString &capti
     auto *b = makeButton(parent, name, caption, geometry);
     b->setEnabled(false);
     b->setForeColor(DarkGrey);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; }").arg(vx::vbColor(DarkBlue).name()));
+    b->setBorderColor(DarkBlue);
     return b;
 }
 
@@ -72,15 +76,28 @@ QString hotelFile()
     return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Hotel.txt"));
 }
 
+QString responseFile()
+{
+    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\HOTEL_RESPONSE.TXT"));
+}
+
 QString postingFile()
 {
     return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK_POSTING.TXT"));
 }
 
+// Hotel.txt is the POS's sale: a few hundred bytes, far below this.
+constexpr qint64 SaleFileLimit = 1024 * 1024;
+constexpr qint64 RecordFileLimit = 64 * 1024;
+
+vx::files::ReadResult readSale()
+{
+    return vx::files::readFile(vx::paths::resolve(hotelFile()), SaleFileLimit);
+}
+
 QByteArray saleBytes()
 {
-    QFile f(vx::paths::resolve(hotelFile()));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readSale().bytes;
 }
 
 } // namespace
@@ -165,8 +182,9 @@ Form1::Form1(RoomState &s, QWidget *parent)
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
     QuietTimer.setSingleShot(true);
-    QuietTimer.setInterval(QuietMs);
     connect(&QuietTimer, &QTimer::timeout, this, &Form1::QuietTimer_Timer);
+    ReplyTimer.setSingleShot(true);
+    connect(&ReplyTimer, &QTimer::timeout, this, &Form1::ReplyTimer_Timer);
     connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);
 }
 
@@ -175,6 +193,7 @@ Form1::~Form1()
     Timer1.stop();
     Timer2.stop();
     QuietTimer.stop();
+    ReplyTimer.stop();
 }
 
 // ---- link -------------------------------------------------------------------------------
@@ -185,17 +204,22 @@ void Form1::Form_Load()
     Bag = vx::JsonBag();
     state.ServerIP = vx::ReadINI(RoomlinkIni(), QStringLiteral("settings"), QStringLiteral("IP"), QString());
     state.ServerPort = vx::ReadINI(RoomlinkIni(), QStringLiteral("settings"), QStringLiteral("Port"), QString());
+    state.ReplyWaitMs =
+        ReplyWaitMs(vx::ReadINI(RoomlinkIni(), QStringLiteral("settings"), QStringLiteral("ReplyWait"), QString()));
     txtIP->setCaption(state.ServerIP);
     txtPort->setCaption(state.ServerPort);
     vx::LoadIcon(this);
-    vx::WriteJournal(QString());
-    vx::WriteJournal(QStringLiteral("Loading..."));
+    WriteJournal(QString());
+    WriteJournal(QStringLiteral("Loading..."));
     StartProcess();
 }
 
 void Form1::StartProcess()
 {
     CommState = 1;
+    // A reply can only come on the link it was sent on.
+    PostingOutstanding = false;
+    ReplyTimer.stop();
     ResetGathering();
     ListArrived = false;
     ConnectDB();
@@ -204,7 +228,7 @@ void Form1::StartProcess()
 
 void Form1::ConnectDB()
 {
-    vx::WriteJournal(QStringLiteral("Start Connect to Server"));
+    WriteJournal(QStringLiteral("Start Connect to Server"));
     Timer1.start();
     QString error;
     const auto port = PortNumber(state.ServerPort, &error);
@@ -214,7 +238,7 @@ void Form1::ConnectDB()
         error = Winsock1.Connect();
     }
     if (!error.isEmpty())
-        vx::WriteJournal(QStringLiteral("Error in Module ConnectDB. Error ") + error);
+        WriteJournal(QStringLiteral("Error in Module ConnectDB. Error ") + error);
 }
 
 void Form1::Timer1_Timer()
@@ -263,21 +287,22 @@ void Form1::Winsock1_DataArrival(qint64)
         if (end >= 0)
             InHouseArrived(Gathered.left(end));
         else
-            QuietTimer.start();
+            QuietTimer.start(QuietMs);
         return;
     }
-    if (CommState == 2) {
-        // A reply is judged once it holds "Success", or when the hotel pauses.
+    if (PostingOutstanding) {
+        // Everything since the send is one reply: "Success" in it charges, also after a pause
+        // was judged an error, until the reply wait ends.
         Gathered += data;
         txtOriginal->clear();
         OriginalText = Gathered;
         txtOriginal->setPlainText(OriginalText);
         if (IsPostingSuccess(Gathered)) {
-            ResetGathering();
-            CommState = 0;
-            PostingReply();
+            const bool afterError = ReplyErrorShown;
+            EndPostingWait();
+            PostingCharged(afterError);
         } else {
-            QuietTimer.start();
+            QuietTimer.start(QuietMs);
         }
         return;
     }
@@ -292,16 +317,31 @@ void Form1::Winsock1_DataArrival(qint64)
 
 void Form1::QuietTimer_Timer()
 {
-    if (CommState == 1 && !Gathered.isEmpty()) {
+    if (CommState == 1 && !Gathered.isEmpty())
         InHouseArrived(Gathered);
-    } else if (CommState == 2) {
-        ResetGathering();
-        CommState = 0;
-        PostingReply();
-    }
+    else if (PostingOutstanding && !ReplyErrorShown)
+        PostingError();
 }
 
-void Form1::InHouseArrived(const QString &text)
+void Form1::ReplyTimer_Timer()
+{
+    if (!PostingOutstanding)
+        return;
+    const bool judged = ReplyErrorShown;
+    EndPostingWait();
+    if (!judged)
+        PostingError();
+}
+
+void Form1::EndPostingWait()
+{
+    PostingOutstanding = false;
+    ReplyTimer.stop();
+    ResetGathering();
+    CommState = 0;
+}
+
+void Form1::InHouseArrived(QString text)
 {
     ResetGathering();
     CommState = 0;
@@ -309,7 +349,7 @@ void Form1::InHouseArrived(const QString &text)
     OriginalText = text;
     txtOriginal->setPlainText(OriginalText);
     ListArrived = true;
-    vx::WriteJournal(QStringLiteral("Comms 1 data received"));
+    WriteJournal(QStringLiteral("Comms 1 data received"));
     lblResult->setCaption(QStringLiteral("Received Data"));
 }
 
@@ -322,7 +362,7 @@ void Form1::ResetGathering()
 
 void Form1::cmdReconnect_Click()
 {
-    vx::WriteJournal(QStringLiteral("Reconnect Clicked"));
+    WriteJournal(QStringLiteral("Reconnect Clicked"));
     // A socket left in any state but closed (also a dropped or failed link) is closed first,
     // so one press always starts a new connection.
     if (Winsock1.State() != TcpLink::Closed)
@@ -350,6 +390,7 @@ void Form1::closeEvent(QCloseEvent *e)
     Timer1.stop();
     Timer2.stop();
     QuietTimer.stop();
+    ReplyTimer.stop();
     Winsock1.Close();
     QWidget::closeEvent(e);
 }
@@ -372,13 +413,13 @@ void Form1::ParseExtractedData()
     ParseData();
     ListRooms();
     if (vx::paths::fileExists(hotelFile())) {
-        vx::WriteJournal(QStringLiteral("Reading Hotel file"));
+        WriteJournal(QStringLiteral("Reading Hotel file"));
         loadSalesDetails();
         cmdReconnect->setEnabled(true);
         cmdProcess->setEnabled(true);
-        vx::WriteJournal(QStringLiteral("File read"));
+        WriteJournal(QStringLiteral("File read"));
         if (const auto earlier = EarlierPosting()) {
-            vx::WriteJournal(QStringLiteral("Sale already sent: ") + earlier->State);
+            WriteJournal(QStringLiteral("Sale already sent: ") + earlier->State);
             vx::MessageService::msgBox(EarlierPostingText(*earlier), vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
                                        RoomCharge);
         }
@@ -388,7 +429,7 @@ void Form1::ParseExtractedData()
 
 void Form1::ParseData()
 {
-    vx::WriteJournal(QStringLiteral("Start parsing"));
+    WriteJournal(QStringLiteral("Start parsing"));
     try {
         Bag.setJson(OriginalText);
     } catch (const vx::JsonError &e) {
@@ -404,18 +445,25 @@ void Form1::ParseData()
                 txtOriginal->setTextCursor(c);
             }
         }
+        ListBag = Bag;
         return;
     }
     SerializedText = Bag.json();
     txtSerialized->setPlainText(SerializedText);
-    vx::WriteJournal(QStringLiteral("Data parsed"));
+    try {
+        ListBag = vx::JsonBag();
+        ListBag.setJson(NumbersAsText(OriginalText));
+    } catch (const vx::JsonError &) {
+        ListBag = Bag;
+    }
+    WriteJournal(QStringLiteral("Data parsed"));
 }
 
 void Form1::ListRooms()
 {
-    vx::WriteJournal(QStringLiteral("Start List Rooms"));
+    WriteJournal(QStringLiteral("Start List Rooms"));
     try {
-        const vx::JsonBag rooms = Bag.item(1).toBag();
+        const vx::JsonBag rooms = ListBag.item(1).toBag();
         const int n = rooms.count();
         if (n > 32767)
             throw vx::JsonError::runtime(vx::jsonerr::Overflow);
@@ -440,11 +488,11 @@ void Form1::ListRooms()
         Grid1->setColumnWidthUnits(1, 200);
         Grid1->setColumnWidthUnits(2, 330);
         Grid1->setColumnWidthUnits(3, 160);
-        vx::WriteJournal(QStringLiteral("Rooms Listed"));
+        WriteJournal(QStringLiteral("Rooms Listed"));
     } catch (const vx::JsonError &e) {
         const QString text = QStringLiteral("Error in listing rooms. Error ") + e.description();
         vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
-        vx::WriteJournal(text);
+        WriteJournal(text);
     }
 }
 
@@ -464,7 +512,12 @@ void Form1::Grid1_Click()
 void Form1::loadSalesDetails()
 {
     lstItems->clear();
-    const Sale sale = SaleFromLines(vx::text::readLines(hotelFile()).value_or(QStringList()));
+    const vx::files::ReadResult read = readSale();
+    const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
+    const Sale sale = SaleFromLines(lines);
+    SaleRefusal = read ? SaleProblem(lines)
+                       : QStringLiteral("The sale cannot be posted: Hotel.txt cannot be read, as ")
+                             + read.status.text(SaleFileLimit) + QLatin1Char('.');
     txtDocket->setText(sale.Docket);
     txtTerminal->setText(sale.Terminal);
     txtWaiter->setText(sale.Waiter);
@@ -477,7 +530,7 @@ void Form1::loadSalesDetails()
 void Form1::cmdProcess_Click()
 {
     // A posting that may charge the room is sent once: not again while its reply is awaited.
-    if (CommState == 2) {
+    if (PostingOutstanding) {
         vx::MessageService::msgBox(QStringLiteral("The posting is waiting for the hotel's reply."), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information, RoomCharge);
         return;
@@ -485,6 +538,11 @@ void Form1::cmdProcess_Click()
     if (txtRes->text().isEmpty()) {
         vx::MessageService::msgBox(QStringLiteral("Select a customer.      "), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information, RoomCharge);
+        return;
+    }
+    if (!SaleRefusal.isEmpty()) {
+        WriteJournal(SaleRefusal);
+        vx::MessageService::msgBox(SaleRefusal, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
         return;
     }
     if (vx::MessageService::msgBox(QStringLiteral("You are posting the sale to this customer: ") + SelectedCustomer,
@@ -501,7 +559,7 @@ void Form1::cmdProcess_Click()
     Label12->show();
     txtOriginal->clear();
     OriginalText.clear();
-    vx::WriteJournal(QStringLiteral("PROCESS ROOM: ") + txtRes->text());
+    WriteJournal(QStringLiteral("PROCESS ROOM: ") + txtRes->text());
     CreateDetail();
     SendData();
 }
@@ -519,14 +577,13 @@ void Form1::CreateDetail()
         sale.Items.append(lstItems->item(i)->text());
     SerializedText = AccountPostText(sale, txtRes->text(), SelectedSplit);
     txtSerialized->setPlainText(SerializedText);
-    vx::WriteJournal(QStringLiteral("File Created"));
+    WriteJournal(QStringLiteral("File Created"));
 }
 
 void Form1::SendData()
 {
     CommState = 2;
-    ResetGathering();
-    vx::WriteJournal(QStringLiteral("Start file send"));
+    WriteJournal(QStringLiteral("Start file send"));
     if (Winsock1.State() == TcpLink::Connected) {
         lblResult->setCaption(QString());
         // Recorded before it goes out: a crash after the send must not let it go out again.
@@ -534,28 +591,50 @@ void Form1::SendData()
             CommState = 0;
             return;
         }
+        ResetGathering();
+        ReplyErrorShown = false;
         Winsock1.SendData(SerializedText);
+        PostingOutstanding = true;
+        ReplyTimer.start(state.ReplyWaitMs);
         vx::failpoint("roomlink.after-send");
     } else {
-        vx::WriteJournal(NotConnected);
+        WriteJournal(NotConnected);
         Label3->setCaption(NotConnected);
     }
 }
 
-void Form1::PostingReply()
+void Form1::PostingError()
 {
-    if (IsPostingSuccess(OriginalText)) {
-        lblResult->setCaption(QStringLiteral("Success"));
-        RecordPosting(QStringLiteral("CHARGED"));
-        CreateABackupOfTheFile();
-        CreateSuccessNote(QStringLiteral("SUCCESS"));
-    } else {
-        lblResult->setCaption(QStringLiteral("Error"));
-        vx::WriteJournal(QStringLiteral("Comms2 Error "));
-    }
+    ReplyErrorShown = true;
+    CommState = 0;
+    lblResult->setCaption(QStringLiteral("Error"));
+    WriteJournal(QStringLiteral("Comms2 Error "));
 }
 
-void Form1::CreateABackupOfTheFile()
+void Form1::PostingCharged(bool afterError)
+{
+    lblResult->setCaption(QStringLiteral("Success"));
+    if (afterError)
+        WriteJournal(QStringLiteral("Comms2 Success after an error was shown"));
+    RecordPosting(QStringLiteral("CHARGED"));
+    const bool copied = CreateABackupOfTheFile();
+    WriteResponse(QStringLiteral("SUCCESS"));
+    vx::failpoint("roomlink.after-response");
+    // The sale file and its record go only once the POS can learn of the charge.
+    if (copied) {
+        if (QFile::remove(vx::paths::resolve(hotelFile())))
+            ForgetPosting();
+        WriteJournal(QStringLiteral("Backup file created"));
+    }
+    if (afterError)
+        vx::MessageService::msgBox(QStringLiteral("The hotel has now reported the sale as charged to reservation ")
+                                       + txtRes->text() + QStringLiteral(" (") + SelectedCustomer
+                                       + QStringLiteral("), after the error shown before. The POS is told."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Information, RoomCharge);
+    Unload();
+}
+
+bool Form1::CreateABackupOfTheFile()
 {
     const QString folder = vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History"));
     if (!vx::paths::dirExists(folder)) {
@@ -563,26 +642,25 @@ void Form1::CreateABackupOfTheFile()
         QCoreApplication::processEvents();
     }
     const QString name = HistoryFileName(SelectedCustomer, txtRes->text(), SelectedSplit, vx::Clock::now());
-    const QString hotel = hotelFile();
-    const bool copied = QFile::copy(hotel, vx::paths::resolve(folder) + QLatin1Char('/') + name);
+    // The copy goes into our own folder, never through a link to another.
+    const vx::files::ReadResult sale = readSale();
+    const bool copied = sale && !QFileInfo(vx::paths::resolve(folder)).isSymLink()
+                        && vx::files::writeFile(vx::paths::resolve(folder) + QLatin1Char('/') + name, sale.bytes);
     QCoreApplication::processEvents();
     // Without its copy the sale file stays where it is. The room is charged all the same.
     if (!copied) {
-        vx::WriteJournal(QStringLiteral("Backup file not created: ") + name);
+        WriteJournal(QStringLiteral("Backup file not created: ") + name);
         vx::MessageService::msgBox(QStringLiteral("The sale was charged to the room, but its copy could not be "
                                                   "saved in Roomlink_History as ")
                                        + name + QStringLiteral(". Hotel.txt is left in place."),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
-        return;
     }
-    if (QFile::remove(vx::paths::resolve(hotel)))
-        ForgetPosting();
-    vx::WriteJournal(QStringLiteral("Backup file created"));
+    return copied;
 }
 
 std::optional<PostingRecord> Form1::EarlierPosting()
 {
-    const auto lines = vx::text::readLines(postingFile());
+    const auto lines = vx::text::readLines(postingFile(), RecordFileLimit);
     if (!lines)
         return std::nullopt;
     const auto record = ParsePostingRecord(*lines);
@@ -598,9 +676,12 @@ bool Form1::RecordPosting(const QString &state)
                                vx::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     if (vx::text::writeLines(postingFile(), PostingRecordLines(record)))
         return true;
-    vx::WriteJournal(QStringLiteral("Posting record not written"));
-    vx::MessageService::msgBox(QStringLiteral("The posting was not sent: ROOMLINK_POSTING.TXT could not be written."),
-                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
+    WriteJournal(QStringLiteral("Posting record not written"));
+    // A charge that cannot be recorded keeps the record of its send ("SENT").
+    if (state == QLatin1String("SENT"))
+        vx::MessageService::msgBox(
+            QStringLiteral("The posting was not sent: ROOMLINK_POSTING.TXT could not be written."),
+            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
     return false;
 }
 
@@ -609,16 +690,49 @@ void Form1::ForgetPosting()
     QFile::remove(vx::paths::resolve(postingFile()));
 }
 
-void Form1::CreateSuccessNote(const QString &str)
+void Form1::WriteResponse(const QString &str)
 {
-    vx::text::writeLines(vx::paths::join(vx::paths::appDir(), QStringLiteral("\\HOTEL_RESPONSE.TXT")), {str});
+    const vx::files::Status written =
+        vx::files::writeFile(vx::paths::resolve(responseFile()), vx::text::encode1252(str + QStringLiteral("\r\n")));
+    if (written)
+        return;
+    const QString reason = written.text();
+    WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT not written: ") + str + QStringLiteral(", as ") + reason);
+    const QString text = str == QLatin1String("SUCCESS")
+                             ? QStringLiteral("The sale was charged to the room, but HOTEL_RESPONSE.TXT could not be "
+                                              "written to tell the POS, as ")
+                                   + reason
+                                   + QStringLiteral(". Hotel.txt and the record of the posting are kept, so the sale "
+                                                    "is not posted again without a warning.")
+                             : QStringLiteral("HOTEL_RESPONSE.TXT could not be written, as ") + reason + QLatin1Char('.');
+    vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::Critical, AppTitle);
+    vx::ProgramExit::endProgram(vx::ExitFatal);
+}
+
+void Form1::Unload()
+{
     Unloaded = true;
     close();
 }
 
+void Form1::CreateSuccessNote(const QString &str)
+{
+    WriteResponse(str);
+    Unload();
+}
+
 void Form1::cmdClose_Click()
 {
-    vx::WriteJournal(QStringLiteral("Close Clicked"));
+    WriteJournal(QStringLiteral("Close Clicked"));
+    if (PostingOutstanding
+        && vx::MessageService::msgBox(QStringLiteral("The posting is still waiting for the hotel's reply: the room "
+                                                     "may be charged. Close all the same?"),
+                                      vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
+               != vx::MsgResult::Yes)
+        return;
+    // A "Success" taken while the question was open has told the POS already.
+    if (Unloaded)
+        return;
     if (Winsock1.State() == TcpLink::Connected)
         Winsock1.Close();
     CreateSuccessNote(QStringLiteral("CLOSE"));

@@ -64,22 +64,33 @@ public:
 
     QTimer Timer1;   // socket status, 300 ms
     QTimer Timer2;   // arrival of the in-house list, 500 ms
-    // Ends the gathering of an in-house list or a posting's reply once the hotel system has
-    // sent nothing for this long.
-    static constexpr int QuietMs = 1000;
+    // Ends the gathering of an in-house list, or judges a posting's reply without "Success"
+    // as an error, once the hotel system has sent nothing for QuietMs.
+    int QuietMs = 1000;
     QTimer QuietTimer;
+    // Runs from a posting's send for RoomState::ReplyWaitMs: until it ends (or "Success"
+    // arrives) the posting is outstanding.
+    QTimer ReplyTimer;
     TcpLink Winsock1;
 
     vx::JsonBag Bag;
+    // The in-house list as listed: parsed from the reply with its numbers kept as the texts
+    // the hotel sent (Bag itself after a failed parse).
+    vx::JsonBag ListBag;
     std::uint8_t CommState = 0;   // 1 in-house request, 2 posting, 0 after any arrival
     QString SelectedCustomer;
     QString SelectedSplit;
     bool Unloaded = false;        // the window was unloaded by Close or a successful posting
-    // What has arrived so far of the in-house list (CommState 1) or of a posting's reply
-    // (CommState 2); a reply may come in several reads.
+    // What has arrived so far of the in-house list (CommState 1) or of the outstanding
+    // posting's reply; a reply may come in several reads.
     QString Gathered;
     JsonEnd ListEnd;
     bool ListArrived = false;     // a whole in-house list waits for Timer2
+    // A posting went out and its "Success" may still come (see ReplyTimer); it cannot be sent
+    // again meanwhile, and Close asks first.
+    bool PostingOutstanding = false;
+    bool ReplyErrorShown = false; // the outstanding posting's reply was judged an error
+    QString SaleRefusal;          // why the loaded sale cannot be posted ("" when it can)
 
     // Link (start, status, request, arrivals).
     void Form_Load();
@@ -90,6 +101,7 @@ public:
     void GetData();
     void Winsock1_DataArrival(qint64 bytesTotal);
     void QuietTimer_Timer();
+    void ReplyTimer_Timer();
     void cmdReconnect_Click();
     void Disconnect();
 
@@ -105,9 +117,16 @@ public:
     void cmdProcess_Click();
     void CreateDetail();
     void SendData();
-    void PostingReply();
-    void CreateABackupOfTheFile();
+    // The hotel charged the room: record, history copy, "SUCCESS" for the POS, then the sale
+    // file goes and the window unloads. afterError: an error had been shown for this posting.
+    void PostingCharged(bool afterError);
+    void PostingError();          // the reply holds no "Success"
+    bool CreateABackupOfTheFile();   // the history copy; false when it could not be made
     void CreateSuccessNote(const QString &str);
+    // Writes HOTEL_RESPONSE.TXT; when it cannot be written, says so and ends the program with
+    // the fatal exit code, leaving the sale file and the posting record in place.
+    void WriteResponse(const QString &str);
+    void Unload();
     // The record of a posting of the sale in Hotel.txt (a record of another sale is dropped).
     std::optional<PostingRecord> EarlierPosting();
     bool RecordPosting(const QString &state);   // false, with a message, when it cannot be kept
@@ -118,8 +137,9 @@ public:
     void cmdSetup_Click();
 
 private:
-    void InHouseArrived(const QString &text);
+    void InHouseArrived(QString text);
     void ResetGathering();
+    void EndPostingWait();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

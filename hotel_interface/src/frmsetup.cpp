@@ -20,7 +20,7 @@ vx::Button *makeLabel(QWidget *parent, const QString &name, const QString &capti
     b->setGeometry(geometry);
     b->setEnabled(false);
     b->setBackColor(vx::colours::ButtonFace);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; }").arg(vx::vbColor(0x7F0000).name()));
+    b->setBorderColor(0x7F0000);
     return b;
 }
 

@@ -1,12 +1,24 @@
 #include "roomrules.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <vx/textfile.h>
 
 #include <cmath>
 
 namespace hotel {
 
 namespace {
+
+// Whether Windows-1252 has a byte for the character (its five undefined bytes do not count).
+bool definedIn1252(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return true;
+    if (c < 0xA0)
+        return false;
+    return vx::text::encode1252(QString(QChar(c))) != "?";
+}
 
 QString quoted(const QString &value)
 {
@@ -23,7 +35,7 @@ QString quoted(const QString &value)
         case '\r': out += QStringLiteral("\\r"); break;
         case '\t': out += QStringLiteral("\\t"); break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || !definedIn1252(c.unicode()))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;
@@ -44,9 +56,15 @@ const char *const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 QString fileSafe(const QString &text)
 {
     QString out = text;
-    for (QChar &c : out) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || QChar::isSurrogate(c)
+            || QStringLiteral("/\\:*?\"<>|").contains(QChar(c)))
+            out[i] = QLatin1Char('_');
     }
     if (out == QLatin1String(".") || out == QLatin1String(".."))
         out.fill(QLatin1Char('_'));
@@ -129,6 +147,100 @@ QString AccountPostText(const Sale &sale, const QString &resno, const QString &s
     return t;
 }
 
+namespace {
+
+// Blanks and tabs around a value are allowed where JSON allows white space.
+QStringView withoutBlanks(QStringView v)
+{
+    while (!v.isEmpty() && (v.front() == u' ' || v.front() == u'\t'))
+        v = v.mid(1);
+    while (!v.isEmpty() && (v.back() == u' ' || v.back() == u'\t'))
+        v.chop(1);
+    return v;
+}
+
+bool isJsonNumber(QStringView v)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    return number.match(v).hasMatch();
+}
+
+// "" when the unquoted value is a number; else what is wrong with it.
+QString numberProblem(const QString &what, const QString &value)
+{
+    const QStringView v = withoutBlanks(value);
+    if (v.isEmpty())
+        return what + QStringLiteral(" is empty.");
+    if (!isJsonNumber(v))
+        return what + QStringLiteral(" is not a number: ") + value;
+    return {};
+}
+
+} // namespace
+
+QString SaleProblem(const QStringList &lines)
+{
+    static const char *const header[] = {"docket number", "terminal", "waiter", "date", "time", "tip"};
+    static const char *const fields[] = {"item", "category", "type", "quantity", "unit cost"};
+    const QString cannot = QStringLiteral("The sale cannot be posted: ");
+    if (lines.size() < 6)
+        return cannot + QStringLiteral("Hotel.txt has no %1 (line %2).")
+                            .arg(QLatin1String(header[lines.size()]))
+                            .arg(lines.size() + 1);
+    QString problem = numberProblem(QStringLiteral("the tip in Hotel.txt (line 6)"), lines[5]);
+    if (!problem.isEmpty())
+        return cannot + problem;
+    for (qsizetype i = 6; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char(','));
+        const QString where = QStringLiteral("sale line %1 of Hotel.txt (line %2)").arg(i - 5).arg(i + 1);
+        if (f.size() < 5)
+            return cannot + where + QStringLiteral(" has no ") + QLatin1String(fields[f.size()]) + QLatin1Char('.');
+        if (withoutBlanks(f[3]).isEmpty())
+            return cannot + QStringLiteral("the quantity of ") + where + QStringLiteral(" is empty.");
+        problem = numberProblem(QStringLiteral("the unit cost of ") + where, f[4]);
+        if (!problem.isEmpty())
+            return cannot + problem;
+    }
+    return {};
+}
+
+QString NumbersAsText(QStringView json)
+{
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    QString out;
+    out.reserve(json.size() + json.size() / 8);
+    JsonStrings strings;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char16_t c = json[i].unicode();
+        if (strings.take(c)) {
+            // inside a string: as it is
+        } else if (c == u'-' || isDigit(c)) {
+            qsizetype j = i + 1;
+            while (j < json.size() && (isDigit(json[j].unicode()) || json[j] == u'.'))
+                ++j;
+            if (j < json.size() && (json[j] == u'e' || json[j] == u'E')) {
+                ++j;
+                while (j < json.size() && (isDigit(json[j].unicode()) || json[j] == u'+' || json[j] == u'-'))
+                    ++j;
+            }
+            out += QLatin1Char('"');
+            out += json.mid(i, j - i);
+            out += QLatin1Char('"');
+            i = j - 1;
+            continue;
+        }
+        out += QChar(c);
+    }
+    return out;
+}
+
+int ReplyWaitMs(const QString &setting)
+{
+    bool ok = false;
+    const int seconds = setting.trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds * 1000 : 30000;
+}
+
 bool IsPostingSuccess(const QString &reply)
 {
     return reply.contains(QStringLiteral("Success"), Qt::CaseSensitive);
@@ -151,15 +263,8 @@ qsizetype JsonEnd::feed(QStringView piece)
             }
             m_started = true;
             m_depth = 1;
-        } else if (m_inString) {
-            if (m_escape)
-                m_escape = false;
-            else if (c == u'\\')
-                m_escape = true;
-            else if (c == u'"')
-                m_inString = false;
-        } else if (c == u'"') {
-            m_inString = true;
+        } else if (m_strings.take(c)) {
+            // inside a string: no bracket counts
         } else if (c == u'{' || c == u'[') {
             ++m_depth;
         } else if ((c == u'}' || c == u']') && --m_depth == 0) {

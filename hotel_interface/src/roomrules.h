@@ -29,13 +29,51 @@ struct Sale {
 // Lines 1-6 are the header fields (missing ones are empty), every further line one item.
 Sale SaleFromLines(const QStringList &lines);
 
+// Why the sale cannot be posted, naming the value that is missing or unusable; "" when every
+// value the posting needs is there: six header lines, a tip and every unit cost that are
+// JSON numbers (blanks around them allowed), five fields in every sale line.
+QString SaleProblem(const QStringList &lines);
+
 // The accountpost text, compact, members in their fixed order. Quoted values are written
-// with JSON escapes for '"', '\' and control characters; tip and unitcost go in unchanged.
+// with JSON escapes for '"', '\', control characters and every character that Windows-1252
+// does not define (\uXXXX, a pair of them beyond U+FFFF); tip and unitcost go in unchanged.
 // A sale line with fewer than five fields gives empty values for the missing ones.
 QString AccountPostText(const Sale &sale, const QString &resno, const QString &split);
 
+// The JSON text with every number written as a string of its own characters, so that the
+// values read from it are the texts the hotel system sent (12345678901234567890 stays so).
+// Meant for a text that parses: strings are stepped over with their escapes, and a number
+// is a '-' or digit outside a string with the characters that continue it.
+QString NumbersAsText(QStringView json);
+
+// The reply wait of key ReplyWait (whole seconds, 1 to 3600) in milliseconds; the default
+// 30 s for an empty or other value.
+int ReplyWaitMs(const QString &setting);
+
 // Whether a reply to a posting reports success: it holds "Success" (exact case) anywhere.
 bool IsPostingSuccess(const QString &reply);
+
+// Follows JSON strings character by character, with their escapes.
+class JsonStrings {
+public:
+    // Takes the next character outside or inside a string; true when it belongs to a string
+    // (its quotes included).
+    bool take(char16_t c)
+    {
+        if (!m_inString)
+            return m_inString = c == u'"';
+        if (m_escape)
+            m_escape = false;
+        else if (c == u'\\')
+            m_escape = true;
+        else if (c == u'"')
+            m_inString = false;
+        return true;
+    }
+
+private:
+    bool m_inString = false, m_escape = false;
+};
 
 // Finds where the first JSON object or array of a text ends while the text arrives in
 // pieces: blanks before it are skipped, strings (with their escapes) are stepped over and
@@ -53,7 +91,8 @@ private:
     qsizetype m_fed = 0;
     qsizetype m_end = -1;
     int m_depth = 0;
-    bool m_started = false, m_inString = false, m_escape = false, m_hopeless = false;
+    bool m_started = false, m_hopeless = false;
+    JsonStrings m_strings;
 };
 
 // The record of a posting sent for a sale (ROOMLINK_POSTING.TXT), kept until the sale file is
@@ -73,8 +112,9 @@ QString EarlierPostingText(const PostingRecord &record);
 std::optional<int> ErrorPosition(const QString &description);
 
 // "Hotel_<customer>_<resno>_<split>_<ddMmmyyyy_hhmmss>.txt". Characters that a file name
-// cannot hold (path separators, ':', '*', '?', '"', '<', '>', '|', control characters) are
-// written as '_', so the copy always stays in the history folder.
+// cannot hold on Windows or Linux (path separators, ':', '*', '?', '"', '<', '>', '|',
+// control characters C0, DEL and C1, a surrogate without its partner) are written as '_', so
+// the copy always stays in the history folder under a name both systems can hold.
 QString HistoryFileName(const QString &customer, const QString &resno, const QString &split,
                         const QDateTime &when);
 

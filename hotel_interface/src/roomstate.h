@@ -7,6 +7,9 @@ namespace hotel {
 struct RoomState {
     QString ServerIP;     // key IP of section settings of ROOMLINK.ini
     QString ServerPort;   // key Port of the same section, as text
+    // How long a posting waits for the hotel's "Success": key ReplyWait of the same section,
+    // in whole seconds (default 30).
+    int ReplyWaitMs = 30000;
 };
 
 // Program folder + "\ROOMLINK.ini".

@@ -9,14 +9,16 @@
 namespace hoteltest {
 
 // Answers the in-house request with `inHouseReply` (in one write, or in segments of
-// `segment` bytes `gapMs` apart, as a LAN delivers it) and an accountpost text with
-// `postReply` in one write, or with the timed writes of `postScript`. Everything received is
-// kept, one entry per read.
+// `segment` bytes `gapMs` apart, as a LAN delivers it; then closes the link when
+// `closeAfterList`) and an accountpost text with `postReply` in one write (nothing when it is
+// empty), or with the timed writes of `postScript`. Everything received is kept, one entry
+// per read.
 class HotelServer : public QObject {
 public:
     QByteArray inHouseReply;
     int segment = 0;
     int gapMs = 5;
+    bool closeAfterList = false;
     QByteArray postReply = "{\"result\":\"Success\"}";
     QList<QPair<int, QByteArray>> postScript;   // (ms after the posting arrived, bytes)
     QList<QByteArray> received;
@@ -58,6 +60,8 @@ private:
         s->flush();
         if (from + size < bytes.size())
             QTimer::singleShot(gapMs, s, [this, s, bytes, from, size] { writeInSegments(s, bytes, from + size); });
+        else if (closeAfterList)
+            s->disconnectFromHost();
     }
 };
 
@@ -83,9 +87,20 @@ inline const QByteArray ThreeRooms =
 inline const QStringList SaleLines = {"1234", "Main Bar", "W1", "08/11/2019", "09:45", "15.00",
                                       "Coke,Beverages,Charge,2,25.00", "Burger,Food,Charge,1,89.50"};
 
-inline void writeIni(const vx::test::ProgramFolder &folder, const QString &ip, const QString &port)
+// replyWait: seconds of key ReplyWait; none when empty.
+inline void writeIni(const vx::test::ProgramFolder &folder, const QString &ip, const QString &port,
+                     const QString &replyWait = {})
 {
-    folder.writeLines("ROOMLINK.ini", {"[settings]", "IP=" + ip, "Port=" + port});
+    QStringList lines = {"[settings]", "IP=" + ip, "Port=" + port};
+    if (!replyWait.isEmpty())
+        lines << "ReplyWait=" + replyWait;
+    folder.writeLines("ROOMLINK.ini", lines);
+}
+
+// The lines of ROOMLINK_POSTING.TXT (empty when there is none).
+inline QStringList postingRecord(const vx::test::ProgramFolder &folder)
+{
+    return vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList());
 }
 
 // The texts of the journal lines ("<stamp>   ","<text>").

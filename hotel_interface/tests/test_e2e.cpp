@@ -15,20 +15,73 @@ private slots:
     void listsRoomsAndLoadsSale();
     void withoutSettingsJournalsTheFailedConnect();
     void killedAfterSendingPostsNothingAgain();
+    void chargedButNotToldWarnsOnTheNextRun_data();
+    void chargedButNotToldWarnsOnTheNextRun();
+    void oneCopyPerProgramFolder();
 };
+
+namespace {
+
+struct Ended {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString errors;
+};
+
+// Runs roomlink until it ends by itself, serving the loopback hotel meanwhile.
+Ended runToTheEnd(const QProcessEnvironment &env)
+{
+    Ended ended;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(vx::test::executable("roomlink"), {});
+    if (!p.waitForStarted())
+        return ended;
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ended.status = p.exitStatus();
+    ended.code = p.exitCode();
+    ended.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    return ended;
+}
+
+// A program folder with the sale, and the hotel on loopback that its ROOMLINK.ini names.
+struct Site {
+    vx::test::ProgramFolder folder;
+    HotelServer hotel;
+    Site()
+    {
+        hotel.inHouseReply = ThreeRooms;
+        writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
+        folder.writeLines("Hotel.txt", SaleLines);
+    }
+};
+
+// Starts roomlink on the folder and waits until it has read the sale after the list.
+bool startListed(QProcess &p, const vx::test::ProgramFolder &folder)
+{
+    p.setProcessEnvironment(folder.environment());
+    p.start(vx::test::executable("roomlink"), {});
+    return p.waitForStarted() && QTest::qWaitFor([&] { return journal(folder).contains("File read"); }, 20000);
+}
+
+int postings(const HotelServer &hotel)
+{
+    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                             [](const QByteArray &r) { return r.contains("accountpost"); }));
+}
+
+} // namespace
 
 void TestE2E::listsRoomsAndLoadsSale()
 {
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     QProcess p;
-    p.setProcessEnvironment(folder.environment());
-    p.start(vx::test::executable("roomlink"), {});
-    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(journal(folder).contains("File read"), 20000);
+    QVERIFY(startListed(p, folder));
     QCOMPARE(hotel.received.value(0), QByteArray(R"("request" : "inhouse")"));
     QCOMPARE(journal(folder),
              QStringList({"", "Loading...", "Start Connect to Server", "Comms 1 data received", "Start parsing",
@@ -67,15 +120,9 @@ void TestE2E::withoutSettingsJournalsTheFailedConnect()
 // time unless the user says so (the robot takes the default answer, No).
 void TestE2E::killedAfterSendingPostsNothingAgain()
 {
-    vx::test::ProgramFolder folder;
-    HotelServer hotel;
-    hotel.inHouseReply = ThreeRooms;
-    writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
-    folder.writeLines("Hotel.txt", SaleLines);
-    const auto postings = [&] {
-        return int(std::count_if(hotel.received.begin(), hotel.received.end(),
-                                 [](const QByteArray &r) { return r.contains("accountpost"); }));
-    };
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
     const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
 
     QProcess p;
@@ -89,7 +136,7 @@ void TestE2E::killedAfterSendingPostsNothingAgain()
     const QByteArray err = p.readAllStandardError();
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     QVERIFY2(err.contains("FAILPOINT roomlink.after-send"), err.constData());
-    QTRY_COMPARE_WITH_TIMEOUT(postings(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(postings(hotel), 1, 5000);
     QVERIFY(folder.exists("Hotel.txt"));
     QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
 
@@ -105,9 +152,85 @@ void TestE2E::killedAfterSendingPostsNothingAgain()
              qPrintable(errors));
     QVERIFY2(errors.contains("\\n\\nPost it again?"), qPrintable(errors));
     QTest::qWait(300);
-    QCOMPARE(postings(), 1);
+    QCOMPARE(postings(hotel), 1);
     QVERIFY(folder.exists("Hotel.txt"));
     QVERIFY(folder.exists("ROOMLINK_POSTING.TXT"));
+}
+
+// The hotel charged the room, but the POS was not told (HOTEL_RESPONSE.TXT cannot be written:
+// the fatal exit code), or was told and roomlink was killed before the sale file went: the
+// sale file and its record stay, and the next run warns and posts nothing by default.
+void TestE2E::chargedButNotToldWarnsOnTheNextRun_data()
+{
+    QTest::addColumn<QString>("failpoint");
+    QTest::addColumn<bool>("responseBlocked");   // a folder stands where the file goes
+    QTest::newRow("response cannot be written") << "" << true;
+    QTest::newRow("killed after the response") << "roomlink.after-response" << false;
+}
+
+void TestE2E::chargedButNotToldWarnsOnTheNextRun()
+{
+    QFETCH(QString, failpoint);
+    QFETCH(bool, responseBlocked);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
+    if (responseBlocked)
+        folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"});
+    const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
+
+    QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
+    if (!failpoint.isEmpty())
+        env.insert("VELTRIX_FAILPOINT", failpoint);
+    const Ended first = runToTheEnd(env);
+    QVERIFY2(!first.errors.contains("ROBOT STUCK"), qPrintable(first.errors));
+    if (responseBlocked) {
+        QCOMPARE(first.status, QProcess::NormalExit);
+        QCOMPARE(first.code, 1);
+        QVERIFY2(first.errors.contains("MSGBOX Roomlink: The sale was charged to the room, but HOTEL_RESPONSE.TXT "
+                                       "could not be written to tell the POS, as it is not a regular file."),
+                 qPrintable(first.errors));
+        QVERIFY(journal(folder).last().startsWith("HOTEL_RESPONSE.TXT not written: SUCCESS, as "));
+        QDir(folder.file("HOTEL_RESPONSE.TXT")).removeRecursively();
+    } else {
+        QCOMPARE(first.status, QProcess::CrashExit);
+        QVERIFY2(first.errors.contains("FAILPOINT " + failpoint), qPrintable(first.errors));
+        QCOMPARE(folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    }
+    QCOMPARE(postings(hotel), 1);
+    QVERIFY(folder.exists("Hotel.txt"));
+    QCOMPARE(vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList()).value(1),
+             QString("CHARGED"));
+
+    const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclose Form1"));
+    QVERIFY2(!again.errors.contains("ROBOT STUCK"), qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("MSGBOX Room Charge: This sale was already sent to the hotel for reservation "
+                                   "65460 (Anna Smith) at "),
+             qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("The hotel reported it as charged."), qPrintable(again.errors));
+    QTest::qWait(300);
+    QCOMPARE(postings(hotel), 1);
+    QVERIFY(folder.exists("Hotel.txt"));
+}
+
+// A second copy on the same program folder says so and ends with the fatal exit code.
+void TestE2E::oneCopyPerProgramFolder()
+{
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
+    QProcess first;
+    QVERIFY(startListed(first, folder));
+
+    const Ended second = runToTheEnd(folder.environment());
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.code, 1);
+    QVERIFY2(second.errors.contains("MSGBOX Roomlink: Roomlink is already running on this program folder."),
+             qPrintable(second.errors));
+    QCOMPARE(hotel.connections, 1);
+    QCOMPARE(journal(folder).count("Loading..."), 1);
+    first.kill();
+    first.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

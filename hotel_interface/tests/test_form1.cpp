@@ -12,6 +12,7 @@
 #include <vx/clock.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
+#include <vx/programexit.h>
 #include <vx/screenshot.h>
 
 using namespace hotel;
@@ -43,6 +44,11 @@ struct Station {
         return QTest::qWaitFor([&] { return journal(folder).contains("File read") || journal(folder).contains("Rooms Listed"); },
                                10000)
                && QTest::qWaitFor([&] { return form->Label3->backColor() == 0x80FF80u; }, 10000);
+    }
+    // Seconds the posting waits for "Success" (key ReplyWait); set before the start.
+    void setReplyWait(const QString &seconds)
+    {
+        writeIni(folder, "127.0.0.1", QString::number(hotel.port()), seconds);
     }
     void pick(int row)
     {
@@ -80,7 +86,19 @@ private slots:
     void replyInSeveralReads_data();
     void replyInSeveralReads();
     void headingRowIsNeverPicked();
+    void failedHistoryCopyIsJournalledAndShown_data();
     void failedHistoryCopyIsJournalledAndShown();
+    void lateReply_data();
+    void lateReply();
+    void closeWhileAPostingIsOutstandingAsks();
+    void unwritableResponseEndsTheProgramAndKeepsTheSale();
+    void roomValuesGoOutAsSent_data();
+    void roomValuesGoOutAsSent();
+    void saleFileMissingAValue_data();
+    void saleFileMissingAValue();
+    void listEndedByTheQuietRule_data();
+    void listEndedByTheQuietRule();
+    void hotelClosedTheLinkAfterTheList();
 };
 
 void TestForm1::successfulPosting()
@@ -90,6 +108,7 @@ void TestForm1::successfulPosting()
     // The request on the wire is exactly the 21 characters.
     QCOMPARE(st.hotel.received.value(0), QByteArray(R"("request" : "inhouse")"));
     QCOMPARE(st.form->Label3->caption(), QString("Connected to the server"));
+    QCOMPARE(st.form->Label3->borderColor(), 0x7F0000u);   // dark blue, whatever its back colour
     QCOMPARE(st.form->Grid1->rows(), 4);
     QCOMPARE(st.form->Grid1->cellText(0, 2), QString("Customer"));
     QCOMPARE(st.form->Grid1->cellText(2, 1), QString("102"));
@@ -150,6 +169,7 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
 {
     Station st;
     st.hotel.postReply = "SUCCESS: no, room closed";
+    st.setReplyWait("1");
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
@@ -161,6 +181,8 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(!st.form->Unloaded);
     QCOMPARE(st.form->CommState, std::uint8_t(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+    QCOMPARE(journal(st.folder).count("Comms2 Error "), 1);
 
     // Posting again with the same holders, this time charged: the user is asked first, since
     // the hotel may have charged the room the first time.
@@ -204,6 +226,7 @@ void TestForm1::closeWritesCloseAndKeepsSale()
     QVERIFY(st.startAndList());
     st.form->cmdClose_Click();
     QVERIFY(st.form->Unloaded);
+    QVERIFY(st.messages.shown.empty());   // nothing outstanding: no question
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
     QVERIFY(st.folder.exists("Hotel.txt"));
     QCOMPARE(journal(st.folder).last(), QString("Close Clicked"));
@@ -432,7 +455,7 @@ void TestForm1::listArrivingInPieces()
     st.form->Form_Load();
     QTRY_VERIFY_WITH_TIMEOUT(journal(st.folder).contains("File read"), 60000);
     // Past the quiet time nothing more is made of the text behind the list.
-    QTest::qWait(Form1::QuietMs + 300);
+    QTest::qWait(st.form->QuietMs + 300);
     QVERIFY2(st.messages.shown.empty(), qPrintable(st.messages.texts().join(" | ")));
     QCOMPARE(journal(st.folder).count("Comms 1 data received"), 1);
     QCOMPARE(journal(st.folder).count("Rooms Listed"), 1);
@@ -493,11 +516,13 @@ void TestForm1::postingIsSentOnce()
 
     Station other;
     other.hotel.postReply = "Processing";
+    other.setReplyWait("1");
     QVERIFY(other.startAndList());
     other.pick(1);
     other.messages.answers = {vx::MsgResult::Yes};
     other.form->cmdProcess_Click();
     QTRY_COMPARE_WITH_TIMEOUT(other.form->lblResult->caption(), QString("Error"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!other.form->PostingOutstanding, 10000);
     other.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
     other.form->cmdProcess_Click();
     QTest::qWait(200);
@@ -537,10 +562,22 @@ void TestForm1::headingRowIsNeverPicked()
     QCOMPARE(st.form->txtRes->text(), QString("65461"));
 }
 
+void TestForm1::failedHistoryCopyIsJournalledAndShown_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a file where the folder goes") << false;
+    QTest::newRow("a link to another folder") << true;
+}
+
 void TestForm1::failedHistoryCopyIsJournalledAndShown()
 {
+    QFETCH(bool, link);
     Station st;
-    st.folder.writeLines("Roomlink_History", {"not a folder"});
+    QTemporaryDir elsewhere;
+    if (link)
+        QVERIFY(QFile::link(elsewhere.path(), st.folder.file("Roomlink_History")));
+    else
+        st.folder.writeLines("Roomlink_History", {"not a folder"});
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
@@ -556,6 +593,275 @@ void TestForm1::failedHistoryCopyIsJournalledAndShown()
     // The room was charged: the POS learns it, and the sale file is kept.
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
     QCOMPARE(st.folder.readBytes("Hotel.txt").left(6), QByteArray("1234\r\n"));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+// A posting stays outstanding until "Success" or the end of the reply wait: a "Success"
+// after a pause that was judged an error still charges; one after the wait does not.
+void TestForm1::lateReply_data()
+{
+    QTest::addColumn<ReplyScript>("script");   // empty: no reply at all
+    QTest::addColumn<QString>("replyWait");
+    QTest::addColumn<bool>("charged");
+    QTest::addColumn<QStringList>("journalAfterSend");
+    using Script = ReplyScript;
+    QTest::newRow("Processing, Success a second later")
+        << Script{{0, "Processing"}, {1000, "Success"}} << "30" << true
+        << QStringList{"Comms2 Error ", "Comms2 Success after an error was shown", "Backup file created"};
+    QTest::newRow("Success after the reply wait") << Script{{0, "Processing"}, {2500, "Success"}} << "1" << false
+                                                  << QStringList{"Comms2 Error "};
+    QTest::newRow("no reply at all") << Script{} << "1" << false << QStringList{"Comms2 Error "};
+}
+
+void TestForm1::lateReply()
+{
+    QFETCH(ReplyScript, script);
+    QFETCH(QString, replyWait);
+    QFETCH(bool, charged);
+    QFETCH(QStringList, journalAfterSend);
+    Station st;
+    st.hotel.postScript = script;
+    if (script.isEmpty())
+        st.hotel.postReply.clear();
+    st.setReplyWait(replyWait);
+    QVERIFY(st.startAndList());
+    st.form->QuietMs = 200;
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.form->PostingOutstanding);
+    if (!script.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(st.form->lblResult->caption(), QString("Error"), 10000);
+        // An error was shown, but the posting is still awaited: it is not sent again.
+        st.form->cmdProcess_Click();
+        QCOMPARE(st.messages.texts().last(), QString("The posting is waiting for the hotel's reply."));
+    }
+    if (charged) {
+        QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+        QCOMPARE(st.form->lblResult->caption(), QString("Success"));
+        QCOMPARE(st.messages.texts().last(), QString("The hotel has now reported the sale as charged to reservation "
+                                                     "65460 (Anna Smith), after the error shown before. The POS is "
+                                                     "told."));
+        QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+        QVERIFY(!st.folder.exists("Hotel.txt"));
+        QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+        QCOMPARE(st.form->lblResult->caption(), QString("Error"));
+        if (!script.isEmpty()) {
+            // The "Success" that comes after the wait is shown, and taken for nothing.
+            QTRY_COMPARE_WITH_TIMEOUT(st.form->OriginalText, QString("Success"), 10000);
+            QTest::qWait(100);
+        }
+        QVERIFY(!st.form->Unloaded);
+        QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+        QVERIFY(st.folder.exists("Hotel.txt"));
+        QCOMPARE(postingRecord(st.folder).value(1), QString("SENT"));
+    }
+    const QStringList lines = journal(st.folder);
+    QCOMPARE(lines.mid(lines.indexOf("Start file send") + 1), journalAfterSend);
+    QCOMPARE(st.hotel.received.count(), 2);   // the in-house request and one posting
+}
+
+// Close while the reply is awaited asks first, No by default; Yes writes CLOSE and keeps the
+// sale and the record of its send.
+void TestForm1::closeWhileAPostingIsOutstandingAsks()
+{
+    Station st;
+    st.hotel.postReply.clear();
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.form->PostingOutstanding);
+    st.messages.clear();
+    st.form->cmdClose_Click();
+    QCOMPARE(st.messages.texts(), QStringList({"The posting is still waiting for the hotel's reply: the room may be "
+                                               "charged. Close all the same?"}));
+    QCOMPARE(st.messages.shown[0].buttons, vx::MsgButtons::YesNo);
+    QVERIFY(!st.form->Unloaded);
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+    QCOMPARE(st.form->Winsock1.State(), 7);
+
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdClose_Click();
+    QVERIFY(st.form->Unloaded);
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+    QVERIFY(st.folder.exists("Hotel.txt"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("SENT"));
+}
+
+// The room was charged but the POS cannot be told: journalled, shown, the fatal exit code;
+// the sale file and the record (CHARGED) stay for the next run to warn.
+void TestForm1::unwritableResponseEndsTheProgramAndKeepsTheSale()
+{
+    Station st;
+    st.hotel.postReply = "Processing";
+    st.folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"a folder where the file goes"});
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.form->PostingOutstanding);
+    int exitCode = -1;
+    vx::ProgramExit::setHandler([&](int code) { exitCode = code; });
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(false));
+    vx::ProgramExit::setHandler({});
+    QCOMPARE(exitCode, int(vx::ExitFatal));
+    const QString reason = "it is not a regular file";
+    QCOMPARE(journal(st.folder).last(), "HOTEL_RESPONSE.TXT not written: SUCCESS, as " + reason);
+    QCOMPARE(st.messages.shown.back().text,
+             "The sale was charged to the room, but HOTEL_RESPONSE.TXT could not be written to tell the POS, as "
+                 + reason + ". Hotel.txt and the record of the posting are kept, so the sale is not posted again "
+                            "without a warning.");
+    QCOMPARE(st.messages.shown.back().icon, vx::MsgIcon::Critical);
+    QCOMPARE(st.messages.shown.back().title, QString("Roomlink"));
+    QCOMPARE(st.folder.readBytes("Hotel.txt").left(6), QByteArray("1234\r\n"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+    QVERIFY(!st.form->Unloaded);
+}
+
+// The picked room's values go out as the hotel sent them: numbers as their own text,
+// characters Windows-1252 lacks as \u escapes; the history copy's name stays a file name.
+void TestForm1::roomValuesGoOutAsSent_data()
+{
+    QTest::addColumn<QByteArray>("room");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("res");
+    QTest::addColumn<QByteArray>("posted");
+    QTest::addColumn<QString>("history");
+    QTest::newRow("huge reservation number")
+        << QByteArray(R"([101,"Anna",12345678901234567890,"A"])") << "Anna" << "12345678901234567890"
+        << QByteArray(R"("resno":"12345678901234567890","split":"A")")
+        << "Hotel_Anna_12345678901234567890_A_12Dec2026_201507.txt";
+    QTest::newRow("number with fraction and exponent")
+        << QByteArray(R"([101,"Anna",-1.50e3,7])") << "Anna" << "-1.50e3" << QByteArray(R"("resno":"-1.50e3","split":"7")")
+        << "Hotel_Anna_-1.50e3_7_12Dec2026_201507.txt";
+    QTest::newRow("outside Windows-1252")
+        << QByteArray(R"([101,"\u0141ukasz \ud83d\ude00","R\u4e2d","\u00c5"])") << QString::fromUtf8("Łukasz 😀")
+        << QString::fromUtf8("R中") << QByteArray("\"resno\":\"R\\u4e2d\",\"split\":\"\xc5\"")
+        << QString::fromUtf8("Hotel_Łukasz 😀_R中_Å_12Dec2026_201507.txt");
+    QTest::newRow("bytes Windows-1252 leaves undefined")
+        << QByteArray("[101,\"A\x81\x8d\x90" "B\",\"9\x8f\",\"S\"]") << QString::fromUtf8("A\u0081\u008d\u0090B")
+        << QString::fromUtf8("9\u008f") << QByteArray(R"("resno":"9\u008f","split":"S")")
+        << "Hotel_A___B_9__S_12Dec2026_201507.txt";
+}
+
+void TestForm1::roomValuesGoOutAsSent()
+{
+    QFETCH(QByteArray, room);
+    QFETCH(QString, customer);
+    QFETCH(QString, res);
+    QFETCH(QByteArray, posted);
+    QFETCH(QString, history);
+    Station st(true, "{\"rooms\":[" + room + "]}");
+    QVERIFY(st.startAndList());
+    QCOMPARE(st.form->Grid1->cellText(1, 1), QString("101"));
+    QCOMPARE(st.form->Grid1->cellText(1, 2), customer);
+    QCOMPARE(st.form->Grid1->cellText(1, 3), res);
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QVERIFY2(st.hotel.received.value(1).contains(posted), st.hotel.received.value(1).constData());
+    QVERIFY(st.folder.exists("Roomlink_History/" + history));
+}
+
+// A sale file without a value the posting needs is refused, naming it; nothing is sent.
+void TestForm1::saleFileMissingAValue_data()
+{
+    QTest::addColumn<QByteArray>("sale");
+    QTest::addColumn<bool>("link");   // Hotel.txt is a link to a file with the sale
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty file") << QByteArray() << false << "The sale cannot be posted: Hotel.txt has no docket number (line 1).";
+    QTest::newRow("empty tip") << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n\r\nCoke,Beverages,Charge,2,25.00\r\n")
+                               << false << "The sale cannot be posted: the tip in Hotel.txt (line 6) is empty.";
+    QTest::newRow("empty unit cost")
+        << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n15.00\r\nCoke,Beverages,Charge,2,\r\n")
+        << false << "The sale cannot be posted: the unit cost of sale line 1 of Hotel.txt (line 7) is empty.";
+    QTest::newRow("a link, not a file")
+        << QByteArray("1234\r\nMain Bar\r\nW1\r\n08/11/2019\r\n09:45\r\n15.00\r\nCoke,Beverages,Charge,2,25.00\r\n")
+        << true << "The sale cannot be posted: Hotel.txt cannot be read, as it is not a regular file.";
+}
+
+void TestForm1::saleFileMissingAValue()
+{
+    QFETCH(QByteArray, sale);
+    QFETCH(bool, link);
+    QFETCH(QString, message);
+    Station st(false);
+    st.folder.writeBytes(link ? "sale.txt" : "Hotel.txt", sale);
+    if (link)
+        QVERIFY(QFile::link(st.folder.file("sale.txt"), st.folder.file("Hotel.txt")));
+    QVERIFY(st.startAndList());
+    QVERIFY(st.form->cmdProcess->isEnabled());
+    st.pick(1);
+    st.form->cmdProcess_Click();
+    QCOMPARE(st.messages.texts(), QStringList({message}));
+    QCOMPARE(st.messages.shown[0].title, QString("Room Charge"));
+    QCOMPARE(journal(st.folder).last(), message);
+    QTest::qWait(200);
+    QCOMPARE(st.hotel.received.size(), 1);
+    QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+    QVERIFY(!st.form->PostingOutstanding);
+}
+
+// An in-house reply ended by the pause is parsed as it arrived; the error position is the
+// text's own.
+void TestForm1::listEndedByTheQuietRule_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("segment");   // 0: one write
+    QTest::addColumn<QString>("parsed");
+    QTest::addColumn<int>("position");  // of the message and the selection; 0: none
+    QTest::newRow("blanks and a word") << QByteArray("   OK") << 0 << "   OK" << 4;
+    QTest::newRow("unfinished list") << QByteArray(R"({"rooms":[{"room":"101")") << 0 << R"({"rooms":[{"room":"101")" << 0;
+    QTest::newRow("list in two halves") << QByteArray(ThreeRooms) << 40 << QString(ThreeRooms.left(40)) << 0;
+}
+
+void TestForm1::listEndedByTheQuietRule()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, segment);
+    QFETCH(QString, parsed);
+    QFETCH(int, position);
+    Station st(true, reply);
+    st.hotel.segment = segment;
+    st.hotel.gapMs = 3000;   // far beyond the pause
+    st.form->QuietMs = 300;
+    st.form->Form_Load();
+    QTRY_VERIFY_WITH_TIMEOUT(journal(st.folder).contains("File read"), 10000);
+    QCOMPARE(st.form->OriginalText, parsed);
+    QCOMPARE(st.form->txtOriginal->toPlainText(), parsed);
+    QVERIFY(!st.messages.shown.empty());
+    const QString text = st.messages.shown[0].text;
+    QVERIFY2(text.startsWith("Error "), qPrintable(text));
+    if (position > 0) {
+        QVERIFY2(text.endsWith(" at character " + QString::number(position)), qPrintable(text));
+        QCOMPARE(st.form->txtOriginal->textCursor().selectionStart(), position - 1);
+    }
+    QCOMPARE(journal(st.folder).count("Comms 1 data received"), 1);
+}
+
+// The hotel closed the link after the list: no posting goes out, and Process is not held
+// back as if one had.
+void TestForm1::hotelClosedTheLinkAfterTheList()
+{
+    Station st;
+    st.hotel.closeAfterList = true;
+    QVERIFY(st.startAndList());
+    QTRY_COMPARE_WITH_TIMEOUT(st.form->Winsock1.State(), 8, 5000);
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    st.form->cmdProcess_Click();
+    QCOMPARE(st.messages.texts(), QStringList({"You are posting the sale to this customer: Anna Smith",
+                                               "You are posting the sale to this customer: Anna Smith"}));
+    QCOMPARE(st.form->Label3->caption(), QString("Not currently connected to host"));
+    QCOMPARE(journal(st.folder).count("Not currently connected to host"), 2);
+    QVERIFY(!st.form->PostingOutstanding);
+    QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+    QCOMPARE(st.hotel.received.size(), 1);
 }
 
 QTEST_MAIN(TestForm1)

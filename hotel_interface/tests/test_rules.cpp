@@ -1,7 +1,12 @@
-// Plain rules: status texts, the port number, the accountpost text, the history file name.
+// Plain rules: status texts, the port number, the sale file, the accountpost text, numbers of
+// the in-house list, the reply wait, the history file name, the journal.
 #include <QtTest>
 
+#include "roomlinkjournal.h"
 #include "roomrules.h"
+
+#include <vx/clock.h>
+#include <vx/testfolder.h>
 
 using namespace hotel;
 
@@ -17,6 +22,13 @@ private slots:
     void accountPost();
     void saleFromLines_data();
     void saleFromLines();
+    void saleProblem_data();
+    void saleProblem();
+    void numbersAsText_data();
+    void numbersAsText();
+    void replyWait_data();
+    void replyWait();
+    void journalLine();
     void postingSuccess_data();
     void postingSuccess();
     void historyFileName_data();
@@ -103,6 +115,16 @@ void TestRules::accountPost_data()
         << QStringList{"1234", "Main \"Bar\"", "W\\1", "08/11/2019", "09:45", "15.00"} << R"(65460","resno":"1)" << "A"
         << R"({"request":"accountpost","resno":"65460\",\"resno\":\"1","split":"A","docket":"1234",)"
            R"("terminal":"Main \"Bar\"","waiter":"W\\1","date":"08/11/2019","time":"09:45","tip":15.00,"lineitems":[]})";
+    // Windows-1252 characters go as they are (the link sends their bytes); any other as \u.
+    QTest::newRow("outside Windows-1252 escaped")
+        << QStringList{"1234", QString::fromUtf8("Caf\u00e9 \u0141\u00f3d\u017a \u017d\u20ac"), "W1", "08/11/2019", "09:45",
+                       "15.00", QString::fromUtf8("T\u00ea,\U0001F600,\u0081,1,2.00")}
+        << QString::fromUtf8("\u4e2d") << "A"
+        << QString::fromUtf8(R"({"request":"accountpost","resno":"\u4e2d","split":"A","docket":"1234",)"
+                             "\"terminal\":\"Caf\u00e9 \\u0141\u00f3d\\u017a \u017d\u20ac\","
+                             R"("waiter":"W1","date":"08/11/2019","time":"09:45","tip":15.00,"lineitems":[)"
+                             "{\"item\":\"T\u00ea\",\"category\":\"\\ud83d\\ude00\",\"type\":\"\\u0081\","
+                             R"("qty":"1","unitcost":2.00}]})");
 }
 
 void TestRules::accountPost()
@@ -137,6 +159,89 @@ void TestRules::saleFromLines()
         QCOMPARE(s.Docket, lines[0]);
 }
 
+void TestRules::saleProblem_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("problem");   // after "The sale cannot be posted: "; "" none
+    const QStringList head = {"1234", "Main Bar", "W1", "08/11/2019", "09:45"};
+    QTest::newRow("complete") << head + QStringList{"15.00", "Coke,Beverages,Charge,2,25.00"} << "";
+    QTest::newRow("no sale lines") << head + QStringList{"0"} << "";
+    QTest::newRow("blanks around numbers, extra field")
+        << head + QStringList{" 5.00\t", "Coke,Beverages,Charge,2, 25.00 ,x"} << "";
+    QTest::newRow("empty file") << QStringList{} << "Hotel.txt has no docket number (line 1).";
+    QTest::newRow("five lines") << head << "Hotel.txt has no tip (line 6).";
+    QTest::newRow("empty tip") << head + QStringList{""} << "the tip in Hotel.txt (line 6) is empty.";
+    QTest::newRow("tip not a number") << head + QStringList{"15,00"} << "the tip in Hotel.txt (line 6) is not a number: 15,00";
+    QTest::newRow("tip with a no-break space")
+        << head + QStringList{QString::fromUtf8("15.00\u00a0")}
+        << QString::fromUtf8("the tip in Hotel.txt (line 6) is not a number: 15.00\u00a0");
+    QTest::newRow("short sale line") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,1.00", "Tea,Hot"}
+                                     << "sale line 2 of Hotel.txt (line 8) has no type.";
+    QTest::newRow("empty sale line") << head + QStringList{"1.00", ""} << "sale line 1 of Hotel.txt (line 7) has no category.";
+    QTest::newRow("empty quantity") << head + QStringList{"1.00", "Coke,Beverages,Charge, ,1.00"}
+                                    << "the quantity of sale line 1 of Hotel.txt (line 7) is empty.";
+    QTest::newRow("empty unit cost") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,"}
+                                     << "the unit cost of sale line 1 of Hotel.txt (line 7) is empty.";
+    QTest::newRow("unit cost not a number") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,R25"}
+                                            << "the unit cost of sale line 1 of Hotel.txt (line 7) is not a number: R25";
+}
+
+void TestRules::saleProblem()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, problem);
+    QCOMPARE(SaleProblem(lines), problem.isEmpty() ? problem : "The sale cannot be posted: " + problem);
+}
+
+void TestRules::numbersAsText_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("numbers of every form")
+        << R"({"a":[12345678901234567890,-1.50e+3,0,7E2]})"
+        << R"({"a":["12345678901234567890","-1.50e+3","0","7E2"]})";
+    QTest::newRow("digits inside strings and names untouched")
+        << R"({"1":"2 \"3\" \\","n":4})" << R"({"1":"2 \"3\" \\","n":"4"})";
+    QTest::newRow("words and blanks") << "[ true , null,false,-5 ]" << R"([ true , null,false,"-5" ])";
+}
+
+void TestRules::numbersAsText()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, text);
+    QCOMPARE(NumbersAsText(json), text);
+}
+
+void TestRules::replyWait_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("none") << "" << 30000;
+    QTest::newRow("seconds") << "2" << 2000;
+    QTest::newRow("blanks around") << " 45 " << 45000;
+    QTest::newRow("zero") << "0" << 30000;
+    QTest::newRow("too long") << "3601" << 30000;
+    QTest::newRow("not a number") << "5s" << 30000;
+}
+
+void TestRules::replyWait()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, ms);
+    QCOMPARE(ReplyWaitMs(setting), ms);
+}
+
+void TestRules::journalLine()
+{
+    vx::test::ProgramFolder folder;   // has Posdata
+    vx::Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
+    QVERIFY(WriteJournal(""));
+    QVERIFY(WriteJournal("Loading..."));
+    vx::Clock::clearFixed();
+    QCOMPARE(folder.readBytes("Posdata/RoomlinkJournal.txt"),
+             QByteArray("\"02Mar2026 08:00:00   \",\"\"\r\n\"02Mar2026 08:00:00   \",\"Loading...\"\r\n"));
+}
+
 void TestRules::postingSuccess_data()
 {
     QTest::addColumn<QString>("reply");
@@ -163,6 +268,10 @@ void TestRules::historyFileName_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "Anna Smith" << "65460" << "Hotel_Anna Smith_65460_A_08Nov2019_094512.txt";
     QTest::newRow("separators and colon") << "A/B\\C:D" << "../x" << "Hotel_A_B_C_D_.._x_A_08Nov2019_094512.txt";
+    QTest::newRow("control characters") << QString::fromUtf8("A\u0081\u008d\u0090\u007f\tB") << "1"
+                                        << "Hotel_A_____B_1_A_08Nov2019_094512.txt";
+    QTest::newRow("letters beyond Windows-1252 kept, a lone surrogate not")
+        << QString::fromUtf8("\u0141\U0001F600") + QChar(0xD800) << "R" << QString::fromUtf8("Hotel_\u0141\U0001F600__R_A_08Nov2019_094512.txt");
 }
 
 void TestRules::historyFileName()

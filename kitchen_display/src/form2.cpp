@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <vx/clickfilter.h>
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/twips.h>
 
 namespace kds {
@@ -35,7 +36,7 @@ Form2::~Form2()
 
 void Form2::buildControls()
 {
-    const QFont narrow14(QStringLiteral("Arial Narrow"), 14.25);
+    const QFont narrow14 = vx::pointFont(QStringLiteral("Arial Narrow"), 14.25);
 
     // The order list.
     Frame10 = new QWidget(this);

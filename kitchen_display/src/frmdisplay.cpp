@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <vx/clickfilter.h>
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/twips.h>
 
 namespace kds {
@@ -23,9 +24,9 @@ frmDisplay::~frmDisplay() = default;
 
 void frmDisplay::buildControls()
 {
-    const QFont narrow14(QStringLiteral("Arial Narrow"), 14.25);
-    const QFont narrow11(QStringLiteral("Arial Narrow"), 11.25);
-    const QFont narrow9(QStringLiteral("Arial Narrow"), 9.75);
+    const QFont narrow14 = vx::pointFont(QStringLiteral("Arial Narrow"), 14.25);
+    const QFont narrow11 = vx::pointFont(QStringLiteral("Arial Narrow"), 11.25);
+    const QFont narrow9 = vx::pointFont(QStringLiteral("Arial Narrow"), 9.75);
     const std::uint32_t darkGrey = vx::RGB(64, 64, 64);
 
     Frame0 = new QWidget(this);

@@ -4,6 +4,7 @@
 #include "orderscreen.h"
 
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/twips.h>
 
 namespace kds {
@@ -58,10 +59,10 @@ frmLargeScreen::frmLargeScreen(KdsState &s, Form2 &screen)
         return orderscreen::Label(Frame1, name, left, top);
     };
     lblTableNo1 = label(QStringLiteral("lblTableNo1"), 225, 0);
-    lblTableNo1->setFont(QFont(QStringLiteral("Arial Narrow"), 14.25));
+    lblTableNo1->setFont(vx::pointFont(QStringLiteral("Arial Narrow"), 14.25));
     vx::setTextColour(lblTableNo1, vx::colours::Blue);
     lblCashier1 = label(QStringLiteral("lblCashier1"), 225, 360);
-    lblCashier1->setFont(QFont(QStringLiteral("Arial Narrow"), 11.25));
+    lblCashier1->setFont(vx::pointFont(QStringLiteral("Arial Narrow"), 11.25));
     vx::setTextColour(lblCashier1, DarkGrey);
     lblTime1 = label(QStringLiteral("lblTime1"), 3330, 0);
     lblTime1->setGeometry(vx::twipsRect(3330, 0, 555, 375));

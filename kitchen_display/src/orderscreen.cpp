@@ -4,6 +4,7 @@
 #include "panellayout.h"
 
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/ini.h>
 #include <vx/twips.h>
 
@@ -50,7 +51,7 @@ QLabel *Label(QWidget *parent, const QString &name, int left, int top)
 QLabel *AreaLabel(QWidget *bar)
 {
     QLabel *l = Label(bar, QStringLiteral("lblArea"), 15120, 315);
-    l->setFont(QFont(QStringLiteral("Arial"), 15.75));
+    l->setFont(vx::pointFont(QStringLiteral("Arial"), 15.75));
     vx::setTextColour(l, vx::colours::Green);
     return l;
 }

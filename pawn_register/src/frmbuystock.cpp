@@ -12,6 +12,7 @@
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/shellwait.h>
+#include <vx/runtimeerror.h>
 #include <vx/twips.h>
 
 namespace pawn {
@@ -36,9 +37,9 @@ vx::Button *caption(QWidget *parent, const char *name, const QString &text, QRec
     return b;
 }
 
-QLineEdit *box(QWidget *parent, const char *name, QRect twipsRect, int maxLength = 32767)
+vx::TextBox *box(QWidget *parent, const char *name, QRect twipsRect, int maxLength = 32767)
 {
-    auto *e = new QLineEdit(parent);
+    auto *e = new vx::TextBox(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setGeometry(twipsRect);
     e->setMaxLength(maxLength);
@@ -60,6 +61,13 @@ QLabel *holder(QWidget *parent, const char *name)
     l->setObjectName(QString::fromLatin1(name));
     l->hide();
     return l;
+}
+
+// An amount beyond the currency's range: the runtime's message; nothing is changed.
+void ShowRuntimeError(const vx::RuntimeError &e)
+{
+    vx::MessageService::msgBox(QStringLiteral("Run-time error '%1':\r\n\r\n%2").arg(e.number()).arg(e.description()),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Critical);
 }
 
 const QStringList kGridHeaders = {
@@ -91,6 +99,9 @@ frmBuyStock::frmBuyStock(PawnState &s, QWidget *parent) : QWidget(parent), state
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<vx::Button *>(w) || qobject_cast<vx::Grid *>(w))
             w->installEventFilter(this);
     }
+    txtPurchase->setKeyFilter([this](int &KeyAscii) { txtPurchase_KeyPress(KeyAscii); });
+    txtRePurchase->setKeyFilter([this](int &KeyAscii) { txtRePurchase_KeyPress(KeyAscii); });
+    txtLoandays->setKeyFilter([this](int &KeyAscii) { txtLoandays_KeyPress(KeyAscii); });
     Form_Load();
 }
 
@@ -151,7 +162,7 @@ void frmBuyStock::buildControls()
     lblSummary->setGeometry(vx::twipsRect(200, 160, 3700, 420));
     lblSummary->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     vx::setTextColour(lblSummary, 0x000080);
-    const struct { const char *label; const char *name; QString text; QLineEdit **target; } summary[] = {
+    const struct { const char *label; const char *name; QString text; vx::TextBox **target; } summary[] = {
         {"lblTotalCostCaption", "txtTotalCost", QStringLiteral("Total Purchase Cost"), &txtTotalCost},
         {"lblFeesCaption", "txtFees", QStringLiteral("Fees / Cost / Storage"), &txtFees},
         {"lblTotalRePurchCaption", "txtTotalRePurchCost", QStringLiteral("Total re Purchase Cost"), &txtTotalRePurchCost},
@@ -159,7 +170,7 @@ void frmBuyStock::buildControls()
     };
     for (int i = 0; i < 4; ++i) {
         caption(Picture2, summary[i].label, summary[i].text, vx::twipsRect(150, 800 + i * 1250, 3690, 380), kSummaryBack);
-        QLineEdit *e = box(Picture2, summary[i].name, vx::twipsRect(150, 1200 + i * 1250, 3690, 420));
+        vx::TextBox *e = box(Picture2, summary[i].name, vx::twipsRect(150, 1200 + i * 1250, 3690, 420));
         e->setEnabled(false);
         e->setAlignment(Qt::AlignRight);
         QPalette pal = e->palette();
@@ -224,12 +235,13 @@ void frmBuyStock::MyButton3_Click()
     // The wait serves window events: this window may be closed, saved or deleted before the
     // accounts program ends. Only the guard is looked at afterwards.
     const QPointer<frmBuyStock> self(this);
+    // A customer left by an earlier run (from the main menu) is never taken: only one that
+    // the accounts program picks now sets CONTINUE again.
+    ClearPickedCustomer();
     const bool ran = vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus);
     if (!ran || !self || self->m_closed) {
-        // No customer is taken: not one left by an earlier run from the main menu when the
-        // accounts program did not run, nor the one picked for a window that is gone.
-        vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"), QStringLiteral("CONTINUE"),
-                        QStringLiteral("False"));
+        // Nor the one picked for a window that is gone.
+        ClearPickedCustomer();
         return;
     }
     const PickedCustomer c = TakePickedCustomer();
@@ -266,20 +278,28 @@ void frmBuyStock::cmdAdd_Click()
 
 void frmBuyStock::AddDetails()
 {
+    // The row and the totals are worked out first: an amount beyond the currency's range
+    // adds nothing and keeps what was typed.
+    QStringList texts;
+    Totals t;
+    try {
+        texts = ItemRowTexts({txtItem->text(), txtMake->text(), txtModel->text(), txtSerial->text(),
+                              txtReleaseDate->text(), txtPurchase->text(), txtRePurchase->text()});
+        t = TotalsAfterAdd(txtTotalCost->text(), txtTotalRePurchCost->text(), txtPurchase->text(),
+                           txtRePurchase->text(), txtFees->text(), Grid1->rows() <= 1);
+    } catch (const vx::RuntimeError &e) {
+        ShowRuntimeError(e);
+        return;
+    }
     Grid1->setAutoRedraw(false);
     const int row = Grid1->rows();
     Grid1->setRows(row + 1);
-    const QStringList texts = ItemRowTexts({txtItem->text(), txtMake->text(), txtModel->text(), txtSerial->text(),
-                                            txtReleaseDate->text(), txtPurchase->text(), txtRePurchase->text()});
     for (int c = 0; c < texts.size(); ++c)
         Grid1->setCellText(row, c + 1, texts[c]);
-
-    const Totals t = TotalsAfterAdd(txtTotalCost->text(), txtTotalRePurchCost->text(), txtPurchase->text(),
-                                    txtRePurchase->text(), txtFees->text(), Grid1->rows() <= 2);
     txtTotalCost->setText(t.TotalCost);
     txtTotalRePurchCost->setText(t.TotalRePurchCost);
 
-    for (QLineEdit *e : {txtItem, txtMake, txtModel, txtSerial, txtPurchase, txtRePurchase})
+    for (vx::TextBox *e : {txtItem, txtMake, txtModel, txtSerial, txtPurchase, txtRePurchase})
         e->clear();
     txtItem->setFocus();
     Grid1->setAutoRedraw(true);
@@ -317,19 +337,6 @@ void frmBuyStock::txtLoandays_KeyPress(int &KeyAscii)
         KeyAscii = 0;
 }
 
-bool frmBuyStock::previewKey(QWidget *target, int code)
-{
-    int key = code;
-    Form_KeyPress(key);
-    if (target == txtPurchase)
-        txtPurchase_KeyPress(key);
-    else if (target == txtRePurchase)
-        txtRePurchase_KeyPress(key);
-    else if (target == txtLoandays)
-        txtLoandays_KeyPress(key);
-    return key == 0;
-}
-
 bool frmBuyStock::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -338,10 +345,13 @@ bool frmBuyStock::eventFilter(QObject *watched, QEvent *event)
         // Tab moves the focus and Delete edits; neither is a typed character.
         const bool typed = !text.isEmpty() && ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab
             && ke->key() != Qt::Key_Delete;
-        if (typed)
-            // The key as its ANSI code: a character outside Windows-1252 reads as "?".
-            return previewKey(qobject_cast<QWidget *>(watched),
-                              static_cast<unsigned char>(vx::text::encode1252(text.left(1)).at(0)));
+        if (typed) {
+            // The key as its ANSI code: a character outside Windows-1252 reads as "?". The
+            // focused box's own filter runs after this preview, in the box.
+            int key = static_cast<unsigned char>(vx::text::encode1252(text.left(1)).at(0));
+            Form_KeyPress(key);
+            return key == 0;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -351,9 +361,20 @@ void frmBuyStock::cmdDelete_Click()
     const int row = Grid1->activeRow();
     if (row < 1 || row >= Grid1->rows())
         return;   // the header row stays
+    // The row's purchase cost and re-purchase leave the totals with it.
+    Totals t;
+    try {
+        t = TotalsAfterRemove(txtTotalCost->text(), txtTotalRePurchCost->text(), Grid1->cellText(row, 6),
+                              Grid1->cellText(row, 7));
+    } catch (const vx::RuntimeError &e) {
+        ShowRuntimeError(e);
+        return;
+    }
     Grid1->setAutoRedraw(false);
     Grid1->removeRow(row);
     Grid1->setActiveCell(std::min(row, Grid1->rows() - 1), Grid1->activeCol());
+    txtTotalCost->setText(t.TotalCost);
+    txtTotalRePurchCost->setText(t.TotalRePurchCost);
     Grid1->setAutoRedraw(true);
 }
 

@@ -5,10 +5,10 @@
 #include "pawnstate.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QWidget>
 #include <vx/button.h>
 #include <vx/grid.h>
+#include <vx/textbox.h>
 
 namespace pawn {
 
@@ -27,46 +27,46 @@ public:
     vx::Button *cmdClose = nullptr;
     // Customer, ticket number and date.
     vx::Button *lblCustomerCaption = nullptr;
-    QLineEdit *txtCustomer = nullptr;
+    vx::TextBox *txtCustomer = nullptr;
     vx::Button *MyButton3 = nullptr;   // "Search"
     vx::Button *lblBuyNumber = nullptr;
     vx::Button *lblDateCaption = nullptr;
-    QLineEdit *txtDate = nullptr;
+    vx::TextBox *txtDate = nullptr;
     // Item boxes and their captions.
     vx::Button *lblItemCaption = nullptr;
-    QLineEdit *txtItem = nullptr;
+    vx::TextBox *txtItem = nullptr;
     vx::Button *lblMakeCaption = nullptr;
-    QLineEdit *txtMake = nullptr;
+    vx::TextBox *txtMake = nullptr;
     vx::Button *lblModelCaption = nullptr;
-    QLineEdit *txtModel = nullptr;
+    vx::TextBox *txtModel = nullptr;
     vx::Button *lblSerialCaption = nullptr;
-    QLineEdit *txtSerial = nullptr;
+    vx::TextBox *txtSerial = nullptr;
     vx::Button *lblPurchaseCaption = nullptr;
-    QLineEdit *txtPurchase = nullptr;
+    vx::TextBox *txtPurchase = nullptr;
     vx::Button *lblLoandaysCaption = nullptr;
-    QLineEdit *txtLoandays = nullptr;
+    vx::TextBox *txtLoandays = nullptr;
     vx::Button *lblRePurchaseCaption = nullptr;
-    QLineEdit *txtRePurchase = nullptr;
+    vx::TextBox *txtRePurchase = nullptr;
     vx::Button *cmdAdd = nullptr;
     vx::Button *cmdDelete = nullptr;
     vx::Grid *Grid1 = nullptr;
     vx::Button *lblCommentCaption = nullptr;
-    QLineEdit *txtComment = nullptr;
+    vx::TextBox *txtComment = nullptr;
     // Summary panel.
     QWidget *Picture2 = nullptr;
     QLabel *lblSummary = nullptr;
-    QLineEdit *txtTotalCost = nullptr;
-    QLineEdit *txtFees = nullptr;
-    QLineEdit *txtTotalRePurchCost = nullptr;
-    QLineEdit *txtRepurchDate = nullptr;
+    vx::TextBox *txtTotalCost = nullptr;
+    vx::TextBox *txtFees = nullptr;
+    vx::TextBox *txtTotalRePurchCost = nullptr;
+    vx::TextBox *txtRepurchDate = nullptr;
     // Hidden holders of the picked customer.
     QLabel *lblCustID = nullptr;
     QLabel *lblAddress = nullptr;
     QLabel *lblPassport = nullptr;
     QLabel *lblTel = nullptr;
     // Hidden, never filled.
-    QLineEdit *txtReleaseDate = nullptr;
-    QLineEdit *txtRetail = nullptr;
+    vx::TextBox *txtReleaseDate = nullptr;
+    vx::TextBox *txtRetail = nullptr;
 
     // Handlers.
     void Form_Load();
@@ -75,7 +75,8 @@ public:
     void cmdDelete_Click();
     void cmdClose_Click();
     void cmdSave_Click();
-    // Key handlers take the character code and set it to 0 to drop the key.
+    // Key handlers take the character code and set it to 0 to drop the key. The boxes'
+    // handlers are their text boxes' key filters, so they see pasted and dropped text too.
     void Form_KeyPress(int &KeyAscii);
     void txtPurchase_KeyPress(int &KeyAscii);
     void txtRePurchase_KeyPress(int &KeyAscii);
@@ -83,10 +84,6 @@ public:
 
     bool VerifyBox();
     void AddDetails();
-    // Save's stages; they work on the open pawn connection inside Save's transaction.
-    bool GetNum();
-    bool SaveData();
-    bool IncrementNum();
     // Fills and shows the ticket.
     void CreatetheprintForm();
 
@@ -101,8 +98,6 @@ private:
     bool m_closed = false;   // closed (it is deleted on close); handlers still running leave it alone
     void buildControls();
     void Unload();
-    // Runs the window's key preview and the focused box's own filter; true drops the key.
-    bool previewKey(QWidget *target, int code);
 };
 
 } // namespace pawn

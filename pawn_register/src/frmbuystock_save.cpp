@@ -1,27 +1,22 @@
-// Save of the entry window: ticket number, summary row and the next number in one
-// transaction of the pawn database, then the posting, the "Saved" notice and the ticket.
+// Save of the entry window: the ticket and its posting stored as one unit (SaveTicket), the
+// AccountSales.txt line, the "Saved" notice and the ticket.
 #include "frmbuystock.h"
 
 #include "frmsaved.h"
 #include "opendatabase.h"
 #include "pawnrules.h"
 #include "postaccount.h"
+#include "saveticket.h"
 #include "ticketform.h"
 
 #include <vx/clock.h>
+#include <vx/dbconnect.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
+#include <vx/programexit.h>
+#include <vx/runtimeerror.h>
 
 namespace pawn {
-
-namespace {
-
-void stageError(const QString &title, const QString &text, const QString &description)
-{
-    vx::MessageService::msgBox(text + description, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, title);
-}
-
-} // namespace
 
 void frmBuyStock::cmdSave_Click()
 {
@@ -36,66 +31,9 @@ void frmBuyStock::cmdSave_Click()
         return;
     }
 
-    // Number, summary row and the next number belong together: two stations saving at once
-    // never take one number, and a Save that stops leaves the number for the next one.
-    OpenPawnDatabase(state, QStringLiteral("PAWNDATA"));
-    bool stored = GetNum() && SaveData() && IncrementNum();
-    if (stored) {
-        try {
-            state.PawnConnection->commitTrans();
-        } catch (const vx::db::Error &e) {
-            stageError(QStringLiteral("ERR3"),
-                       QStringLiteral("Error updating the database.    Module SaveData.  Error "), e.description());
-            stored = false;
-        }
-    }
-    vx::CloseConnection(state.PawnConnection);   // rolls back what was not committed
-    if (!stored)
-        return;
-
-    if (!PostToAccount(state, {lblCustID->text(), txtTotalRePurchCost->text(), lblBuyNumber->caption(),
-                               txtComment->text(), lblType->caption()}))
-        return;
-
-    frmSaved notice(this);
-    vx::MessageService::showModal(&notice);
-
-    CreatetheprintForm();
-    Unload();
-}
-
-bool frmBuyStock::GetNum()
-{
-    if (!PawnDatabaseOpen(state)) {
-        stageError(QStringLiteral("ERR2"),
-                   QStringLiteral("Error opening the database table. . Module GetNum. Error "), state.PawnOpenError);
-        return false;
-    }
-    try {
-        state.PawnConnection->beginTrans();
-    } catch (const vx::db::Error &e) {
-        stageError(QStringLiteral("ERR1"), QStringLiteral("Error opening the database. Module GetNum.  Error "),
-                   e.description());
-        return false;
-    }
-    try {
-        lblBuyNumber->setCaption(ReadTicketNumber(*state.PawnConnection));
-    } catch (const vx::db::Error &e) {
-        stageError(QStringLiteral("ERR2"),
-                   QStringLiteral("Error opening the database table. . Module GetNum. Error "), e.description());
-        return false;
-    }
-    return true;
-}
-
-bool frmBuyStock::SaveData()
-{
     SummaryRow row;
     row.CustID = lblCustID->text();
-    row.BuyNumber = lblBuyNumber->caption();
     row.TransType = lblType->caption();
-    row.TotalPurchaseCost = vx::LeadingNumber(txtTotalCost->text());
-    row.TotalRepurchCost = vx::LeadingNumber(txtTotalRePurchCost->text());
     row.PurchaseDate = vx::Clock::today();
     row.RepurchaseDate = txtRepurchDate->text();
     row.Fees = txtFees->text();
@@ -105,26 +43,37 @@ bool frmBuyStock::SaveData()
     row.IDnumber = lblPassport->text();
     row.Address = lblAddress->text();
     try {
-        InsertSummary(*state.PawnConnection, row);
-    } catch (const vx::db::Error &e) {
-        stageError(QStringLiteral("ERR3"), QStringLiteral("Error updating the database.    Module SaveData.  Error "),
-                   e.description());
-        return false;
+        row.TotalPurchaseCost = vx::Currency::fromText(txtTotalCost->text());
+        row.TotalRepurchCost = vx::Currency::fromText(txtTotalRePurchCost->text());
+    } catch (const vx::RuntimeError &e) {
+        vx::MessageService::msgBox(QStringLiteral("Error updating the database.    Module SaveData.  Error ")
+                                       + e.description(),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("ERR3"));
+        return;
     }
-    return true;
-}
+    const PostingRequest posting{lblCustID->text(), txtTotalRePurchCost->text(), QString(), txtComment->text(),
+                                 lblType->caption()};
 
-bool frmBuyStock::IncrementNum()
-{
-    try {
-        AdvanceTicketNumber(*state.PawnConnection, lblBuyNumber->caption());
-    } catch (const vx::db::Error &e) {
-        stageError(QStringLiteral("ERR2"),
-                   QStringLiteral("Error opening the database table.    Module IncrementNum. Error "),
-                   e.description());
-        return false;
+    const SaveOutcome saved = SaveTicket(state, row, posting);
+    for (const SaveMessage &m : saved.messages)
+        vx::MessageService::msgBox(m.text, vx::MsgButtons::Ok, m.icon, m.title);
+    if (saved.endProgram) {
+        vx::CloseConnection(state.PawnConnection);
+        vx::ProgramExit::endProgram(vx::ExitFatal);
     }
-    return true;
+    if (!saved.saved)
+        return;   // nothing stored: the entries stay for another Save
+    lblBuyNumber->setCaption(saved.ticketNumber);
+
+    // The line for the POS, after the commit; one that cannot be written stays recorded and is
+    // written at the next Save or start.
+    AppendAccountSalesLines(state);
+
+    frmSaved notice(this);
+    vx::MessageService::showModal(&notice);
+
+    CreatetheprintForm();
+    Unload();
 }
 
 void frmBuyStock::CreatetheprintForm()

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/twips.h>
 
 namespace pawn {
@@ -30,7 +31,7 @@ frmSaved::frmSaved(QWidget *parent) : QDialog(parent)
     lblSaved = new QLabel(QStringLiteral("Saved"), Frame1);
     lblSaved->setObjectName(QStringLiteral("lblSaved"));
     lblSaved->setGeometry(vx::twipsRect(1680, 360, 3600, 1035));
-    lblSaved->setFont(QFont(QStringLiteral("Arial"), 21.75));
+    lblSaved->setFont(vx::pointFont(QStringLiteral("Arial"), 21.75));
     vx::setTextColour(lblSaved, 0x404040);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

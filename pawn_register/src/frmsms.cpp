@@ -221,7 +221,7 @@ QString frmSMS::GatewayRequest(const SmsGateway &gateway, const QString &message
     return base + QStringLiteral("/postmsg2.aspx?") + QStringLiteral("username=") + gateway.UserName
         + QStringLiteral("&") + QStringLiteral("password=") + gateway.Password + QStringLiteral("&message=")
         + URLEncode(message) + QStringLiteral("&originator=") + QLatin1String(Originator)
-        + QStringLiteral("&mobile=") + number;
+        + QStringLiteral("&mobile=") + URLEncode(number);
 }
 
 void frmSMS::SetSafeChars()

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <vx/colour.h>
+#include <vx/formkit.h>
 #include <vx/paths.h>
 #include <vx/process.h>
 #include <vx/shellwait.h>
@@ -28,7 +29,7 @@ MDIForm1::MDIForm1(PawnState &s, QWidget *parent) : QMainWindow(parent), state(s
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedHeight(vx::twips(1140));
     vx::setBackColour(Picture1, vx::colours::ButtonFace);
-    const QFont font(QStringLiteral("Arial"), 9.75);
+    const QFont font = vx::pointFont(QStringLiteral("Arial"), 9.75);
     const struct { vx::Button **target; const char *name; QString caption; void (MDIForm1::*handler)(); } buttons[] = {
         {&MyButton4, "MyButton4", QStringLiteral("Accounts"), &MDIForm1::MyButton4_Click},
         {&MyButton1, "MyButton1", QStringLiteral("Buy Stock"), &MDIForm1::MyButton1_Click},

@@ -57,11 +57,18 @@ bool DayKeyAllowed(int code)
     return code == 8 || (code >= '0' && code <= '9');
 }
 
+namespace {
+vx::Currency money(const QString &text)
+{
+    return vx::Currency::fromText(text);
+}
+} // namespace
+
 QStringList ItemRowTexts(const ItemEntry &e)
 {
     const QString rePurchase = e.RePurchase.trimmed();
-    const QString price = rePurchase.isEmpty() ? QString() : vx::FormatMoney(vx::LeadingNumber(rePurchase));
-    const QString interest = vx::FormatMoney(vx::LeadingNumber(e.RePurchase) - vx::LeadingNumber(e.Purchase));
+    const QString price = rePurchase.isEmpty() ? QString() : vx::FormatMoney(money(rePurchase));
+    const QString interest = vx::FormatMoney(money(e.RePurchase) - money(e.Purchase));
     return {e.Item.trimmed(),  e.Make.trimmed(), e.Model.trimmed(), e.Serial.trimmed(), e.ReleaseDate,
             e.Purchase.trimmed(), rePurchase,     QStringLiteral("1"), price,           interest};
 }
@@ -70,9 +77,18 @@ Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, con
                       const QString &rePurchase, const QString &fees, bool firstItem)
 {
     Totals t;
-    t.TotalCost = vx::FormatMoney(vx::LeadingNumber(totalCost) + vx::LeadingNumber(purchase));
-    const double base = firstItem ? vx::LeadingNumber(fees) : vx::LeadingNumber(totalRePurch);
-    t.TotalRePurchCost = vx::FormatMoney(vx::LeadingNumber(rePurchase) + base);
+    t.TotalCost = vx::FormatMoney(money(totalCost) + money(purchase));
+    const vx::Currency base = firstItem ? money(fees) : money(totalRePurch);
+    t.TotalRePurchCost = vx::FormatMoney(money(rePurchase) + base);
+    return t;
+}
+
+Totals TotalsAfterRemove(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
+                         const QString &rePurchase)
+{
+    Totals t;
+    t.TotalCost = vx::FormatMoney(money(totalCost) - money(purchase));
+    t.TotalRePurchCost = vx::FormatMoney(money(totalRePurch) - money(rePurchase));
     return t;
 }
 
@@ -106,8 +122,14 @@ PickedCustomer TakePickedCustomer()
         c.IDPassport = vx::GetSetting(app, section, QStringLiteral("IDPassport"));
         c.Tel = vx::GetSetting(app, section, QStringLiteral("TEL"));
     }
-    vx::SaveSetting(app, section, QStringLiteral("CONTINUE"), QStringLiteral("False"));
+    ClearPickedCustomer();
     return c;
+}
+
+void ClearPickedCustomer()
+{
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"), QStringLiteral("CONTINUE"),
+                    QStringLiteral("False"));
 }
 
 QString ReadTicketNumber(vx::db::Connection &db)
@@ -142,8 +164,9 @@ qint64 InsertSummary(vx::db::Connection &db, const SummaryRow &row)
                               "TotalRepurchCost, PurchaseDate, RepurchaseDate, Fees, Comment, Custname, Cell, "
                               "IDnumber, Address, GoodsCollected, Completed) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-               {row.CustID, row.BuyNumber, row.TransType, row.TotalPurchaseCost, row.TotalRepurchCost,
-                row.PurchaseDate, repurchase, vx::LeadingNumber(row.Fees), row.Comment, row.Custname, row.Cell,
+               {row.CustID, row.BuyNumber, row.TransType, row.TotalPurchaseCost.toDouble(),
+                row.TotalRepurchCost.toDouble(), row.PurchaseDate, repurchase,
+                vx::Currency::fromText(row.Fees).toDouble(), row.Comment, row.Custname, row.Cell,
                 row.IDnumber, row.Address});
     return db.lastInsertId();
 }

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <vx/currency.h>
 #include <vx/database.h>
 
 namespace pawn {
@@ -35,6 +36,9 @@ QString ConfiguredFee(const QString &appDir);
 bool AmountKeyAllowed(int code);
 bool DayKeyAllowed(int code);
 
+// Amounts are read from the boxes by the leading-number rule into vx::Currency; a sum beyond
+// its range throws the runtime's Overflow error (vx::RuntimeError 6).
+
 // The texts of item-grid columns 1..10 for one added item (index 0 is column 1).
 struct ItemEntry {
     QString Item, Make, Model, Serial, ReleaseDate, Purchase, RePurchase;
@@ -49,6 +53,10 @@ struct Totals {
 };
 Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
                       const QString &rePurchase, const QString &fees, bool firstItem);
+// Totals after removing an item row: its purchase cost and re-purchase (grid columns 6 and
+// 7, as typed) are taken out; the fee stays with the ticket.
+Totals TotalsAfterRemove(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
+                         const QString &rePurchase);
 
 // ---- the POS accounts program ----
 
@@ -65,6 +73,8 @@ struct PickedCustomer {
 };
 // Reads the hand-over and then writes "False" to CONTINUE, picked or not.
 PickedCustomer TakePickedCustomer();
+// Writes "False" to CONTINUE: no customer is picked until the accounts program picks one.
+void ClearPickedCustomer();
 
 // ---- ticket numbering and the summary row (all within the caller's transaction) ----
 
@@ -82,8 +92,8 @@ struct SummaryRow {
     QString CustID;
     QString BuyNumber;
     QString TransType;            // "BUY" or "LOAN"
-    double TotalPurchaseCost = 0;
-    double TotalRepurchCost = 0;
+    vx::Currency TotalPurchaseCost;
+    vx::Currency TotalRepurchCost;
     QDate PurchaseDate;
     QString RepurchaseDate;       // entry-window text "dd MMM yyyy"; stored as YYYY-MM-DD
     QString Fees;                 // fee box text; stored as its leading number

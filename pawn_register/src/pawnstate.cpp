@@ -9,7 +9,6 @@ PawnState::PawnState() : AppDir(vx::paths::appDir()) {}
 PawnState::~PawnState()
 {
     vx::CloseConnection(PawnConnection);
-    vx::CloseConnection(AccountsConnection);
 }
 
 } // namespace pawn

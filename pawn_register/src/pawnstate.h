@@ -12,8 +12,8 @@ struct PawnState {
     QString AppDir;                     // the program folder
 
     QString TransactionType;            // "BUY" or "LOAN", set by the main menu
-    vx::ConnectionPtr PawnConnection;   // PAWNDATA.mdb, open only within an operation
-    vx::ConnectionPtr AccountsConnection;
+    vx::ConnectionPtr PawnConnection;   // PAWNDATA.mdb, open only within an operation; Save
+                                        // attaches the accounts databases to it
 
     // ---- members added by the menu and entry code ----
     QPointer<QWidget> MainWindow;       // MDIForm1; child windows open inside it when set
@@ -22,7 +22,6 @@ struct PawnState {
     QString PawnOpenError;              // why the last OpenPawnDatabase failed ("" when open)
     // (end entry)
     // ---- members added by the posting and SMS code ----
-    QString AccountTransError;          // why AccountTrans.mdb is not attached to AccountsConnection
     // (end posting)
     // ---- members added by the ticket and report code ----
     // (end ticket)

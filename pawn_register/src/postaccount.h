@@ -1,9 +1,14 @@
 #pragma once
-// Posting a saved buy or loan to the customer's POS account: journal lines, the transaction
-// row in AccountTrans.mdb and the balance in Accounts.mdb (committed together), and the line
-// for the POS in \Posdata\AccountSales.txt.
+// Posting a saved buy or loan to the customer's POS account: the journal lines, the balance
+// in Accounts.mdb, the transaction row in AccountTrans.mdb, and the line for the POS in
+// \Posdata\AccountSales.txt. The database steps run inside the Save's one write transaction
+// (SaveTicket), on the pawn connection with Accounts.mdb attached as "acc" and
+// AccountTrans.mdb as "trans"; the AccountSales.txt line is recorded in that transaction
+// and appended to the file after the commit.
 #include <QString>
 #include <QtGlobal>
+#include <vx/currency.h>
+#include <vx/database.h>
 
 #include "pawnstate.h"
 
@@ -18,28 +23,18 @@ struct PostingRequest {
     QString Reference;   // the banner caption, "BUY" or "LOAN"
 };
 
-// Posts the transaction (UpdateAccount). When the account balance cannot be read, the
-// failure is journalled and shown, the pawn connection closed and the program ended through
-// vx::ProgramExit: the call does not return (a test's exit handler sees vx::ProgramEnded).
-// Every other outcome returns true, meaning Save goes on: a failed transaction row, balance
-// or AccountSales.txt line has been journalled and shown, and nothing is half-written in the
-// databases (WriteAccountPosting tells whether everything was written).
-bool PostToAccount(PawnState &state, const PostingRequest &request);
-
-// ---- the steps, for tests ----
-
-// The values of one posting. Money in the account's currency is kept in ten-thousandths.
+// The values of one posting.
 struct PostingValues {
     qint32 CustomerId = 0;
-    double SaleValue = 0;
+    vx::Currency SaleValue;
     QString SaleNumber;
     QString Comment;
-    double TransType = 4;
+    int TransType = 4;
     QString Reference;
     QString SaleDate;              // "YYYY-MM-DD"
     QString SaleTime;              // "hh:mm:ss"
-    qint64 CurrentBalance = 0;     // currency, 1/10000
-    qint64 NewBalance = 0;         // currency, 1/10000
+    vx::Currency CurrentBalance;
+    vx::Currency NewBalance;
     bool CustomerIdValid = false;  // the id text was a whole number
 };
 
@@ -49,28 +44,36 @@ struct PostingValues {
 QString AccountDatabaseFolder(const QString &appDir, const QString &mainDb);
 QString AccountDatabasePath(const PawnState &state, const QString &fileName);
 
-// Opens state.AccountsConnection on fileName in the MAINDB folder, closing it first. On
-// failure shows "There was a problem writing the ACCOUNTS details to the database.", keeps
-// the reason in *error and returns false.
-bool OpenAccountDatabase(PawnState &state, const QString &fileName, QString *error = nullptr);
+// Shown when an accounts database cannot be opened.
+extern const QString AccountsWritingMessage;
 
 // Takes the posting values (now from vx::Clock) and writes the seven journal lines.
 PostingValues PrepareAccountPosting(const PostingRequest &request);
-// Attaches AccountTrans.mdb to state.AccountsConnection (a failure to attach is reported by
-// WriteAccountPosting) and reads the current balance in a write transaction of both files,
-// which stays open for WriteAccountPosting: no other program changes the balance in between.
-// False after journalling and showing the failure (nothing is held then).
-bool GetBalFromAccountDB(PawnState &state, PostingValues &values);
-// New balance, transaction row and balance, stored by the one commit of the transaction of
-// GetBalFromAccountDB (atomic across both files: they keep rollback journals, which is
-// checked); AccountTrans.mdb is detached again. Then the AccountSales.txt line. False after
-// journalling and showing a failure.
-bool WriteAccountPosting(PawnState &state, PostingValues &values);
 
-// Currency and double in their shortest text forms (900, 812.5).
-QString CurrencyText(qint64 tenThousandths);
-QString NumberText(double value);
-// The AccountSales.txt line (without line end).
+// ---- inside the Save transaction; each throws vx::db::Error or vx::RuntimeError ----
+
+// The current balance of the customer (Null reads as 0).
+void GetBalFromAccountDB(vx::db::Connection &db, PostingValues &values);
+// The new balance (Overflow beyond the currency's range) and the transaction row.
+void CalculateBalancesandAddtoTrans(vx::db::Connection &db, PostingValues &values);
+// The new balance on the account, and the AccountSales.txt line recorded for this program
+// folder, to be appended after the commit.
+void UpdateWithNewBalance(vx::db::Connection &db, const PostingValues &values, const QString &appDir);
+
+// The AccountSales.txt line (without line end). The comment's commas and line breaks become
+// blanks: the line's fields are split at commas.
 QString AccountSalesLine(const PostingValues &values);
+
+// ---- the AccountSales.txt lines of committed postings ----
+
+// Appends the lines recorded for this program folder that its AccountSales.txt does not hold
+// yet, and removes their records: each line reaches the file once, also when the program
+// was stopped between the commit and the append (then at its next start). Nothing recorded,
+// or no pawn database: true. False, with the reason, when a line cannot be written or the
+// records cannot be read; they stay for the next try.
+bool FinishAccountSalesLines(const PawnState &state, QString *error = nullptr);
+// The same, with a failure journalled and shown ("Error opening the database."); at start and
+// after each Save.
+void AppendAccountSalesLines(const PawnState &state);
 
 } // namespace pawn

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QProcess>
 #include <vx/database.h>
 #include <vx/robot.h>
 #include <vx/settings.h>
@@ -56,20 +57,47 @@ Databases prepare(const vx::test::ProgramFolder &folder, bool pawnDatabase = tru
     }
     db.templateCopied = QFile::copy(QStringLiteral(VELTRIX_SOURCE_DIR "/pawn_register/templates/Vornel.cel"),
                                     folder.file("Vornel.cel"));
-    folder.writeBytes("veltrix_Accounts", "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(folder.file("veltrix_Accounts"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return db;
 }
 
-// The environment for one run clicked through `steps`; the accounts program has picked
-// customer 1234 (or `customer`) before it ends.
+// The environment for one run clicked through `steps`; the accounts program picks customer
+// 1234 (or `customer`) before it ends.
 QProcessEnvironment robotEnvironment(const vx::test::ProgramFolder &folder, const QString &steps, int customer = 1234)
 {
-    for (const auto &[key, value] : {std::pair{"CONTINUE", QStringLiteral("True")},
-                                     std::pair{"CUSTID", QString::number(customer)},
-                                     std::pair{"CUSTNAME", QStringLiteral("Thandi O'Neill")}})
-        vx::SaveSetting("VELTRIX", "ACCOUNTSALES", key, value);
+    const QByteArray script = "#!/bin/sh\ncat > \"$VELTRIX_SETTINGS\" <<'EOF'\n[VELTRIX\\ACCOUNTSALES]\nCONTINUE=True\n"
+                              "CUSTID=" + QByteArray::number(customer) + "\nCUSTNAME=Thandi O'Neill\nEOF\n";
+    folder.writeBytes("veltrix_Accounts", script);
+    QFile::setPermissions(folder.file("veltrix_Accounts"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return vx::test::withRobot(folder.environment(), steps);
+}
+
+// The lines of AccountSales.txt.
+QList<QByteArray> salesLines(const vx::test::ProgramFolder &folder)
+{
+    if (!folder.exists("Posdata/AccountSales.txt"))
+        return {};
+    QList<QByteArray> lines = folder.readBytes("Posdata/AccountSales.txt").split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+// What a folder holds after n saved loans of 800 on account 1234 (balance 100 before):
+// n tickets numbered from 5000, n postings, and one AccountSales.txt line each.
+void verifyLoans(const vx::test::ProgramFolder &folder, const Databases &db, int n)
+{
+    QCOMPARE(count(db.pawn, "tblSummary"), qint64(n));
+    QCOMPARE(count(db.trans, "tblTransaction"), qint64(n));
+    QCOMPARE(balanceOf(db.accounts), 100.0 + 800.0 * n);
+    vx::db::Connection c;
+    c.openFile(db.pawn);
+    vx::db::Recordset numbers = c.query("SELECT BuyNumber FROM tblNumber");
+    QCOMPARE(numbers.eof() ? 0 : numbers.integer("BuyNumber"), n ? qint64(5000 + n) : 0);
+    const QList<QByteArray> lines = salesLines(folder);
+    QCOMPARE(lines.size(), n);
+    for (int i = 0; i < n; ++i)
+        QVERIFY2(lines[i].endsWith(QStringLiteral(",1234,800,%1,LOAN,,%2,%3\r").arg(5000 + i).arg(100 + 800 * i)
+                                       .arg(900 + 800 * i).toLatin1()),
+                 lines[i].constData());
 }
 
 } // namespace
@@ -79,8 +107,9 @@ class TestE2E : public QObject {
 private slots:
     void loanSaved_data();
     void loanSaved();
-    void killedWhilePosting_data();
-    void killedWhilePosting();
+    void killedWhileSaving_data();
+    void killedWhileSaving();
+    void oneCopyPerProgramFolder();
 };
 
 void TestE2E::loanSaved_data()
@@ -90,18 +119,16 @@ void TestE2E::loanSaved_data()
     QTest::addColumn<QString>("then");     // robot steps after Save
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");  // a MSGBOX line expected on standard error
-    QTest::addColumn<qint64>("summaryRows");
-    QTest::addColumn<double>("balance");   // of account 1234 afterwards
+    QTest::addColumn<int>("loans");        // saved
 
     // Save unloads the entry window; then Exit.
-    QTest::newRow("posted") << true << 1234 << "gone frmBuyStock\n" + Exit << 0 << "MSGBOX Pledgebook: Saved"
-                            << qint64(1) << 900.0;
+    QTest::newRow("posted") << true << 1234 << "gone frmBuyStock\n" + Exit << 0 << "MSGBOX Pledgebook: Saved" << 1;
     QTest::newRow("no pawn database") << false << 1234 << Exit << 0
                                       << "MSGBOX ERR2: Error opening the database table. . Module GetNum. Error "
-                                      << qint64(-1) << 100.0;
-    // The balance cannot be read: the program cannot go on.
+                                      << 0;
+    // The balance cannot be read: the program cannot go on, and leaves no ticket.
     QTest::newRow("no account row") << true << 999 << QString() << 1
-                                    << "MSGBOX Pledgebook: Error opening the database." << qint64(1) << 100.0;
+                                    << "MSGBOX Pledgebook: Error opening the database." << 0;
 }
 
 void TestE2E::loanSaved()
@@ -111,8 +138,7 @@ void TestE2E::loanSaved()
     QFETCH(QString, then);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
-    QFETCH(qint64, summaryRows);
-    QFETCH(double, balance);
+    QFETCH(int, loans);
 
     vx::test::ProgramFolder folder;
     const Databases db = prepare(folder, pawnDatabase);
@@ -125,18 +151,13 @@ void TestE2E::loanSaved()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.standardError.contains(message), qPrintable(run.standardError));
 
-    if (pawnDatabase)
-        QCOMPARE(count(db.pawn, "tblSummary"), summaryRows);
-    else
+    if (pawnDatabase) {
+        verifyLoans(folder, db, loans);
+    } else {
         QVERIFY(!folder.exists("Posdata/PAWNDATA.mdb"));
-    const bool posted = balance != 100.0;
-    QCOMPARE(count(db.trans, "tblTransaction"), qint64(posted ? 1 : 0));
-    QCOMPARE(balanceOf(db.accounts), balance);
-    if (posted)
-        QVERIFY2(folder.readBytes("Posdata/AccountSales.txt").endsWith(",1234,800,5000,LOAN,,100,900\r\n"),
-                 folder.readBytes("Posdata/AccountSales.txt").constData());
-    else
-        QVERIFY(!folder.exists("Posdata/AccountSales.txt"));
+        QCOMPARE(count(db.trans, "tblTransaction"), qint64(0));
+        QCOMPARE(balanceOf(db.accounts), 100.0);
+    }
     if (customer == 999) {
         const QStringList journal = vx::text::readLines(folder.file("Posdata/JournalDetail.txt")).value_or(QStringList());
         QVERIFY(!journal.isEmpty());
@@ -145,22 +166,23 @@ void TestE2E::loanSaved()
     }
 }
 
-void TestE2E::killedWhilePosting_data()
+void TestE2E::killedWhileSaving_data()
 {
     QTest::addColumn<QString>("failpoint");
-    QTest::addColumn<qint64>("rows");      // transaction rows after the kill
-    QTest::addColumn<double>("balance");   // of account 1234 after the kill
-    QTest::newRow("after the row: neither") << "pledgebook.after-row" << qint64(0) << 100.0;
-    QTest::newRow("after the commit: both") << "pledgebook.after-commit" << qint64(1) << 900.0;
+    QTest::addColumn<int>("loans");   // stored by the killed run
+    for (const char *point : {"pledgebook.after-summary", "pledgebook.after-row", "pledgebook.after-balance",
+                              "pledgebook.before-commit"})
+        QTest::addRow("%s: nothing", point) << QString::fromLatin1(point) << 0;
+    for (const char *point : {"pledgebook.after-commit", "pledgebook.after-append"})
+        QTest::addRow("%s: all, one line", point) << QString::fromLatin1(point) << 1;
 }
 
-// Killed while posting the loan, the row and the balance are both stored or neither is; the
-// next loan, from a new run, is posted on top of what is there.
-void TestE2E::killedWhilePosting()
+// Killed anywhere in Save, a loan is stored whole (ticket, posting and, by the next start at
+// the latest, its one AccountSales.txt line) or not at all; the next loan follows on.
+void TestE2E::killedWhileSaving()
 {
     QFETCH(QString, failpoint);
-    QFETCH(qint64, rows);
-    QFETCH(double, balance);
+    QFETCH(int, loans);
     vx::test::ProgramFolder folder;
     const Databases db = prepare(folder);
     QVERIFY(db.templateCopied);
@@ -168,19 +190,42 @@ void TestE2E::killedWhilePosting()
     const vx::test::ProgramRun killed =
         vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan), failpoint, {}, 60000);
     QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
-    QCOMPARE(count(db.trans, "tblTransaction"), rows);
-    QCOMPARE(balanceOf(db.accounts), balance);
-    QCOMPARE(count(db.pawn, "tblSummary"), qint64(1));   // the ticket was stored before the posting
+
+    // The next start finishes what the commit began.
+    const vx::test::ProgramRun started = vx::test::runProgram("pledgebook", robotEnvironment(folder, Exit), {}, {}, 60000);
+    QVERIFY2(started.finished && started.exitCode == 0, qPrintable(started.standardError));
+    verifyLoans(folder, db, loans);
 
     const vx::test::ProgramRun again = vx::test::runProgram(
         "pledgebook", robotEnvironment(folder, Loan + "gone frmBuyStock\n" + Exit), {}, {}, 60000);
     QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
     QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
-    QCOMPARE(count(db.trans, "tblTransaction"), rows + 1);
-    QCOMPARE(balanceOf(db.accounts), balance + 800);
-    const QByteArray line = QStringLiteral(",1234,800,5001,LOAN,,%1,%2\r\n").arg(balance).arg(balance + 800).toLatin1();
-    QVERIFY2(folder.readBytes("Posdata/AccountSales.txt").endsWith(line),
-             folder.readBytes("Posdata/AccountSales.txt").constData());
+    verifyLoans(folder, db, loans + 1);
+}
+
+// A second copy on the same program folder says so and ends before it touches anything.
+void TestE2E::oneCopyPerProgramFolder()
+{
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    const QString running = folder.file("running"), go = folder.file("go");
+    QProcess first;
+    first.setProcessEnvironment(robotEnvironment(folder, "touch " + running + "\nwait " + go + "\n" + Exit));
+    first.start(vx::test::executable("pledgebook"), {});
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(running), 60000);
+
+    const vx::test::ProgramRun second = vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan), {}, {}, 60000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains("MSGBOX Pledgebook: Pledgebook is already running on this program folder."),
+             qPrintable(second.standardError));
+    QVERIFY2(!second.standardError.contains("ROBOT click"), qPrintable(second.standardError));
+
+    QFile(go).open(QIODevice::WriteOnly);
+    QVERIFY(first.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    verifyLoans(folder, db, 0);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -8,12 +8,15 @@
 #include "mdiform1.h"
 #include "pawnstate.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
@@ -27,6 +30,10 @@ namespace {
 const QDateTime kNow(QDate(2024, 6, 5), QTime(14, 3, 9));
 
 struct Item {
+    Item(const QString &item, const QString &purchase, const QString &rePurchase = {}, const QString &make = {})
+        : item(item), purchase(purchase), rePurchase(rePurchase), make(make)
+    {
+    }
     QString item, purchase, rePurchase, make;
 };
 
@@ -74,6 +81,27 @@ frmPrint *openTicket()
             return p;
     return nullptr;
 }
+
+// An entry window of a type in a program folder of its own; closing does not delete it.
+// `open` false leaves the window to open() after the folder is prepared.
+struct Entry {
+    vx::test::ProgramFolder folder;
+    PawnState state;
+    std::unique_ptr<frmBuyStock> form;
+
+    explicit Entry(const QString &type = QStringLiteral("LOAN"), bool open = true)
+    {
+        state.TransactionType = type;
+        if (open)
+            this->open();
+    }
+    frmBuyStock &open()
+    {
+        form = std::make_unique<frmBuyStock>(state);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        return *form;
+    }
+};
 
 // A program folder with the pawn and accounts databases, customer 1234 with balance 100.
 struct Shop {
@@ -127,10 +155,16 @@ private slots:
     void workedLoanExample();
     void buyTotalsStayTheFee();
     void addRefusals();
-    void removeKeepsTotals();
+    void removeTakesTheRowOut_data();
+    void removeTakesTheRowOut();
+    void amountBeyondTheRange_data();
+    void amountBeyondTheRange();
     void keyFilters();
+    void pastedText_data();
+    void pastedText();
     void plusKeyAddsTheItem();
     void searchTakesThePickedCustomer();
+    void searchWithoutPickKeepsFields_data();
     void searchWithoutPickKeepsFields();
     void searchWithoutAccountsProgram();
     void windowGoneDuringSearch_data();
@@ -144,6 +178,7 @@ private slots:
     void failedStageStoresNothing_data();
     void failedStageStoresNothing();
     void postingFailureEndsTheProgram();
+    void busyAccountsKeepTheEntries();
     void screenshot();
 };
 
@@ -165,11 +200,8 @@ void TestEntry::loadByType()
     QFETCH(uint, colour);
     QFETCH(bool, loanControls);
     QFETCH(int, interestWidth);
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = type;
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e(type);
+    frmBuyStock &f = *e.form;
     QCOMPARE(f.lblType->caption(), banner);
     QCOMPARE(f.lblType->backColor(), colour);
     for (QWidget *w : {static_cast<QWidget *>(f.txtLoandays), static_cast<QWidget *>(f.txtRePurchase),
@@ -193,12 +225,9 @@ void TestEntry::loadByType()
 
 void TestEntry::feeFromConfiguration()
 {
-    vx::test::ProgramFolder folder;
-    folder.writeLines("Posdata/PawnFees.ini", {"[FEES]", "FEES=200"});
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e("LOAN", false);
+    e.folder.writeLines("Posdata/PawnFees.ini", {"[FEES]", "FEES=200"});
+    frmBuyStock &f = e.open();
     QCOMPARE(f.txtFees->text(), QStringLiteral("200"));
     enter(f, {"Watch", "100", "120"});
     f.cmdAdd_Click();
@@ -220,11 +249,8 @@ void TestEntry::loanDaysOnAdd()
     QFETCH(QString, days);
     QFETCH(QString, after);
     QFETCH(QString, repurchase);
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e;
+    frmBuyStock &f = *e.form;
     f.txtLoandays->setText(days);
     enter(f, {"Ring", "500", "650"});
     f.cmdAdd_Click();
@@ -235,11 +261,8 @@ void TestEntry::loanDaysOnAdd()
 
 void TestEntry::workedLoanExample()
 {
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e;
+    frmBuyStock &f = *e.form;
     enter(f, {" Gold ring ", "500", "650", "Acme"});
     f.txtModel->setText("R1");
     f.txtSerial->setText("SN1");
@@ -263,11 +286,8 @@ void TestEntry::workedLoanExample()
 
 void TestEntry::buyTotalsStayTheFee()
 {
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "BUY";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e("BUY");
+    frmBuyStock &f = *e.form;
     for (const Item &i : {Item{"TV", "1500"}, Item{"Drill", "250.50"}, Item{"Bike", "800"}}) {
         enter(f, i);
         f.cmdAdd_Click();
@@ -280,12 +300,9 @@ void TestEntry::buyTotalsStayTheFee()
 
 void TestEntry::addRefusals()
 {
-    vx::test::ProgramFolder folder;
+    Entry e;
     vx::MessageScript script;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    frmBuyStock &f = *e.form;
 
     enter(f, {"", "500", "650"});
     f.cmdAdd_Click();
@@ -309,39 +326,77 @@ void TestEntry::addRefusals()
     QCOMPARE(f.txtTotalCost->text(), QStringLiteral("300.00"));
 }
 
-void TestEntry::removeKeepsTotals()
+void TestEntry::removeTakesTheRowOut_data()
 {
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    QTest::addColumn<int>("row");           // the row removed
+    QTest::addColumn<QString>("totalCost");
+    QTest::addColumn<QString>("totalRePurchase");
+    // Items 500/650 and 200/260 with the fee 150: 700.00 and 1060.00 before.
+    QTest::newRow("second item") << 2 << "500.00" << "800.00";
+    QTest::newRow("first item: the fee stays") << 1 << "200.00" << "410.00";
+}
+
+void TestEntry::removeTakesTheRowOut()
+{
+    QFETCH(int, row);
+    Entry e;
+    frmBuyStock &f = *e.form;
     enter(f, {"Ring", "500", "650"});
     f.cmdAdd_Click();
-    f.Grid1->setActiveCell(1, 1);
+    enter(f, {"Chain", "200", "260"});
+    f.cmdAdd_Click();
+    f.Grid1->setActiveCell(row, 1);
     f.cmdDelete_Click();
-    QCOMPARE(f.itemCount(), 0);
-    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("500.00"));
-    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("800.00"));
+    QCOMPARE(f.itemCount(), 1);
+    QTEST(f.txtTotalCost->text(), "totalCost");
+    QTEST(f.txtTotalRePurchCost->text(), "totalRePurchase");
     // The header row is never removed.
     f.Grid1->setActiveCell(0, 1);
     f.cmdDelete_Click();
-    QCOMPARE(f.Grid1->rows(), 1);
+    QCOMPARE(f.itemCount(), 1);
     QCOMPARE(f.Grid1->cellText(0, 1), QStringLiteral("ITEM DESCRIPTION"));
-
+    // The last item out: nothing is left but the fee; the next first item counts it afresh.
+    f.Grid1->setActiveCell(1, 1);
+    f.cmdDelete_Click();
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("0.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("150.00"));
     enter(f, {"Watch", "100", "130"});
     f.cmdAdd_Click();
-    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("600.00"));
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("100.00"));
     QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("280.00"));
+}
+
+// Amounts beyond the currency's range are refused with the runtime's Overflow error; the
+// entries stay as typed.
+void TestEntry::amountBeyondTheRange_data()
+{
+    QTest::addColumn<QString>("purchase");
+    QTest::addColumn<QString>("rePurchase");
+    QTest::newRow("fifteen-digit re-purchase") << "500" << "999999999999999";
+    QTest::newRow("twenty-digit purchase") << "99999999999999999999" << "650";
+    QTest::newRow("total beyond the range") << "500" << "922337203685400";
+}
+
+void TestEntry::amountBeyondTheRange()
+{
+    QFETCH(QString, purchase);
+    QFETCH(QString, rePurchase);
+    Entry e;
+    frmBuyStock &f = *e.form;
+    vx::MessageScript script;
+    enter(f, {"Ring", purchase, rePurchase});
+    f.cmdAdd_Click();
+    QCOMPARE(script.texts(), QStringList{"Run-time error '6':\r\n\r\nOverflow"});
+    QCOMPARE(f.itemCount(), 0);
+    QCOMPARE(f.txtPurchase->text(), purchase);
+    QCOMPARE(f.txtRePurchase->text(), rePurchase);
+    QCOMPARE(f.txtTotalRePurchCost->text(), QString());
 }
 
 void TestEntry::keyFilters()
 {
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e;
+    frmBuyStock &f = *e.form;
     QTest::keyClicks(f.txtPurchase, "1a2-.5 0");
     QCOMPARE(f.txtPurchase->text(), QStringLiteral("12.50"));
     QTest::keyClick(f.txtPurchase, Qt::Key_Backspace);
@@ -374,14 +429,49 @@ void TestEntry::keyFilters()
     QCOMPARE(f.txtItem->text(), QStringLiteral("Gold-ring 9ct"));
 }
 
+// Pasted or dropped text goes through the same filters: what they would not let through key
+// by key is refused whole, and "+" in it adds no item.
+void TestEntry::pastedText_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("negative re-purchase") << "txtRePurchase" << "-900" << "";
+    QTest::newRow("negative loan days") << "txtLoandays" << "-5" << "";
+    QTest::newRow("loan days with a point") << "txtLoandays" << "4.5" << "";
+    QTest::newRow("amount with a letter") << "txtPurchase" << "12x" << "";
+    QTest::newRow("plus in an amount") << "txtPurchase" << "1+2" << "";
+    QTest::newRow("amount") << "txtPurchase" << "12.50" << "12.50";
+    QTest::newRow("loan days") << "txtLoandays" << "45" << "45";
+    QTest::newRow("item text takes anything") << "txtItem" << "Ring -5 + 1,2" << "Ring -5 + 1,2";
+}
+
+void TestEntry::pastedText()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, pasted);
+    Entry e;
+    frmBuyStock &f = *e.form;
+    auto *target = f.findChild<vx::TextBox *>(box);
+    QVERIFY(target);
+    target->clear();
+    QGuiApplication::clipboard()->setText(pasted);
+    std::unique_ptr<QMenu> menu(target->createContextMenu());   // the context menu's Paste
+    for (QAction *a : menu->actions())
+        if (a->text().startsWith(QLatin1String("&Paste")))
+            a->trigger();
+    QTEST(target->text(), "after");
+    target->clear();
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTEST(target->text(), "after");
+    QCOMPARE(f.itemCount(), 0);
+}
+
 void TestEntry::plusKeyAddsTheItem()
 {
-    vx::test::ProgramFolder folder;
+    Entry e;
     vx::MessageScript script;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    frmBuyStock &f = *e.form;
     // In an amount box the "+" adds the item and is itself dropped.
     enter(f, {"Ring", "500", "650"});
     QTest::keyClick(f.txtRePurchase, '+');
@@ -405,9 +495,10 @@ void TestEntry::plusKeyAddsTheItem()
 
 void TestEntry::searchTakesThePickedCustomer()
 {
-    vx::test::ProgramFolder folder;
+    Entry e;
+    frmBuyStock &f = *e.form;
     vx::MessageScript script;
-    accountsProgram(folder, "cat > \"$VELTRIX_SETTINGS\" <<'EOF'\n"
+    accountsProgram(e.folder, "cat > \"$VELTRIX_SETTINGS\" <<'EOF'\n"
                             "[VELTRIX\\ACCOUNTSALES]\n"
                             "CONTINUE=True\n"
                             "CUSTID=1234\n"
@@ -416,10 +507,6 @@ void TestEntry::searchTakesThePickedCustomer()
                             "IDPassport=8001015009087\n"
                             "TEL=0821234567\n"
                             "EOF");
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
     f.MyButton3_Click();
     QVERIFY2(script.shown.empty(), qPrintable(script.texts().join('|')));
     QCOMPARE(f.lblCustID->text(), QStringLiteral("1234"));
@@ -430,19 +517,25 @@ void TestEntry::searchTakesThePickedCustomer()
     QCOMPARE(vx::GetSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE"), QStringLiteral("False"));
 }
 
+void TestEntry::searchWithoutPickKeepsFields_data()
+{
+    QTest::addColumn<QString>("leftOver");   // CONTINUE before the search
+    QTest::newRow("no pick left") << "0";
+    QTest::newRow("a pick left by the menu's run") << "True";
+}
+
 void TestEntry::searchWithoutPickKeepsFields()
 {
-    vx::test::ProgramFolder folder;
+    QFETCH(QString, leftOver);
+    Entry e("BUY");
+    frmBuyStock &f = *e.form;
     vx::MessageScript script;
     // The accounts program is closed without a pick: it leaves the old customer and
-    // CONTINUE as it was.
-    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE", "0");
+    // CONTINUE as it was (True after a pick in a run from the main menu).
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE", leftOver);
+    vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CUSTID", "77");
     vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CUSTNAME", "Someone Else");
-    accountsProgram(folder, "exit 0");
-    PawnState state;
-    state.TransactionType = "BUY";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    accountsProgram(e.folder, "exit 0");
     pickCustomer(f);
     f.MyButton3_Click();
     QCOMPARE(f.txtCustomer->text(), QStringLiteral("Thandi O'Neill"));
@@ -453,14 +546,11 @@ void TestEntry::searchWithoutPickKeepsFields()
 
 void TestEntry::searchWithoutAccountsProgram()
 {
-    vx::test::ProgramFolder folder;
+    Entry e;
+    frmBuyStock &f = *e.form;
     vx::MessageScript script;
     vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CONTINUE", "True");
     vx::SaveSetting("VELTRIX", "ACCOUNTSALES", "CUSTNAME", "Stale Pick");
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
     f.MyButton3_Click();
     QCOMPARE(script.shown.size(), size_t(1));
     QVERIFY2(script.shown[0].text.contains("veltrix_Accounts"), qPrintable(script.shown[0].text));
@@ -615,6 +705,10 @@ void TestEntry::saveStoresPostsAndShowsTicket()
     QCOMPARE(t.text("SaleNumber"), QStringLiteral("5000"));
     QCOMPARE(t.number("SaleValue"), 1060.0);
     QCOMPARE(t.text("REFERENCE"), QStringLiteral("LOAN"));
+    QCOMPARE(t.text("Comment"), QStringLiteral("Collect before 5, don't 'lose' it"));
+    // The comment's comma would split the POS's fields: a blank in the line.
+    QCOMPARE(shop.folder.readBytes("Posdata/AccountSales.txt"),
+             QByteArray("4,2024-06-05,14:03:09,1234,1060,5000,LOAN,Collect before 5  don't 'lose' it,100,1160\r\n"));
 
     frmPrint *ticket = openTicket();
     QVERIFY(ticket);
@@ -746,22 +840,59 @@ void TestEntry::postingFailureEndsTheProgram()
     f->cmdAdd_Click();
     QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, f->cmdSave_Click());
     QCOMPARE(exitCode, int(vx::ExitFatal));
-    QVERIFY(script.texts().contains("Error opening the database."));
+    QCOMPARE(script.texts(), QStringList{"Error opening the database."});
     QVERIFY(modals.isEmpty());
     QVERIFY(!openTicket());
-    // The summary row stays, and its number is used up: the next Save cannot repeat it.
-    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblSummary").text("BuyNumber"), QStringLiteral("5000"));
-    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblNumber").integer("BuyNumber"), qint64(5001));
+    // No ticket is left behind, and its number is not used up.
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(0));
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblNumber").integer("n"), qint64(0));
+    QVERIFY(!state.PawnConnection);
     delete f;
+}
+
+// The POS holds the accounts longer than Save waits: nothing is saved, the window keeps its
+// entries, and Save goes through once the POS is done.
+void TestEntry::busyAccountsKeepTheEntries()
+{
+    Shop shop;
+    vx::MessageScript script;
+    script.modalHandler = [](QDialog *) { return int(QDialog::Accepted); };
+    vx::test::DatabaseHolder pos(shop.accountsFile, 7000);
+    QVERIFY(pos.holding());
+    PawnState state;
+    state.TransactionType = "LOAN";
+    QPointer<frmBuyStock> f = new frmBuyStock(state);
+    pickCustomer(*f);
+    enter(*f, {"Ring", "500", "650"});
+    f->cmdAdd_Click();
+    f->txtComment->setText("Back on Friday");
+
+    f->cmdSave_Click();
+
+    QCOMPARE(script.texts(), QStringList{"The accounts are in use by another program. Nothing was saved: press Save to try again."});
+    flushDeletes();
+    QVERIFY(f);
+    QCOMPARE(f->itemCount(), 1);
+    QCOMPARE(f->txtCustomer->text(), QStringLiteral("Thandi O'Neill"));
+    QCOMPARE(f->txtComment->text(), QStringLiteral("Back on Friday"));
+    QCOMPARE(f->lblBuyNumber->caption(), QString());
+    QCOMPARE(shop.pawn("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(0));
+    QVERIFY(!openTicket());
+
+    QVERIFY(pos.finish());
+    script.clear();
+    f->cmdSave_Click();
+    QCOMPARE(script.texts(), QStringList{"Saved"});
+    QCOMPARE(shop.pawn("SELECT BuyNumber FROM tblSummary").text("BuyNumber"), QStringLiteral("5000"));
+    QCOMPARE(shop.trans("SELECT COUNT(*) AS n FROM tblTransaction").integer("n"), qint64(1));
+    flushDeletes();
+    QVERIFY(!f);
 }
 
 void TestEntry::screenshot()
 {
-    vx::test::ProgramFolder folder;
-    PawnState state;
-    state.TransactionType = "LOAN";
-    frmBuyStock f(state);
-    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    Entry e;
+    frmBuyStock &f = *e.form;
     pickCustomer(f);
     for (const Item &i : {Item{"Gold ring 9ct", "500", "650", "Acme"}, Item{"Chain, silver", "200", "260"}}) {
         enter(f, i);
@@ -771,14 +902,17 @@ void TestEntry::screenshot()
     enter(f, {"Wrist watch", "350", "420", "Citizen"});
     f.lblBuyNumber->setCaption("5000");
     vx::saveScreenshot(&f, "pledgebook", "frmBuyStock");
+    QCOMPARE(f.itemCount(), 2);   // the third item is still being entered
 
-    state.TransactionType = "BUY";
-    frmBuyStock b(state);
+    e.state.TransactionType = "BUY";
+    frmBuyStock b(e.state);
     b.setAttribute(Qt::WA_DeleteOnClose, false);
     pickCustomer(b);
     enter(b, {"Cordless drill", "250"});
     b.cmdAdd_Click();
     vx::saveScreenshot(&b, "pledgebook", "frmBuyStock_buy");
+    QCOMPARE(b.itemCount(), 1);
+    QCOMPARE(b.lblType->caption(), QStringLiteral("BUY"));
 }
 
 QTEST_MAIN(TestEntry)

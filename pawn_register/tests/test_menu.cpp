@@ -259,6 +259,10 @@ void TestMenu::screenshot()
     f->txtRePurchase->setText("650");
     f->cmdAdd_Click();
     vx::saveScreenshot(&m, "pledgebook", "MDIForm1");
+    // What the picture shows: the loan entry inside the main window, holding the item.
+    QVERIFY(m.mdiArea->viewport()->rect().intersects(f->parentWidget()->geometry()));
+    QCOMPARE(f->itemCount(), 1);
+    QCOMPARE(f->Grid1->cellText(1, 1), QStringLiteral("Gold ring 9ct"));
 }
 
 QTEST_MAIN(TestMenu)

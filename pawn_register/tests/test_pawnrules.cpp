@@ -4,6 +4,8 @@
 
 #include "pawnrules.h"
 
+#include <vx/runtimeerror.h>
+
 #include <vx/database.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
@@ -23,6 +25,9 @@ private slots:
     void itemRow_data();
     void itemRow();
     void totalsWorkedExample();
+    void totalsAfterRemove_data();
+    void totalsAfterRemove();
+    void totalsBeyondTheRangeOverflow();
     void buyTotalIsTheFee();
     void configuredFee_data();
     void configuredFee();
@@ -148,10 +153,39 @@ void TestPawnRules::totalsWorkedExample()
     t = TotalsAfterAdd(t.TotalCost, t.TotalRePurchCost, "200", "260", "150", false);
     QCOMPARE(t.TotalCost, QStringLiteral("700.00"));
     QCOMPARE(t.TotalRePurchCost, QStringLiteral("1060.00"));
-    // The first item again (after a removal) counts the fee afresh; the cost keeps adding.
+    // A first item again (after removals) counts the fee afresh.
     t = TotalsAfterAdd(t.TotalCost, t.TotalRePurchCost, "100", "130", "150", true);
     QCOMPARE(t.TotalCost, QStringLiteral("800.00"));
     QCOMPARE(t.TotalRePurchCost, QStringLiteral("280.00"));
+}
+
+void TestPawnRules::totalsAfterRemove_data()
+{
+    QTest::addColumn<QString>("purchase");     // the removed row's columns 6 and 7
+    QTest::addColumn<QString>("rePurchase");
+    QTest::addColumn<QString>("totalCost");
+    QTest::addColumn<QString>("totalRePurch");
+    // From 700.00 / 1060.00 (items 500/650 and 200/260, fee 150).
+    QTest::newRow("second item") << "200" << "260" << "500.00" << "800.00";
+    QTest::newRow("a buy's row: no re-purchase") << "200" << "" << "500.00" << "1060.00";
+    QTest::newRow("as typed, with cents") << "199.99" << "259.5" << "500.01" << "800.50";
+}
+
+void TestPawnRules::totalsAfterRemove()
+{
+    QFETCH(QString, purchase);
+    QFETCH(QString, rePurchase);
+    const Totals t = TotalsAfterRemove("700.00", "1060.00", purchase, rePurchase);
+    QTEST(t.TotalCost, "totalCost");
+    QTEST(t.TotalRePurchCost, "totalRePurch");
+}
+
+void TestPawnRules::totalsBeyondTheRangeOverflow()
+{
+    QVERIFY_THROWS_EXCEPTION(vx::RuntimeError, TotalsAfterAdd("922337203685000.00", "0", "500", "", "150", false));
+    QVERIFY_THROWS_EXCEPTION(vx::RuntimeError, ItemRowTexts({"x", "", "", "", "", "-922337203685477", "922337203685477"}));
+    const Totals t = TotalsAfterAdd("922337203684977.00", "", "500", "", "150", true);
+    QCOMPARE(t.TotalCost, QStringLiteral("922337203685477.00"));
 }
 
 void TestPawnRules::buyTotalIsTheFee()
@@ -281,8 +315,8 @@ void TestPawnRules::summaryRowStoredAsWritten()
     row.CustID = "1234";
     row.BuyNumber = "5000";
     row.TransType = "LOAN";
-    row.TotalPurchaseCost = 700;
-    row.TotalRepurchCost = 1060;
+    row.TotalPurchaseCost = vx::Currency::fromWhole(700);
+    row.TotalRepurchCost = vx::Currency::fromText("1060.5");
     row.PurchaseDate = QDate(2024, 6, 5);
     row.RepurchaseDate = "05 Jul 2024";
     row.Fees = "150";
@@ -298,7 +332,7 @@ void TestPawnRules::summaryRowStoredAsWritten()
     QCOMPARE(rs.text("BuyNumber"), QStringLiteral("5000"));
     QCOMPARE(rs.text("TransType"), QStringLiteral("LOAN"));
     QCOMPARE(rs.number("TotalPurchaseCost"), 700.0);
-    QCOMPARE(rs.number("TotalRepurchCost"), 1060.0);
+    QCOMPARE(rs.number("TotalRepurchCost"), 1060.5);
     QCOMPARE(rs.text("PurchaseDate"), QStringLiteral("2024-06-05"));
     QCOMPARE(rs.text("RepurchaseDate"), QStringLiteral("2024-07-05"));
     QCOMPARE(rs.number("Fees"), 150.0);

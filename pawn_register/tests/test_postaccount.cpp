@@ -1,14 +1,16 @@
-// Posting a saved buy or loan to the customer's account: balances, transaction rows, the
-// journal, AccountSales.txt and the failures.
+// Save as one unit: the ticket and its posting to the customer's account (balance,
+// transaction row, journal, the AccountSales.txt line) stored together or not at all, and
+// the failures.
 #include <QtTest>
 
+#include "opendatabase.h"
 #include "postaccount.h"
+#include "saveticket.h"
 
-#include <QProcess>
 #include <vx/clock.h>
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
-#include <vx/programexit.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
@@ -17,36 +19,39 @@ using namespace pawn;
 
 namespace {
 
-struct ExitSeam {
-    ExitSeam() { vx::ProgramExit::setHandler([](int code) { throw vx::ProgramEnded(code); }); }
-    ~ExitSeam() { vx::ProgramExit::setHandler({}); }
-};
-
 struct FixedClock {
     FixedClock() { vx::Clock::setFixed(QDateTime(QDate(2024, 6, 5), QTime(14, 3, 9))); }
     ~FixedClock() { vx::Clock::clearFixed(); }
 };
 
-// A program folder with both accounts databases in Posdata and customer 1234.
-struct Accounts {
+// A program folder with the pawn database and both accounts databases (in Posdata, or in
+// accountsFolder).
+struct Shop {
     vx::test::ProgramFolder folder;
     FixedClock clock;
-    ExitSeam exitSeam;
     vx::MessageScript messages;
+    QString accountsFolder;
 
-    explicit Accounts(const QString &dbFolder = QStringLiteral("Posdata"))
+    explicit Shop(const QString &accountsFolder = QStringLiteral("Posdata")) : accountsFolder(accountsFolder)
     {
-        folder.createDatabase(dbFolder + QStringLiteral("/Accounts.mdb"), QStringLiteral("Accounts"));
-        folder.createDatabase(dbFolder + QStringLiteral("/AccountTrans.mdb"), QStringLiteral("AccountTrans"));
-        this->dbFolder = dbFolder;
+        folder.createDatabase(QStringLiteral("Posdata/PAWNDATA.mdb"), QStringLiteral("PAWNDATA"));
+        folder.createDatabase(accountsFolder + QStringLiteral("/Accounts.mdb"), QStringLiteral("Accounts"));
+        folder.createDatabase(accountsFolder + QStringLiteral("/AccountTrans.mdb"), QStringLiteral("AccountTrans"));
     }
-    QString dbFolder;
-
+    QString path(const QString &file) const
+    {
+        return folder.file((file == QLatin1String("PAWNDATA.mdb") ? QStringLiteral("Posdata") : accountsFolder)
+                           + QLatin1Char('/') + file);
+    }
     std::unique_ptr<vx::db::Connection> db(const QString &file) const
     {
         auto c = std::make_unique<vx::db::Connection>();
-        c->openFile(folder.file(dbFolder + QLatin1Char('/') + file));
+        c->openFile(path(file));
         return c;
+    }
+    qint64 count(const QString &file, const QString &table) const
+    {
+        return db(file)->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).integer(QStringLiteral("n"));
     }
     void addCustomer(int id, const QVariant &balance) const
     {
@@ -70,7 +75,7 @@ struct Accounts {
         QStringList texts;
         const auto lines = vx::text::readLines(folder.file(QStringLiteral("Posdata/JournalDetail.txt")));
         for (const QString &line : lines.value_or(QStringList())) {
-            const int start = line.indexOf(QStringLiteral("\",\""));
+            const qsizetype start = line.indexOf(QStringLiteral("\",\""));
             texts << line.mid(start + 3, line.size() - start - 4);
         }
         return texts;
@@ -81,11 +86,62 @@ struct Accounts {
                    ? folder.readBytes(QStringLiteral("Posdata/AccountSales.txt"))
                    : QByteArray();
     }
+    // Nothing of a ticket or a posting is stored.
+    void verifyNothingStored(double balance = 100.0) const
+    {
+        QCOMPARE(count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblSummary")), qint64(0));
+        QCOMPARE(count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblNumber")), qint64(0));
+        QCOMPARE(count(QStringLiteral("AccountTrans.mdb"), QStringLiteral("tblTransaction")), qint64(0));
+        QCOMPARE(this->balance(1234).toDouble(), balance);
+        QVERIFY(db(QStringLiteral("PAWNDATA.mdb"))
+                    ->query(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'tblAccountSalesLine'"))
+                    .eof()
+                || count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")) == 0);
+        QVERIFY(accountSales().isEmpty());
+    }
+    // Every file can be written at once by another program: Save holds no lock.
+    void verifyNoLockHeld() const
+    {
+        for (const QString &file : {QStringLiteral("PAWNDATA.mdb"), QStringLiteral("Accounts.mdb"),
+                                    QStringLiteral("AccountTrans.mdb")}) {
+            const auto c = db(file);
+            c->execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+            c->beginTrans();
+            c->rollbackTrans();
+        }
+    }
 };
 
-PostingRequest loan(const QString &id = QStringLiteral("1234"))
+struct Ticket {
+    Ticket(const QString &customerId = QStringLiteral("1234"), const QString &saleValue = QStringLiteral("800.00"),
+           const QString &comment = {}, const QString &reference = QStringLiteral("LOAN"))
+        : customerId(customerId), saleValue(saleValue), comment(comment), reference(reference)
+    {
+    }
+    QString customerId, saleValue, comment, reference;
+};
+
+SaveOutcome save(PawnState &state, const Ticket &t = Ticket())
 {
-    return {id, QStringLiteral("800.00"), QStringLiteral("5000"), QString(), QStringLiteral("LOAN")};
+    SummaryRow row;
+    row.CustID = t.customerId;
+    row.TransType = t.reference;
+    row.TotalPurchaseCost = vx::Currency::fromText(QStringLiteral("500"));
+    row.TotalRepurchCost = vx::Currency::fromText(t.saleValue);
+    row.PurchaseDate = vx::Clock::today();
+    row.RepurchaseDate = QStringLiteral("05 Jul 2024");
+    row.Fees = QStringLiteral("150");
+    row.Comment = t.comment;
+    row.Custname = QStringLiteral("Customer");
+    return SaveTicket(state, row, {t.customerId, t.saleValue, QString(), t.comment, t.reference});
+}
+
+QStringList texts(const SaveOutcome &o)
+{
+    QStringList out;
+    for (const SaveMessage &m : o.messages)
+        out << m.text;
+    return out;
 }
 
 QStringList journalHeader(const QString &id, const QString &value, const QString &reference)
@@ -101,7 +157,7 @@ QStringList journalHeader(const QString &id, const QString &value, const QString
 
 } // namespace
 
-Q_DECLARE_METATYPE(pawn::PostingRequest)
+Q_DECLARE_METATYPE(Ticket)
 
 class TestPostAccount : public QObject {
     Q_OBJECT
@@ -113,15 +169,14 @@ private slots:
     void postings_data();
     void postings();
     void postingsAddUp();
-    void concurrentPostingIsKept_data();
-    void concurrentPostingIsKept();
+    void waitsForThePos();
+    void busyAccountsSaveNothing();
     void unreadableBalanceEndsProgram_data();
     void unreadableBalanceEndsProgram();
-    void failedWriteLeavesAccountUntouched_data();
-    void failedWriteLeavesAccountUntouched();
-    void unwritableSalesFileIsReported();
-    void shortestTexts_data();
-    void shortestTexts();
+    void failedStepStoresNothing_data();
+    void failedStepStoresNothing();
+    void salesLineReachesTheFileOnce_data();
+    void salesLineReachesTheFileOnce();
 };
 
 void TestPostAccount::accountFolder_data()
@@ -157,318 +212,366 @@ void TestPostAccount::databasesFollowMainDb()
 {
     QFETCH(QStringList, ini);
     QFETCH(QString, dbFolder);
-    Accounts a(dbFolder);
+    Shop shop(dbFolder);
     if (!ini.isEmpty())
-        a.folder.writeLines(QStringLiteral("Posdata/Accounts.ini"), ini.replaceInStrings(QStringLiteral("<root>"), a.folder.path()));
-    a.addCustomer(1234, 100.0);
+        shop.folder.writeLines(QStringLiteral("Posdata/Accounts.ini"), ini.replaceInStrings(QStringLiteral("<root>"), shop.folder.path()));
+    shop.addCustomer(1234, 100.0);
     PawnState state;
 
-    QVERIFY(PostToAccount(state, loan()));
-    QCOMPARE(a.balance(1234).toDouble(), 900.0);
-    QCOMPARE(a.transactions().recordCount(), 1);
-    QVERIFY(a.messages.shown.empty());
+    const SaveOutcome o = save(state);
+    QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
+    QCOMPARE(shop.balance(1234).toDouble(), 900.0);
+    QCOMPARE(shop.transactions().recordCount(), 1);
 }
 
 void TestPostAccount::postings_data()
 {
-    QTest::addColumn<PostingRequest>("request");
+    QTest::addColumn<Ticket>("ticket");
+    QTest::addColumn<int>("storedNumber");   // tblNumber before; 0: empty
     QTest::addColumn<QVariant>("startBalance");
-    QTest::addColumn<double>("saleValue");
     QTest::addColumn<double>("newBalance");
     QTest::addColumn<QString>("journalValue");
     QTest::addColumn<QByteArray>("salesLine");
 
     QTest::newRow("loan: repurchase total")
-        << loan() << QVariant(100.0) << 800.0 << 900.0 << QStringLiteral("800")
+        << Ticket() << 0 << QVariant(100.0) << 900.0 << QStringLiteral("800")
         << QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n");
     QTest::newRow("buy with the default fee, Null balance")
-        << PostingRequest{QStringLiteral("77"), QStringLiteral("150.00"), QStringLiteral("5001"), QString(),
-                          QStringLiteral("BUY")}
-        << QVariant() << 150.0 << 150.0 << QStringLiteral("150")
-        << QByteArray("4,2024-06-05,14:03:09,77,150,5001,BUY,,0,150\r\n");
-    QTest::newRow("cents, a comment with a comma and a quote")
-        << PostingRequest{QStringLiteral(" 42 "), QStringLiteral("812.50"), QStringLiteral("5002"),
-                          QStringLiteral("Gold ring, 18ct 'yellow'"), QStringLiteral("LOAN")}
-        << QVariant(37.25) << 812.5 << 849.75 << QStringLiteral("812.5")
-        << QByteArray("4,2024-06-05,14:03:09,42,812.5,5002,LOAN,Gold ring, 18ct 'yellow',37.25,849.75\r\n");
+        << Ticket(QStringLiteral("77"), QStringLiteral("150.00"), QString(), QStringLiteral("BUY")) << 5001 << QVariant()
+        << 150.0 << QStringLiteral("150") << QByteArray("4,2024-06-05,14:03:09,77,150,5001,BUY,,0,150\r\n");
+    QTest::newRow("cents; the comment's commas become blanks in the line only")
+        << Ticket(QStringLiteral(" 42 "), QStringLiteral("812.50"), QStringLiteral("Gold ring, 18ct 'yellow',boxed"))
+        << 7300 << QVariant(37.25) << 849.75 << QStringLiteral("812.5")
+        << QByteArray("4,2024-06-05,14:03:09,42,812.5,7300,LOAN,Gold ring  18ct 'yellow' boxed,37.25,849.75\r\n");
     QTest::newRow("negative balance")
-        << PostingRequest{QStringLiteral("9"), QStringLiteral("50"), QStringLiteral("5003"), QString(),
-                          QStringLiteral("BUY")}
-        << QVariant(-120.5) << 50.0 << -70.5 << QStringLiteral("50")
-        << QByteArray("4,2024-06-05,14:03:09,9,50,5003,BUY,,-120.5,-70.5\r\n");
+        << Ticket(QStringLiteral("9"), QStringLiteral("50"), QString(), QStringLiteral("BUY")) << 0 << QVariant(-120.5)
+        << -70.5 << QStringLiteral("50") << QByteArray("4,2024-06-05,14:03:09,9,50,5000,BUY,,-120.5,-70.5\r\n");
+    QTest::newRow("balance with four decimals kept")
+        << Ticket(QStringLiteral("5"), QStringLiteral("0.01")) << 0 << QVariant(1.2345) << 1.2445
+        << QStringLiteral("0.01") << QByteArray("4,2024-06-05,14:03:09,5,0.01,5000,LOAN,,1.2345,1.2445\r\n");
 }
 
 void TestPostAccount::postings()
 {
-    QFETCH(PostingRequest, request);
+    QFETCH(Ticket, ticket);
+    QFETCH(int, storedNumber);
     QFETCH(QVariant, startBalance);
-    QFETCH(double, saleValue);
     QFETCH(double, newBalance);
     QFETCH(QString, journalValue);
-    Accounts a;
+    Shop shop;
     vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("ACCOUNTSALES"), QStringLiteral("AccountCashier"),
                     QStringLiteral("Thandi"));
-    const int id = request.CustomerId.trimmed().toInt();
-    a.addCustomer(id, startBalance);
-    a.addCustomer(id + 1, 5.0); // another account stays as it is
+    if (storedNumber)
+        shop.db(QStringLiteral("PAWNDATA.mdb"))->execute(QStringLiteral("INSERT INTO tblNumber (BuyNumber) VALUES (?)"), {storedNumber});
+    const int id = ticket.customerId.trimmed().toInt();
+    shop.addCustomer(id, startBalance);
+    shop.addCustomer(id + 1, 5.0); // another account stays as it is
     PawnState state;
 
-    QVERIFY(PostToAccount(state, request));
+    const SaveOutcome o = save(state, ticket);
 
-    QVERIFY(a.messages.shown.empty());
-    QCOMPARE(a.journal(), journalHeader(QString::number(id), journalValue, request.Reference));
-    QCOMPARE(a.balance(id).toDouble(), newBalance);
-    QCOMPARE(a.balance(id + 1).toDouble(), 5.0);
+    QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
+    QVERIFY(o.messages.isEmpty());
+    const QString number = QString::number(storedNumber ? storedNumber : 5000);
+    QCOMPARE(o.ticketNumber, number);
+    QVERIFY(!state.PawnConnection);
+    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
+    QCOMPARE(shop.balance(id).toDouble(), newBalance);
+    QCOMPARE(shop.balance(id + 1).toDouble(), 5.0);
 
-    vx::db::Recordset rs = a.transactions();
+    vx::db::Recordset s = shop.db(QStringLiteral("PAWNDATA.mdb"))->query(QStringLiteral("SELECT * FROM tblSummary"));
+    QCOMPARE(s.recordCount(), 1);
+    QCOMPARE(s.text("BuyNumber"), number);
+    QCOMPARE(s.number("TotalRepurchCost"), ticket.saleValue.toDouble());
+    QCOMPARE(shop.db(QStringLiteral("PAWNDATA.mdb"))->query(QStringLiteral("SELECT BuyNumber FROM tblNumber")).integer("BuyNumber"),
+             number.toLongLong() + 1);
+
+    vx::db::Recordset rs = shop.transactions();
     QCOMPARE(rs.recordCount(), 1);
     QCOMPARE(rs.integer("CUSTID"), qint64(id));
     QCOMPARE(rs.text("SDATE"), QStringLiteral("2024-06-05"));
     QCOMPARE(rs.text("stime"), QStringLiteral("14:03:09"));
-    QCOMPARE(rs.number("SaleValue"), saleValue);
-    QCOMPARE(rs.text("SaleNumber"), request.SaleNumber);
+    QCOMPARE(rs.number("SaleValue"), ticket.saleValue.toDouble());
+    QCOMPARE(rs.text("SaleNumber"), number);
     QCOMPARE(rs.number("CurBal"), startBalance.isNull() ? 0.0 : startBalance.toDouble());
     QCOMPARE(rs.number("NewBal"), newBalance);
-    QCOMPARE(rs.text("Comment"), request.Comment);
+    QCOMPARE(rs.text("Comment"), ticket.comment);   // commas kept
     QCOMPARE(rs.number("TransType"), 4.0);
-    QCOMPARE(rs.text("REFERENCE"), request.Reference);
-    QCOMPARE(rs.text("PosSaleNumber"), request.SaleNumber);
+    QCOMPARE(rs.text("REFERENCE"), ticket.reference);
+    QCOMPARE(rs.text("PosSaleNumber"), number);
     QVERIFY(rs.isNull("POINTS"));
     QVERIFY(rs.isNull("STORENAME"));
     QVERIFY(rs.isNull("NEWPOINTS"));
 
-    QTEST(a.accountSales(), "salesLine");
-    // The balances database stays open for the next posting; the transactions one is closed.
-    QVERIFY(state.AccountsConnection && state.AccountsConnection->isOpen());
-    QVERIFY(state.AccountsConnection->filePath().endsWith(QStringLiteral("Accounts.mdb")));
+    // The line is recorded with the commit and goes to the file after it.
+    QVERIFY(shop.accountSales().isEmpty());
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(1));
+    QVERIFY(FinishAccountSalesLines(state));
+    QTEST(shop.accountSales(), "salesLine");
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
+    QVERIFY(FinishAccountSalesLines(state));
+    QTEST(shop.accountSales(), "salesLine");
 }
 
 void TestPostAccount::postingsAddUp()
 {
-    Accounts a;
-    a.addCustomer(1234, 100.0);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
     PawnState state;
-    QVERIFY(PostToAccount(state, loan()));
-    QVERIFY(PostToAccount(state, {QStringLiteral("1234"), QStringLiteral("150.00"), QStringLiteral("5001"),
-                                  QString(), QStringLiteral("BUY")}));
-    QCOMPARE(a.balance(1234).toDouble(), 1050.0);
-    vx::db::Recordset rs = a.transactions();
+    QVERIFY(save(state).saved);
+    QVERIFY(save(state, Ticket(QStringLiteral("1234"), QStringLiteral("150.00"), QString(), QStringLiteral("BUY"))).saved);
+    QVERIFY(FinishAccountSalesLines(state));
+    QCOMPARE(shop.balance(1234).toDouble(), 1050.0);
+    vx::db::Recordset rs = shop.transactions();
     QCOMPARE(rs.recordCount(), 2);
     rs.moveNext();
     QCOMPARE(rs.number("CurBal"), 900.0);
     QCOMPARE(rs.number("NewBal"), 1050.0);
-    QCOMPARE(a.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
-                                          "4,2024-06-05,14:03:09,1234,150,5001,BUY,,900,1050\r\n"));
-    QCOMPARE(a.journal().size(), 14);
+    QCOMPARE(shop.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
+                                             "4,2024-06-05,14:03:09,1234,150,5001,BUY,,900,1050\r\n"));
 }
 
-void TestPostAccount::concurrentPostingIsKept_data()
+// The POS adds 500 to the account in a write transaction of its own that it holds for a
+// second: Save waits for it and posts on top.
+void TestPostAccount::waitsForThePos()
 {
-    QTest::addColumn<bool>("posFirst");
-    QTest::addColumn<double>("before");   // the balance this posting saw
-    QTest::addColumn<double>("after");
-    QTest::newRow("the POS holds the account first") << true << 600.0 << 750.0;
-    QTest::newRow("this posting holds it first") << false << 100.0 << 250.0;
-}
-
-// The POS adds 500 to the account (a second process, in a write transaction of its own)
-// while a pawn fee of 150 is posted: the balance ends at 100 + 500 + 150 whichever comes
-// first, and the posting's row and AccountSales.txt line show the balances it saw.
-void TestPostAccount::concurrentPostingIsKept()
-{
-    QFETCH(bool, posFirst);
-    Accounts a;
-    a.addCustomer(1234, 100.0);
-    const QString mark = a.folder.file(QStringLiteral("pos-"));
-    const QByteArray add = "UPDATE tblAccountDetail SET CurrentRunBalance = CurrentRunBalance + 500 WHERE CUSTID = 1234;\n";
-    QProcess pos;
-    const auto startPos = [&](const QByteArray &script) {
-        pos.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), a.folder.file(QStringLiteral("Posdata/Accounts.mdb"))});
-        QVERIFY2(pos.waitForStarted(), qPrintable(pos.errorString()));
-        pos.write(".timeout 5000\n" + script + ".shell touch '" + mark.toUtf8() + "done'\n");
-        pos.closeWriteChannel();
-    };
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("Accounts.mdb")), 1000,
+                                 "UPDATE tblAccountDetail SET CurrentRunBalance = CurrentRunBalance + 500 WHERE CUSTID = 1234;");
+    QVERIFY(pos.holding());
     PawnState state;
-    PostingValues values = PrepareAccountPosting(
-        {QStringLiteral("1234"), QStringLiteral("150.00"), QStringLiteral("5001"), QString(), QStringLiteral("BUY")});
-    if (posFirst) {
-        startPos("BEGIN IMMEDIATE;\n.shell touch '" + mark.toUtf8() + "held'\n.shell sleep 1\n" + add + "COMMIT;\n");
-        QTRY_VERIFY(QFileInfo::exists(mark + QStringLiteral("held")));
-        QVERIFY(GetBalFromAccountDB(state, values));   // waits for the POS's commit
-        QVERIFY(WriteAccountPosting(state, values));
-    } else {
-        QVERIFY(GetBalFromAccountDB(state, values));
-        startPos(".shell touch '" + mark.toUtf8() + "ready'\n" + add);
-        QTRY_VERIFY(QFileInfo::exists(mark + QStringLiteral("ready")));
-        QTest::qWait(300);
-        QVERIFY(!QFileInfo::exists(mark + QStringLiteral("done")));   // the POS waits for the posting
-        QVERIFY(WriteAccountPosting(state, values));
-    }
-    QVERIFY(pos.waitForFinished(10000));
-    QCOMPARE(pos.exitCode(), 0);
-    QCOMPARE(pos.readAllStandardError(), QByteArray());
-    QVERIFY(a.messages.shown.empty());
 
-    QFETCH(double, before);
-    QFETCH(double, after);
-    QCOMPARE(a.balance(1234).toDouble(), 750.0);
-    vx::db::Recordset rs = a.transactions();
-    QCOMPARE(rs.recordCount(), 1);
-    QCOMPARE(rs.number("CurBal"), before);
-    QCOMPARE(rs.number("NewBal"), after);
-    QCOMPARE(a.accountSales(), QStringLiteral("4,2024-06-05,14:03:09,1234,150,5001,BUY,,%1,%2\r\n")
-                                   .arg(before).arg(after).toLatin1());
+    const SaveOutcome o = save(state, Ticket(QStringLiteral("1234"), QStringLiteral("150.00"), QString(), QStringLiteral("BUY")));
+
+    QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
+    QVERIFY2(pos.finish(), pos.errors().constData());
+    QCOMPARE(shop.balance(1234).toDouble(), 750.0);
+    vx::db::Recordset rs = shop.transactions();
+    QCOMPARE(rs.number("CurBal"), 600.0);
+    QCOMPARE(rs.number("NewBal"), 750.0);
+}
+
+// The POS holds the accounts longer than the wait: nothing is saved, no lock is held when
+// the message comes, and the next Save goes through.
+void TestPostAccount::busyAccountsSaveNothing()
+{
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("AccountTrans.mdb")), 7000);
+    QVERIFY(pos.holding());
+    PawnState state;
+    // The windows are not frozen meanwhile: timers go on.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
+
+    QElapsedTimer waited;
+    waited.start();
+    const SaveOutcome o = save(state);
+    const qint64 ms = waited.elapsed();
+
+    QVERIFY(!o.saved);
+    QVERIFY(!o.endProgram);
+    QCOMPARE(texts(o), QStringList{AccountsBusyMessage});
+    QVERIFY2(ms >= vx::db::Connection::BusyTimeoutMs, qPrintable(QString::number(ms)));   // it waited
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(shop.messages.shown.empty());   // shown by the caller, after the locks are gone
+    QVERIFY(!state.PawnConnection);
+    QVERIFY(pos.running());   // still holding
+    QVERIFY(pos.finish());
+    shop.verifyNothingStored();
+    shop.verifyNoLockHeld();
+    QVERIFY(shop.journal().isEmpty());
+
+    QVERIFY(save(state).saved);
+    QCOMPARE(shop.balance(1234).toDouble(), 900.0);
 }
 
 void TestPostAccount::unreadableBalanceEndsProgram_data()
 {
     QTest::addColumn<QString>("customerId");
-    QTest::addColumn<bool>("removeAccounts");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("journalError");
 
     const QString dbMessage = QStringLiteral("Error opening the database.");
-    QTest::newRow("no account row") << QStringLiteral("5555") << false << QStringList{dbMessage}
+    QTest::newRow("no account row") << QStringLiteral("5555") << QString() << QStringList{dbMessage}
                                     << QStringLiteral("There is no account 5555.");
-    QTest::newRow("id not a whole number") << QStringLiteral("12a") << false << QStringList{dbMessage}
+    QTest::newRow("id not a whole number") << QStringLiteral("12a") << QString() << QStringList{dbMessage}
                                            << QStringLiteral("The customer account id is not a whole number.");
-    QTest::newRow("Accounts.mdb missing")
-        << QStringLiteral("1234") << true
-        << QStringList{QStringLiteral("There was a problem writing the ACCOUNTS details to the database."), dbMessage}
-        << QString();
+    for (const char *fault : {"missing", "not a database"})
+        QTest::addRow("Accounts.mdb %s", fault)
+            << QStringLiteral("1234") << QString::fromLatin1(fault)
+            << QStringList{QStringLiteral("There was a problem writing the ACCOUNTS details to the database."), dbMessage}
+            << QString();
 }
 
 void TestPostAccount::unreadableBalanceEndsProgram()
 {
     QFETCH(QString, customerId);
-    QFETCH(bool, removeAccounts);
+    QFETCH(QString, fault);
     QFETCH(QString, journalError);
-    Accounts a;
-    a.addCustomer(1234, 100.0);
-    if (removeAccounts)
-        QVERIFY(QFile::remove(a.folder.file(QStringLiteral("Posdata/Accounts.mdb"))));
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    const QString accounts = shop.path(QStringLiteral("Accounts.mdb"));
+    if (!fault.isEmpty())
+        QVERIFY(QFile::remove(accounts));
+    if (fault == QLatin1String("not a database"))
+        shop.folder.writeBytes(QStringLiteral("Posdata/Accounts.mdb"), QByteArray(4096, 'x'));
     PawnState state;
-    state.PawnConnection = std::make_unique<vx::db::Connection>();
-    state.PawnConnection->openFile(a.folder.createDatabase(QStringLiteral("Posdata/PAWNDATA.mdb"), QStringLiteral("PAWNDATA")));
 
-    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, PostToAccount(state, loan(customerId)));
+    const SaveOutcome o = save(state, Ticket(customerId));
 
-    QTEST(a.messages.texts(), "messages");
-    const QStringList journal = a.journal();
+    QVERIFY(!o.saved);
+    QVERIFY(o.endProgram);
+    QTEST(texts(o), "messages");
+    QVERIFY(shop.messages.shown.empty());
+    const QStringList journal = shop.journal();
     QCOMPARE(journal.size(), 8); // the posting's header lines stay
     QVERIFY2(journal.last().startsWith(QStringLiteral("Error in module GetBalFromAccountDB. Error ") + journalError),
              qPrintable(journal.last()));
     QVERIFY(!state.PawnConnection);
-    QVERIFY(a.accountSales().isEmpty());
-    QCOMPARE(a.transactions().recordCount(), 0);
-    if (!removeAccounts)
-        QCOMPARE(a.balance(1234).toDouble(), 100.0);
+    // No ticket is left behind.
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblSummary")), qint64(0));
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblNumber")), qint64(0));
+    QCOMPARE(shop.transactions().recordCount(), 0);
+    QVERIFY(shop.accountSales().isEmpty());
+    if (fault.isEmpty())
+        QCOMPARE(shop.balance(1234).toDouble(), 100.0);
 }
 
-void TestPostAccount::failedWriteLeavesAccountUntouched_data()
+void TestPostAccount::failedStepStoresNothing_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("journalError");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("messages");   // each the start of a shown text
+    QTest::addColumn<QString>("journalError");   // the start of the last journal line; "" none
 
+    const QString writing = QStringLiteral("There was a problem writing the ACCOUNTS details to the database.");
+    const QString calc = QStringLiteral("Error in module CalculateBalancesandAddtoTrans .  Error \r\n");
     QTest::newRow("AccountTrans.mdb missing")
-        << QStringLiteral("no transactions database")
-        << QStringList{QStringLiteral("There was a problem writing the ACCOUNTS details to the database."),
-                       QStringLiteral("Error in module CalculateBalancesandAddtoTrans .  Error \r\n")}
-        << QStringLiteral("Error in module CalculateBalancesandAddtoTrans. Error ");
-    QTest::newRow("transaction row refused")
-        << QStringLiteral("row refused")
-        << QStringList{QStringLiteral("Error in module CalculateBalancesandAddtoTrans .  Error \r\nrow refused")}
-        << QStringLiteral("Error in module CalculateBalancesandAddtoTrans. Error row refused");
-    QTest::newRow("balance refused: the row is not kept either")
-        << QStringLiteral("balance refused") << QStringList{QStringLiteral("Error opening the database.")}
-        << QStringLiteral("Error in module UpdateWithNewBalance. Error balance refused");
-    // One commit would not store both together.
-    const QString walError = QStringLiteral("The accounts databases use journal mode 'wal'");
-    for (const char *file : {"AccountTrans.mdb", "Accounts.mdb"})
-        QTest::addRow("%s in WAL mode", file)
-            << QString::fromLatin1(file)
-            << QStringList{QStringLiteral("Error in module CalculateBalancesandAddtoTrans .  Error \r\n") + walError}
-            << QStringLiteral("Error in module CalculateBalancesandAddtoTrans. Error ") + walError;
+        << "no transactions database" << "" << QStringList{writing, calc}
+        << "Error in module CalculateBalancesandAddtoTrans. Error Could not find file";
+    QTest::newRow("transaction row refused") << "row refused" << "" << QStringList{calc + "row refused"}
+                                             << "Error in module CalculateBalancesandAddtoTrans. Error row refused";
+    QTest::newRow("balance refused") << "balance refused" << "" << QStringList{"Error opening the database."}
+                                     << "Error in module UpdateWithNewBalance. Error balance refused";
+    QTest::newRow("new balance beyond the currency's range")
+        << "overflow" << "" << QStringList{calc + "Overflow"}
+        << "Error in module CalculateBalancesandAddtoTrans. Error Overflow";
+    QTest::newRow("summary row refused")
+        << "summary refused" << "ERR3"
+        << QStringList{"Error updating the database.    Module SaveData.  Error summary refused"} << "";
+    QTest::newRow("next number refused")
+        << "number refused" << "ERR2"
+        << QStringList{"Error opening the database table.    Module IncrementNum. Error number refused"}
+        << "Date/Time: ";   // the posting's header was written, no error line
+    for (const char *file : {"PAWNDATA.mdb", "Accounts.mdb", "AccountTrans.mdb"})
+        QTest::addRow("%s in WAL mode: refused before anything", file)
+            << QString::fromLatin1(file) << ""
+            << QStringList{QStringLiteral("Nothing was saved: %1 is in the journal mode WAL").arg(QLatin1String(file))}
+            << "";
 }
 
-void TestPostAccount::failedWriteLeavesAccountUntouched()
+void TestPostAccount::failedStepStoresNothing()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, title);
     QFETCH(QStringList, messages);
     QFETCH(QString, journalError);
-    Accounts a;
-    a.addCustomer(1234, 100.0);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    double balance = 100.0;
+    const auto refuse = [&](const QString &file, const QString &when, const QString &table, const QString &what) {
+        shop.db(file)->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                                   .arg(when, table, what));
+    };
     if (fault == QLatin1String("no transactions database"))
-        QVERIFY(QFile::remove(a.folder.file(QStringLiteral("Posdata/AccountTrans.mdb"))));
+        QVERIFY(QFile::remove(shop.path(QStringLiteral("AccountTrans.mdb"))));
     else if (fault == QLatin1String("row refused"))
-        a.db(QStringLiteral("AccountTrans.mdb"))
-            ->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblTransaction "
-                                     "BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
+        refuse(QStringLiteral("AccountTrans.mdb"), QStringLiteral("INSERT"), QStringLiteral("tblTransaction"), fault);
     else if (fault == QLatin1String("balance refused"))
-        a.db(QStringLiteral("Accounts.mdb"))
-            ->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tblAccountDetail "
-                                     "BEGIN SELECT RAISE(ABORT, 'balance refused'); END"));
-    else
-        QCOMPARE(a.db(fault)->query(QStringLiteral("PRAGMA journal_mode = WAL")).text("journal_mode"), QStringLiteral("wal"));
+        refuse(QStringLiteral("Accounts.mdb"), QStringLiteral("UPDATE"), QStringLiteral("tblAccountDetail"), fault);
+    else if (fault == QLatin1String("summary refused"))
+        refuse(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("INSERT"), QStringLiteral("tblSummary"), fault);
+    else if (fault == QLatin1String("number refused"))
+        refuse(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("INSERT"), QStringLiteral("tblNumber"), fault);
+    else if (fault == QLatin1String("overflow")) {
+        balance = 922337203685000.0;
+        shop.db(QStringLiteral("Accounts.mdb"))
+            ->execute(QStringLiteral("UPDATE tblAccountDetail SET CurrentRunBalance = ? WHERE CUSTID = 1234"), {balance});
+    } else
+        QCOMPARE(shop.db(fault)->query(QStringLiteral("PRAGMA journal_mode = WAL")).text("journal_mode"),
+                 QStringLiteral("wal"));
     PawnState state;
 
-    QVERIFY(PostToAccount(state, loan())); // Save goes on
+    const SaveOutcome o = save(state);
 
-    const QStringList shown = a.messages.texts();
+    QVERIFY(!o.saved);
+    QVERIFY(!o.endProgram);
+    const QStringList shown = texts(o);
     QCOMPARE(shown.size(), messages.size());
     for (int i = 0; i < shown.size(); ++i)
         QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
-    const QStringList journal = a.journal();
-    QCOMPARE(journal.size(), 8);
-    QVERIFY2(journal.last().startsWith(journalError), qPrintable(journal.last()));
-    QCOMPARE(a.balance(1234).toDouble(), 100.0);
-    if (fault != QLatin1String("no transactions database"))
-        QCOMPARE(a.transactions().recordCount(), 0);
+    QCOMPARE(o.messages.last().title, title);
+    QVERIFY(shop.messages.shown.empty());
+    const QStringList journal = shop.journal();
+    if (journalError.isEmpty())
+        QVERIFY2(journal.isEmpty(), qPrintable(journal.join('|')));
     else
-        QVERIFY(!a.folder.exists(QStringLiteral("Posdata/AccountTrans.mdb")));   // never made
-    QVERIFY(a.accountSales().isEmpty());
-    // Nothing is held.
-    QVERIFY(!state.AccountsConnection || !state.AccountsConnection->inTransaction());
+        QVERIFY2(journal.last().startsWith(journalError), qPrintable(journal.join('|')));
+    QVERIFY(!state.PawnConnection);
+    if (fault == QLatin1String("no transactions database")) {
+        QVERIFY(!QFileInfo::exists(shop.path(QStringLiteral("AccountTrans.mdb"))));   // never made
+        shop.folder.createDatabase(shop.accountsFolder + QStringLiteral("/AccountTrans.mdb"), QStringLiteral("AccountTrans"));
+    }
+    shop.verifyNothingStored(balance);
+    shop.verifyNoLockHeld();
 }
 
-void TestPostAccount::unwritableSalesFileIsReported()
+void TestPostAccount::salesLineReachesTheFileOnce_data()
 {
-    Accounts a;
-    a.addCustomer(1234, 100.0);
-    QVERIFY(QDir(a.folder.path()).mkpath(QStringLiteral("Posdata/AccountSales.txt"))); // a folder in its way
+    QTest::addColumn<QByteArray>("fileBefore");   // AccountSales.txt before the finish
+    QTest::addColumn<QByteArray>("fileAfter");
+    const QByteArray line = "4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n";
+    const QByteArray other = "4,2024-06-05,09:00:00,77,150,4999,BUY,,0,150\r\n";
+    QTest::newRow("not written yet") << QByteArray() << line;
+    QTest::newRow("not written, file has other lines") << other << other + line;
+    QTest::newRow("written before a stop") << line << line;
+    QTest::newRow("written before a stop, the POS added one since") << other + line + other << other + line + other;
+}
+
+// A line recorded by a Save and stopped before (or after) its append is written once.
+void TestPostAccount::salesLineReachesTheFileOnce()
+{
+    QFETCH(QByteArray, fileBefore);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
     PawnState state;
+    QVERIFY(save(state).saved);
+    // A line of another program folder that shares the pawn database is left to that one.
+    shop.db(QStringLiteral("PAWNDATA.mdb"))
+        ->execute(QStringLiteral("INSERT INTO tblAccountSalesLine (Folder, Line) VALUES ('/elsewhere', 'x')"));
+    if (!fileBefore.isEmpty())
+        shop.folder.writeBytes(QStringLiteral("Posdata/AccountSales.txt"), fileBefore);
 
-    PostingValues values = PrepareAccountPosting(loan());
-    QVERIFY(GetBalFromAccountDB(state, values));
-    QVERIFY(!WriteAccountPosting(state, values));
+    // The file cannot be written at first: the line stays recorded.
+    if (fileBefore.isEmpty()) {
+        QVERIFY(QDir(shop.folder.path()).mkpath(QStringLiteral("Posdata/AccountSales.txt")));
+        QString error;
+        QVERIFY(!FinishAccountSalesLines(state, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot")), qPrintable(error));
+        QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(2));
+        QVERIFY(QDir(shop.folder.path()).rmdir(QStringLiteral("Posdata/AccountSales.txt")));
+    }
 
-    QCOMPARE(a.balance(1234).toDouble(), 900.0);
-    QCOMPARE(a.transactions().recordCount(), 1);
-    QCOMPARE(a.messages.texts().size(), 1);
-    QCOMPARE(a.messages.texts().first(), QStringLiteral("Error opening the database."));
-    QVERIFY(a.journal().last().startsWith(QStringLiteral("Error in module UpdateWithNewBalance. Error Cannot write")));
-}
-
-void TestPostAccount::shortestTexts_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("currency");
-    QTest::newRow("whole") << 800.0 << QStringLiteral("800") << QStringLiteral("800");
-    QTest::newRow("half") << 812.5 << QStringLiteral("812.5") << QStringLiteral("812.5");
-    QTest::newRow("zero") << 0.0 << QStringLiteral("0") << QStringLiteral("0");
-    QTest::newRow("cents") << 0.07 << QStringLiteral("0.07") << QStringLiteral("0.07");
-    QTest::newRow("negative") << -70.5 << QStringLiteral("-70.5") << QStringLiteral("-70.5");
-    QTest::newRow("four places kept in currency") << 1.23456 << QStringLiteral("1.23456") << QStringLiteral("1.2346");
-    QTest::newRow("large") << 1234567.89 << QStringLiteral("1234567.89") << QStringLiteral("1234567.89");
-}
-
-void TestPostAccount::shortestTexts()
-{
-    QFETCH(double, value);
-    QTEST(NumberText(value), "number");
-    QTEST(CurrencyText(std::llround(value * 10000)), "currency");
+    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state));
+    QTEST(shop.accountSales(), "fileAfter");
+    QCOMPARE(shop.db(QStringLiteral("PAWNDATA.mdb"))->query(QStringLiteral("SELECT Folder FROM tblAccountSalesLine")).text("Folder"),
+             QStringLiteral("/elsewhere"));
 }
 
 QTEST_MAIN(TestPostAccount)

@@ -3,66 +3,33 @@
 
 #include "frmsms.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <functional>
+#include <QUrlQuery>
+#include <vx/closedport.h>
+#include <vx/httpservice.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 
 using namespace pawn;
+using vx::test::HttpAnswer;
 
 namespace {
 
 const QString kUser = QStringLiteral("shop1");
 const QString kPassword = QStringLiteral("s3cretPass1");
 
-// A loopback stand-in for the gateway: answers each GET with a status and a body.
-class Gateway : public QObject {
-public:
-    QByteArray status = "200 OK";
-    QByteArray body = "Message created";
-    QList<QByteArray> requestLines;
-    std::function<void()> onRequest;   // runs when a request has arrived, before the answer
-
-    Gateway()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    QByteArray &buffer = buffers[s];
-                    buffer += s->readAll();
-                    if (!buffer.contains("\r\n\r\n"))
-                        return;
-                    requestLines.append(buffer.left(buffer.indexOf("\r\n")));
-                    if (onRequest)
-                        onRequest();
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> buffers;
-};
-
 // A program folder whose settings point the window at the gateway.
 struct Fixture {
     vx::test::ProgramFolder folder;
     vx::MessageScript messages;
-    Gateway gateway;
+    vx::test::HttpService gateway;
     PawnState state;
     frmSMS form{state};
 
     Fixture()
     {
+        gateway.fallback = HttpAnswer::reply(200, "Message created");
         vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("GATEWAY"), gateway.base());
         vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("USERNAME"), kUser);
         vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("PASSWORD"), kPassword);
@@ -98,6 +65,8 @@ private slots:
     void typedMessageIsLimited();
     void sends_data();
     void sends();
+    void numberIsEncoded_data();
+    void numberIsEncoded();
     void emptyNumberSendsNothing();
     void gatewayDown();
     void secondSendHidesFirstResult();
@@ -235,18 +204,41 @@ void TestSms::sends()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, reply);
     Fixture f;
-    f.gateway.status = status;
-    f.gateway.body = reply;
+    f.gateway.fallback = HttpAnswer::reply(status.left(3).toInt(), reply);
     f.fill(message, QStringLiteral("0821234567"));
 
     f.form.cmdSend->performClick();
 
-    QCOMPARE(f.gateway.requestLines, QList<QByteArray>{f.expectedLine(wireMessage)});
+    QCOMPARE(f.gateway.requestLines(), QList<QByteArray>{f.expectedLine(wireMessage)});
     QCOMPARE(!f.form.lblSuccess->isHidden(), sent);
     QCOMPARE(!f.form.lblFail->isHidden(), !sent);
     QVERIFY(f.messages.shown.empty());
     QVERIFY(f.form.cmdSend->isEnabled());
     QVERIFY(f.form.cmdClose->isEnabled());
+}
+
+void TestSms::numberIsEncoded_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QByteArray>("wireNumber");
+    QTest::newRow("plus and blanks") << QStringLiteral("+27 82 555 0101") << QByteArray("%2B27+82+555+0101");
+    QTest::newRow("query characters") << QStringLiteral("082&x=1#") << QByteArray("082%26x%3D1%23");
+    QTest::newRow("digits") << QStringLiteral("0821234567") << QByteArray("0821234567");
+}
+
+// The number arrives as typed: "+" is not read as a blank and "&" starts no parameter.
+void TestSms::numberIsEncoded()
+{
+    QFETCH(QString, number);
+    QFETCH(QByteArray, wireNumber);
+    Fixture f;
+    f.fill(QStringLiteral("Hi"), number);
+    f.form.cmdSend->performClick();
+    QCOMPARE(f.gateway.requestLines(), QList<QByteArray>{f.expectedLine("Hi", wireNumber)});
+    // As the gateway reads a query: "+" is a blank, then the escapes.
+    const QUrlQuery query(QUrl(QString::fromLatin1(f.gateway.requests.value(0).target)));
+    QByteArray value = query.queryItemValue(QStringLiteral("mobile"), QUrl::FullyEncoded).toLatin1();
+    QCOMPARE(QUrl::fromPercentEncoding(value.replace('+', ' ')), number);
 }
 
 void TestSms::emptyNumberSendsNothing()
@@ -261,7 +253,7 @@ void TestSms::emptyNumberSendsNothing()
     QCOMPARE(f.messages.shown[0].text, QStringLiteral("There is no cell number to send the SMS to."));
     QCOMPARE(f.messages.shown[0].title, QStringLiteral("SMS"));
     QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Information);
-    QVERIFY(f.gateway.requestLines.isEmpty());
+    QVERIFY(f.gateway.requests.isEmpty());
     QVERIFY(f.form.lblSuccess->isHidden());
     QVERIFY(f.form.lblFail->isHidden());
 }
@@ -269,7 +261,9 @@ void TestSms::emptyNumberSendsNothing()
 void TestSms::gatewayDown()
 {
     Fixture f;
-    f.gateway.server.close();
+    const vx::test::ClosedPort closed;
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("GATEWAY"),
+                    QStringLiteral("http://127.0.0.1:%1").arg(closed.port()));
     f.fill(QStringLiteral("Due tomorrow"), QStringLiteral("0821234567"));
 
     QVERIFY(!f.form.SendSms());
@@ -288,12 +282,14 @@ void TestSms::secondSendHidesFirstResult()
     QVERIFY(!f.form.lblSuccess->isHidden());
 
     bool hiddenDuringRequest = false;
-    f.gateway.onRequest = [&] { hiddenDuringRequest = f.form.lblSuccess->isHidden() && f.form.lblFail->isHidden(); };
-    f.gateway.body = "Error: no credit";
+    f.gateway.onRequest = [&](const vx::test::HttpRequest &) {
+        hiddenDuringRequest = f.form.lblSuccess->isHidden() && f.form.lblFail->isHidden();
+    };
+    f.gateway.fallback = HttpAnswer::reply(200, "Error: no credit");
     f.form.cmdSend->performClick();
 
     QVERIFY(hiddenDuringRequest);
-    QCOMPARE(f.gateway.requestLines.size(), 2);
+    QCOMPARE(f.gateway.requests.size(), 2);
     QVERIFY(f.form.lblSuccess->isHidden());
     QVERIFY(!f.form.lblFail->isHidden());
 }

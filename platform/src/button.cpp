@@ -98,10 +98,11 @@ void Button::applyStyle()
     const QColor back = vbColor(m_back);
     const QColor pressed = m_pressedSet ? vbColor(m_pressed) : back.darker(120);
     QString css = QStringLiteral("QPushButton { background-color: %1; color: %2; "
-                                 "border: 1px solid %3; border-radius: 2px; padding: 2px %4px 2px 4px; }")
+                                 "border: 1px solid %3; border-radius: 2px; padding: 2px %4px 2px %5px; }")
                       .arg(back.name(), vbColor(m_fore).name(),
                            (m_borderSet ? vbColor(m_border) : back.darker(160)).name())
-                      .arg(m_dropDown ? DropDownWidth + 2 : 4);
+                      .arg(m_dropDown ? DropDownWidth + 2 : CaptionPadding)
+                      .arg(CaptionPadding);
     // Later rules win: pressed over hover over focus.
     if (m_focusSet)
         css += QStringLiteral(" QPushButton:focus { background-color: %1; }").arg(vbColor(m_focus).name());

@@ -1,6 +1,7 @@
-// The grid's template load, cell borders and font sizes, PDF export, printing and preview.
+// The grid's template load and apply, cell borders and font sizes, PDF export, printing and preview.
 #include "vx/grid.h"
 #include "vx/colour.h"
+#include "vx/gridtemplate.h"
 #include "vx/messages.h"
 
 #include <QFile>
@@ -10,9 +11,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
-#include <QTextStream>
 #include <vector>
 
 namespace vx {
@@ -73,10 +72,6 @@ public:
     }
 };
 
-struct CellRange {
-    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-};
-
 } // namespace
 
 int Grid::cellBorder(int row, int col) const
@@ -116,263 +111,85 @@ void Grid::setCellFontSize(int row, int col, double points)
 
 bool Grid::loadTemplate(const QString &fileName, QString *error)
 {
-    const QString shortName = QFileInfo(fileName).fileName();
-    auto fail = [&](const QString &message) {
-        if (error)
-            *error = message;
+    const std::optional<GridTemplate> t = readGridTemplate(fileName, error);
+    if (!t)
         return false;
-    };
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(shortName, file.errorString()));
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
+    applyTemplate(*t);
+    return true;
+}
 
-    // Everything is read and checked first; the grid changes only when all lines are good.
-    int rows = -1, cols = -1, defaultHeight = -1;
-    QString fontFamily;
-    double fontSize = 0;
-    int gridLines = -1;
-    std::vector<std::pair<int, int>> rowHeights, colWidths;
-    std::vector<std::function<void(Grid &)>> cellOps, sizeOps;
-    int lineNo = 0;
-    bool sawHeader = false;
-    while (!in.atEnd()) {
-        const QString raw = in.readLine();
-        ++lineNo;
-        const QString line = raw.trimmed();
-        auto bad = [&](const QString &why) {
-            return fail(QStringLiteral("%1 line %2: %3").arg(shortName).arg(lineNo).arg(why));
-        };
-        if (!sawHeader) {
-            if (line != QLatin1String("VXGRID 1"))
-                return bad(QStringLiteral("not a grid template (first line must be \"VXGRID 1\")"));
-            sawHeader = true;
-            continue;
-        }
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QString key = w.first().toLower();
-        auto num = [&](int i, bool *ok) -> int {
-            if (i >= w.size()) {
-                *ok = false;
-                return 0;
-            }
-            return w[i].toInt(ok);
-        };
-        // Reads a single cell or a block starting at word `first`.
-        auto range = [&](int first, CellRange *r, bool cellOnly = false) -> bool {
-            if (rows < 0 || cols < 0)
-                return bad(QStringLiteral("\"rows\" and \"cols\" must come before cell settings"));
-            bool ok1 = false, ok2 = false;
-            r->r1 = num(first, &ok1);
-            r->c1 = num(first + 1, &ok2);
-            if (!ok1 || !ok2)
-                return bad(QStringLiteral("row and column expected"));
-            r->r2 = r->r1;
-            r->c2 = r->c1;
-            if (!cellOnly && w.size() > first + 2) {
-                r->r2 = num(first + 2, &ok1);
-                r->c2 = num(first + 3, &ok2);
-                if (!ok1 || !ok2 || w.size() > first + 4)
-                    return bad(QStringLiteral("a cell or a block (R1 C1 R2 C2) expected"));
-            }
-            if (r->r1 > r->r2)
-                std::swap(r->r1, r->r2);
-            if (r->c1 > r->c2)
-                std::swap(r->c1, r->c2);
-            if (r->r1 < 0 || r->c1 < 0 || r->r2 >= rows || r->c2 >= cols)
-                return bad(QStringLiteral("cell outside the %1 x %2 grid").arg(rows).arg(cols));
-            return true;
-        };
-        auto forRange = [](CellRange r, std::function<void(Grid &, int, int)> f) {
-            return [r, f](Grid &g) {
-                for (int row = r.r1; row <= r.r2; ++row)
-                    for (int col = r.c1; col <= r.c2; ++col)
-                        f(g, row, col);
-            };
-        };
-        bool ok = true, ok2 = true;
-        if (key == QLatin1String("rows") || key == QLatin1String("cols")) {
-            const int n = num(1, &ok);
-            if (!ok || n < 1 || n > 10000 || w.size() != 2)
-                return bad(QStringLiteral("a count from 1 to 10000 expected"));
-            (key == QLatin1String("rows") ? rows : cols) = n;
-        } else if (key == QLatin1String("font")) {
-            if (w.size() < 3)
-                return bad(QStringLiteral("font family and size expected"));
-            fontSize = w.last().toDouble(&ok);
-            if (!ok || fontSize <= 0)
-                return bad(QStringLiteral("font size expected"));
-            fontFamily = w.mid(1, w.size() - 2).join(QLatin1Char(' '));
-        } else if (key == QLatin1String("rowheight")) {
-            if (w.size() == 2) {
-                defaultHeight = num(1, &ok);
-                if (!ok || defaultHeight < 0)
-                    return bad(QStringLiteral("height expected"));
-            } else {
-                const int r = num(1, &ok), h = num(2, &ok2);
-                if (!ok || !ok2 || h < 0 || w.size() != 3)
-                    return bad(QStringLiteral("row and height expected"));
-                if (rows < 0 || r < 0 || r >= rows)
-                    return bad(QStringLiteral("row outside the grid"));
-                rowHeights.emplace_back(r, h);
-            }
-        } else if (key == QLatin1String("colwidth")) {
-            const int c = num(1, &ok), width = num(2, &ok2);
-            if (!ok || !ok2 || width < 0 || w.size() != 3)
-                return bad(QStringLiteral("column and width expected"));
-            if (cols < 0 || c < 0 || c >= cols)
-                return bad(QStringLiteral("column outside the grid"));
-            colWidths.emplace_back(c, width);
-        } else if (key == QLatin1String("gridlines")) {
-            gridLines = num(1, &ok);
-            if (!ok || (gridLines != 0 && gridLines != 1))
-                return bad(QStringLiteral("0 or 1 expected"));
-        } else if (key == QLatin1String("text")) {
-            static const QRegularExpression form(
-                QStringLiteral("^\\s*\\S+\\s+(\\S+)\\s+(\\S+)(?: (.*))?$"));
-            const QRegularExpressionMatch m = form.match(raw);
-            CellRange r;
-            if (!m.hasMatch() || w.size() < 3 || !range(1, &r, true))
-                return m.hasMatch() && w.size() >= 3 ? false : bad(QStringLiteral("row and column expected"));
-            const QString rest = m.captured(3);
-            QString text;
-            for (int i = 0; i < rest.size(); ++i) {
-                if (rest[i] == QLatin1Char('\\') && i + 1 < rest.size()) {
-                    const QChar n = rest[++i];
-                    if (n == QLatin1Char('n'))
-                        text += QLatin1Char('\n');
-                    else if (n == QLatin1Char('\\'))
-                        text += QLatin1Char('\\');
-                    else
-                        return bad(QStringLiteral("unknown escape \\%1").arg(n));
-                } else {
-                    text += rest[i];
-                }
-            }
-            const int row = r.r1, col = r.c1;
-            cellOps.push_back([row, col, text](Grid &g) { g.setCellText(row, col, text); });
-        } else if (key == QLatin1String("bold")) {
-            CellRange r;
-            if (!range(1, &r))
-                return false;
-            cellOps.push_back(forRange(r, [](Grid &g, int row, int col) {
-                g.setCellFontBold(row, col, true);
-            }));
-        } else if (key == QLatin1String("size") || key == QLatin1String("align")
-                   || key == QLatin1String("fore") || key == QLatin1String("back")
-                   || key == QLatin1String("border")) {
-            if (w.size() < 4)
-                return bad(QStringLiteral("value and cell expected"));
-            CellRange r;
-            if (!range(2, &r))
-                return false;
-            const QString value = w[1];
-            if (key == QLatin1String("size")) {
-                const double pt = value.toDouble(&ok);
-                if (!ok || pt <= 0)
-                    return bad(QStringLiteral("font size expected"));
-                sizeOps.push_back(forRange(r, [pt](Grid &g, int row, int col) {
-                    g.setCellFontSize(row, col, pt);
-                }));
-            } else if (key == QLatin1String("align")) {
-                const int code = value.toInt(&ok);
-                if (!ok || code < 0 || code > 15)
-                    return bad(QStringLiteral("alignment code 0-15 expected"));
-                cellOps.push_back(forRange(r, [code](Grid &g, int row, int col) {
-                    g.setCellAlignment(row, col, code);
-                }));
-            } else if (key == QLatin1String("fore") || key == QLatin1String("back")) {
-                if (!value.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
-                    return bad(QStringLiteral("colour &HBBGGRR expected"));
-                const std::uint32_t colour = value.mid(2).toUInt(&ok, 16);
-                if (!ok)
-                    return bad(QStringLiteral("colour &HBBGGRR expected"));
-                const bool fore = key == QLatin1String("fore");
-                cellOps.push_back(forRange(r, [colour, fore](Grid &g, int row, int col) {
-                    if (fore)
-                        g.setCellForeColor(row, col, colour);
-                    else
-                        g.setCellBackColor(row, col, colour);
-                }));
-            } else {
-                const QString edges = value.toUpper();
-                if (edges == QLatin1String("ALL")) {
-                    cellOps.push_back(forRange(r, [](Grid &g, int row, int col) {
-                        g.setCellBorder(row, col, g.cellBorder(row, col) | BorderBox);
-                    }));
-                } else if (edges == QLatin1String("BOX")) {
-                    cellOps.push_back(forRange(r, [r](Grid &g, int row, int col) {
-                        int e = 0;
-                        if (col == r.c1) e |= BorderLeft;
-                        if (col == r.c2) e |= BorderRight;
-                        if (row == r.r1) e |= BorderTop;
-                        if (row == r.r2) e |= BorderBottom;
-                        if (e)
-                            g.setCellBorder(row, col, g.cellBorder(row, col) | e);
-                    }));
-                } else {
-                    int e = 0;
-                    for (QChar ch : edges) {
-                        switch (ch.unicode()) {
-                        case 'L': e |= BorderLeft; break;
-                        case 'T': e |= BorderTop; break;
-                        case 'R': e |= BorderRight; break;
-                        case 'B': e |= BorderBottom; break;
-                        default: return bad(QStringLiteral("border edges (LTRB, box, all) expected"));
-                        }
-                    }
-                    cellOps.push_back(forRange(r, [e](Grid &g, int row, int col) {
-                        g.setCellBorder(row, col, g.cellBorder(row, col) | e);
-                    }));
-                }
-            }
-        } else if (key == QLatin1String("merge")) {
-            CellRange r;
-            if (w.size() != 5)
-                return bad(QStringLiteral("a block R1 C1 R2 C2 expected"));
-            if (!range(1, &r))
-                return false;
-            cellOps.push_back([r](Grid &g) { g.mergeCells(r.r1, r.c1, r.r2, r.c2); });
-        } else {
-            return bad(QStringLiteral("unknown statement \"%1\"").arg(w.first()));
-        }
-    }
-    if (!sawHeader)
-        return fail(QStringLiteral("%1: empty file, not a grid template").arg(shortName));
-    if (rows < 0 || cols < 0)
-        return fail(QStringLiteral("%1: \"rows\" and \"cols\" missing").arg(shortName));
-
+void Grid::applyTemplate(const GridTemplate &t)
+{
     const bool redraw = autoRedraw();
     setAutoRedraw(false);
     clearSpans();
     clearContents();
     setRows(0);
     setCols(0);
-    if (!fontFamily.isEmpty())
-        setDefaultFont(fontFamily, fontSize);
-    if (defaultHeight >= 0)
-        m_defaultRowHeight = defaultHeight;
-    setCols(cols);
-    setRows(rows);
-    if (defaultHeight >= 0)
-        setDefaultRowHeight(defaultHeight);
-    if (gridLines >= 0)
-        setShowGrid(gridLines == 1);
-    for (const auto &[r, h] : rowHeights)
+    if (!t.fontFamily.isEmpty())
+        setDefaultFont(t.fontFamily, t.fontSize);
+    if (t.defaultRowHeight >= 0)
+        m_defaultRowHeight = t.defaultRowHeight;
+    setCols(t.cols);
+    setRows(t.rows);
+    if (t.defaultRowHeight >= 0)
+        setDefaultRowHeight(t.defaultRowHeight);
+    if (t.gridLines >= 0)
+        setShowGrid(t.gridLines == 1);
+    for (const auto &[r, h] : t.rowHeights)
         setRowHeightUnits(r, h);
-    for (const auto &[c, width] : colWidths)
+    for (const auto &[c, width] : t.colWidths)
         setColumnWidthUnits(c, width);
-    for (const auto &op : cellOps)
-        op(*this);
-    for (const auto &op : sizeOps)   // after bold, which resets a cell's font
-        op(*this);
+    using Setting = GridTemplate::Setting;
+    const auto forBlock = [](const GridTemplate::Block &b, auto &&f) {
+        for (int row = b.row1; row <= b.row2; ++row)
+            for (int col = b.col1; col <= b.col2; ++col)
+                f(row, col);
+    };
+    for (const GridTemplate::CellSetting &s : t.cells) {
+        const GridTemplate::Block &b = s.block;
+        switch (s.setting) {
+        case Setting::Text:
+            setCellText(b.row1, b.col1, s.text);
+            break;
+        case Setting::Bold:
+            forBlock(b, [&](int row, int col) { setCellFontBold(row, col, true); });
+            break;
+        case Setting::FontSize:
+            break;   // below, after bold, which resets a cell's font
+        case Setting::Alignment:
+            forBlock(b, [&](int row, int col) { setCellAlignment(row, col, int(s.value)); });
+            break;
+        case Setting::ForeColour:
+            forBlock(b, [&](int row, int col) { setCellForeColor(row, col, s.value); });
+            break;
+        case Setting::BackColour:
+            forBlock(b, [&](int row, int col) { setCellBackColor(row, col, s.value); });
+            break;
+        case Setting::Border:
+            forBlock(b, [&](int row, int col) { setCellBorder(row, col, cellBorder(row, col) | int(s.value)); });
+            break;
+        case Setting::BoxBorder:
+            forBlock(b, [&](int row, int col) {
+                int e = 0;
+                if (col == b.col1) e |= BorderLeft;
+                if (col == b.col2) e |= BorderRight;
+                if (row == b.row1) e |= BorderTop;
+                if (row == b.row2) e |= BorderBottom;
+                if (e)
+                    setCellBorder(row, col, cellBorder(row, col) | e);
+            });
+            break;
+        case Setting::Merge:
+            mergeCells(b.row1, b.col1, b.row2, b.col2);
+            break;
+        }
+    }
+    for (const GridTemplate::CellSetting &s : t.cells) {
+        if (s.setting == Setting::FontSize)
+            forBlock(s.block, [&](int row, int col) { setCellFontSize(row, col, s.points); });
+    }
     setAutoRedraw(redraw);
-    if (error)
-        error->clear();
-    return true;
 }
 
 void Grid::renderPages(QPainter &p, const QRect &page, int *pageCount,

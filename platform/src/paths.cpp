@@ -33,13 +33,16 @@ QString matchEntry(const QString &dir, const QString &name)
     return best;
 }
 
+// The working folder when the program started, before anything could change it.
+const QString g_startFolder = QDir::currentPath();
+
 } // namespace
 
 QString appDir()
 {
     const QString env = qEnvironmentVariable("VELTRIX_APP_DIR");
     if (!env.isEmpty())
-        return QDir::cleanPath(env);
+        return QDir::cleanPath(QDir(g_startFolder).absoluteFilePath(env));
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(

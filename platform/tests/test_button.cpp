@@ -2,6 +2,7 @@
 // colours by state, and the picture.
 #include "vx/button.h"
 #include "vx/colour.h"
+#include "vx/formkit.h"
 #include "vx/screenshot.h"
 
 #include <QHBoxLayout>
@@ -26,6 +27,25 @@ struct Spies {
 };
 
 QColor pixelAt(QWidget &w, QPoint p) { return QColor(w.grab().toImage().pixel(p)); }
+
+// Lines of caption text drawn on a white button: the height of the dark ink inside the
+// border, in lines of the button's font.
+int captionLines(Button &b)
+{
+    const QImage image = b.grab().toImage();
+    int top = -1, bottom = -1;
+    for (int y = 2; y < image.height() - 2; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : (bottom - top + 1) / b.fontMetrics().lineSpacing() + 1;
+}
 
 } // namespace
 
@@ -122,6 +142,7 @@ private slots:
         layout->addWidget(other);
         layout->addWidget(tick);
         tick->setMinimumSize(112, 34);
+        other->setMinimumSize(112, 34);   // the probed corner stays clear of the caption
         tick->setBackColor(colours::Yellow);
         tick->setPressedColor(colours::Yellow);
         tick->setFocusColor(colours::Yellow);
@@ -146,6 +167,36 @@ private slots:
         other->setFocusColor(colours::Green);
         other->setFocus();
         QCOMPARE(pixelAt(*other, QPoint(5, 5)), QColor(0, 255, 0));
+    }
+
+    // The caption keeps the narrow margin the forms were designed for: a caption that fits
+    // its designed width stays on one line; a longer one wraps.
+    void captionWrapsOnlyWhenTooWide_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dropDown");
+        QTest::addColumn<int>("lines");
+        // The report window's export button: 80.6 px of text in 1320 x 510 twips.
+        QTest::newRow("Export to Excel, as designed") << "Export to Excel" << 9.0 << QSize(88, 34) << false << 1;
+        QTest::newRow("Export to Excel, too narrow") << "Export to Excel" << 9.0 << QSize(70, 34) << false << 2;
+        QTest::newRow("Filter with its drop-down part") << "Filter" << 9.75 << QSize(156, 55) << true << 1;
+        QTest::newRow("Mark as Complete on the kitchen bar") << "Mark as Complete" << 9.0 << QSize(75, 55) << false << 2;
+    }
+    void captionWrapsOnlyWhenTooWide()
+    {
+        QFETCH(QString, caption);
+        QFETCH(double, points);
+        QFETCH(QSize, size);
+        QFETCH(bool, dropDown);
+        QFETCH(int, lines);
+        Button b(caption, nullptr);
+        b.setFont(pointFont(QStringLiteral("Arial"), points));
+        b.setBackColor(colours::White);
+        b.setDropDown(dropDown);
+        b.resize(size);
+        QCOMPARE(captionLines(b), lines);
     }
 
     void picture()
@@ -228,7 +279,15 @@ private slots:
         label->setEnabled(false);
         label->setBackColor(0xF5F5F5);
         layout->addWidget(label);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
         saveScreenshot(&bar, "platform", "button");
+        // What the picture shows: the bar's buttons in their back colours, the tick yellow.
+        const QImage shown = bar.grab().toImage();
+        for (auto *b : bar.findChildren<Button *>()) {
+            const QColor expected = vbColor(b == tick ? colours::Yellow : b->backColor());
+            QCOMPARE(QColor(shown.pixel(b->geometry().topLeft() + QPoint(4, 4))), expected);
+        }
     }
 };
 

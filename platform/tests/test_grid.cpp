@@ -604,6 +604,16 @@ private slots:
         fillPanel(g);
         g.setActiveCell(3, 2);
         saveScreenshot(&g, "platform", "grid");
+        // What the picture shows: the picked line light green, the others white, and the
+        // hidden columns left out.
+        const QImage shown = g.grab().toImage();
+        const auto cellColour = [&](int row, int col) {
+            const QRect cell = g.visualRect(g.model()->index(row, col));
+            return QColor(shown.pixel(g.viewport()->mapTo(&g, cell.topLeft() + QPoint(2, 2))));
+        };
+        QCOMPARE(cellColour(1, 2), QColor(128, 255, 128));
+        QCOMPARE(cellColour(2, 2), QColor(Qt::white));
+        QCOMPARE(g.columnViewportPosition(1), 0);
     }
 };
 

@@ -1,48 +1,11 @@
 // The HTTP GET stand-in against a loopback server.
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
+#include <vx/closedport.h>
+#include <vx/httpservice.h>
 #include <vx/inet.h>
 
-namespace {
-
-// Answers every request with a fixed status and body; remembers the request lines.
-class Server : public QObject {
-public:
-    QByteArray status = "200 OK";
-    QByteArray contentType = "text/plain";
-    QByteArray body;
-    bool silent = false;   // read requests but never answer
-    QList<QByteArray> requestLines;
-
-    Server()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    buffers[s] += s->readAll();
-                    if (!buffers[s].contains("\r\n\r\n"))
-                        return;
-                    requestLines.append(buffers[s].left(buffers[s].indexOf("\r\n")));
-                    if (silent)
-                        return;
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + contentType
-                             + "\r\nContent-Length: " + QByteArray::number(body.size())
-                             + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-
-    QTcpServer server;
-    QHash<QTcpSocket *, QByteArray> buffers;
-};
-
-} // namespace
+using vx::test::HttpAnswer;
+using vx::test::HttpService;
 
 class TestInet : public QObject {
     Q_OBJECT
@@ -81,10 +44,8 @@ void TestInet::repliesAndStatuses()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
-    Server server;
-    server.status = status;
-    server.contentType = contentType;
-    server.body = body;
+    HttpService server;
+    server.fallback = HttpAnswer::reply(status.left(3).toInt(), body, contentType);
 
     const vx::InetReply reply = vx::OpenURL(server.base() + QStringLiteral("/x?secret=abc"), 10000);
     QTEST(reply.ok, "ok");
@@ -96,12 +57,11 @@ void TestInet::repliesAndStatuses()
 
 void TestInet::addressIsSentAsWritten()
 {
-    Server server;
-    server.body = "ok";
+    HttpService server;
     const QString query = QStringLiteral("/postmsg2.aspx?a=1&m=Due+12%2F06%2C+R800%2E00%21%0D%0A&n=082");
     QVERIFY(vx::OpenURL(server.base() + query, 10000).ok);
     // Escapes of reserved characters and of CR LF stay; "%2E" goes out as the equivalent ".".
-    QCOMPARE(server.requestLines,
+    QCOMPARE(server.requestLines(),
              QList<QByteArray>{"GET /postmsg2.aspx?a=1&m=Due+12%2F06%2C+R800.00%21%0D%0A&n=082 HTTP/1.1"});
 }
 
@@ -116,13 +76,14 @@ void TestInet::failures_data()
 void TestInet::failures()
 {
     QFETCH(QString, kind);
-    Server server;
+    HttpService server;
+    const vx::test::ClosedPort closed;
     QString url = server.base() + QStringLiteral("/x?password=hidden");
     int timeout = 10000;
     if (kind == QLatin1String("down")) {
-        server.server.close();
+        url = QStringLiteral("http://127.0.0.1:%1/x?password=hidden").arg(closed.port());
     } else if (kind == QLatin1String("silent")) {
-        server.silent = true;
+        server.fallback = HttpAnswer::stall();
         timeout = 300;
     } else {
         url = QStringLiteral("no address at all");

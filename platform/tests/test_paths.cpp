@@ -46,6 +46,27 @@ private slots:
         QCOMPARE(paths::appDir(), m_root.path());
     }
 
+    void relativeProgramFolderIsTakenOnce()
+    {
+        // The folder as a path relative to the working folder the test started in.
+        const QString start = QDir::currentPath();
+        const QString relative = QDir(start).relativeFilePath(m_root.path());
+        QVERIFY(!QDir::isAbsolutePath(relative));
+        qputenv("VELTRIX_APP_DIR", relative.toUtf8());
+        const QString sales = m_root.filePath("PosData/sales.mdb");
+        QCOMPARE(paths::appDir(), m_root.path());
+        QCOMPARE(paths::resolve("\\Posdata\\sales.mdb"), sales);
+        QCOMPARE(paths::join(paths::appDir(), "Posdata\\sales.mdb"), sales);
+        QVERIFY(paths::fileExists("\\POSDATA\\posconfig.ini"));
+        // A later change of the working folder moves nothing.
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        QCOMPARE(paths::appDir(), m_root.path());
+        QCOMPARE(paths::join(paths::appDir(), "Posdata\\sales.mdb"), sales);
+        QVERIFY(QDir::setCurrent(start));
+        qputenv("VELTRIX_APP_DIR", m_root.path().toUtf8());
+    }
+
     void resolve_data()
     {
         QTest::addColumn<QString>("input");

@@ -255,13 +255,19 @@ void TestFrmReport::screenshots()
     w.lblInfo->setText(QStringLiteral("Financial Report for Till 1"));
     w.show();
     vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_financial"));
+    QCOMPARE(w.Grid1->rows(), captions.size() + 1);
+    QCOMPARE(w.Grid1->cellText(23, 1), QStringLiteral("Receive Cash Amount"));
     fillJournalGrid(*w.Grid1, demoJournal());
     w.lblInfo->setText(QStringLiteral("Journal Report for Till 1"));
     vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_journal"));
+    QCOMPARE(w.Grid1->rows(), demoJournal().size() + 1);
     fillVoidGrid(*w.Grid1, demoVoids());
     w.resize(vx::twips(14940), w.height());
     w.lblInfo->setText(QStringLiteral("Void Report for Till 1"));
     vx::saveScreenshot(&w, QStringLiteral("tillview"), QStringLiteral("frmFin_voids"));
+    // The widened window holds the widened grid of the void report.
+    QVERIFY(w.rect().contains(w.Grid1->geometry()));
+    QCOMPARE(w.Grid1->cellText(0, 8), QStringLiteral("Saleno"));
     delete &w;
 }
 

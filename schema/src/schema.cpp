@@ -13,6 +13,25 @@ namespace {
 
 const QString ResourceDir = QStringLiteral(":/vx/schema");
 
+// Databases made from another database's script: the same tables under another name.
+struct SameTables {
+    QLatin1StringView name, script;
+};
+constexpr SameTables SharedScripts[] = {
+    {QLatin1StringView("Dashboard"), QLatin1StringView("Sales")},   // a copy of the template Sales.mdb
+    {QLatin1StringView("SalesBak"), QLatin1StringView("Sales")},    // the backup of a station's Sales.mdb
+};
+
+// The name of the script that makes the named database.
+QString scriptName(const QString &name)
+{
+    for (const SameTables &shared : SharedScripts) {
+        if (name.compare(shared.name, Qt::CaseInsensitive) == 0)
+            return shared.script;
+    }
+    return name;
+}
+
 // Resource path of the named script, matched without regard to case; empty when unknown.
 QString resourcePath(const QString &name)
 {
@@ -29,16 +48,18 @@ QString resourcePath(const QString &name)
 QStringList names()
 {
     QStringList result;
-    const QStringList files = QDir(ResourceDir).entryList({QStringLiteral("*.sql")}, QDir::Files,
-                                                          QDir::Name | QDir::IgnoreCase);
+    const QStringList files = QDir(ResourceDir).entryList({QStringLiteral("*.sql")}, QDir::Files);
     for (const QString &file : files)
         result << QFileInfo(file).completeBaseName();
+    for (const SameTables &shared : SharedScripts)
+        result << QString(shared.name);
+    result.sort(Qt::CaseInsensitive);
     return result;
 }
 
 QString sql(const QString &name)
 {
-    const QString path = resourcePath(name);
+    const QString path = resourcePath(scriptName(name));
     if (path.isEmpty())
         return {};
     QFile file(path);

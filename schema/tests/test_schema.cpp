@@ -73,7 +73,10 @@ void TestSchema::everyDatabaseHasItsScript()
     QStringList names = vx::schema::names();
     QCOMPARE(names, expected);
 
-    // The built-in scripts are the files of schema/, unchanged, each opening with a comment.
+    // The built-in scripts are the files of schema/, unchanged, each opening with a comment;
+    // the backup and the dashboard's copy of Sales.mdb are made from its script.
+    for (const char *copy : {"Dashboard", "SalesBak"})
+        QCOMPARE(vx::schema::sql(copy), vx::schema::sql("Sales"));
     QStringList sourceStems;
     const QStringList files = QDir(VELTRIX_SCHEMA_DIR).entryList({"*.sql"}, QDir::Files);
     for (const QString &f : files) {
@@ -85,7 +88,10 @@ void TestSchema::everyDatabaseHasItsScript()
         QVERIFY2(text.startsWith("-- "), qPrintable(f));
     }
     sourceStems.sort(Qt::CaseInsensitive);
-    QCOMPARE(sourceStems, expected);
+    QStringList scripts = expected;
+    scripts.removeAll("Dashboard");
+    scripts.removeAll("SalesBak");
+    QCOMPARE(sourceStems, scripts);
 }
 
 void TestSchema::lookupIgnoresCase()
@@ -94,6 +100,7 @@ void TestSchema::lookupIgnoresCase()
     QCOMPARE(vx::schema::sql("kds"), vx::schema::sql("KDS"));
     QCOMPARE(vx::schema::sql("Pawndata"), vx::schema::sql("PAWNDATA"));
     QCOMPARE(vx::schema::sql("STORE"), vx::schema::sql("store"));
+    QCOMPARE(vx::schema::sql("salesbak"), vx::schema::sql("Sales"));
     QVERIFY(vx::schema::sql("NoSuchDatabase").isEmpty());
     QVERIFY(vx::schema::sql("").isEmpty());
 }
@@ -104,7 +111,7 @@ void TestSchema::createsTheTables_data()
     QTest::addColumn<QStringList>("tables");
     const QStringList sales{"tblSalesCashier", "tblSalesFinancial", "tblVoid", "tblWastage"};
     QTest::newRow("KDS") << "KDS" << QStringList{"tblImportedFile", "tblOrder", "tblOrderItems"};
-    QTest::newRow("PAWNDATA") << "PAWNDATA" << QStringList{"tblNumber", "tblSummary"};
+    QTest::newRow("PAWNDATA") << "PAWNDATA" << QStringList{"tblAccountSalesLine", "tblNumber", "tblSummary"};
     QTest::newRow("Accounts") << "Accounts" << QStringList{"tblAccountDetail", "tblNextID"};
     QTest::newRow("AccountTrans") << "AccountTrans" << QStringList{"tblLoyaltyBatch", "tblTransaction"};
     QTest::newRow("Setup") << "Setup" << QStringList{"tblLocations"};

@@ -145,14 +145,17 @@ ProgramRun runProgram(const QString &name, QProcessEnvironment env, const QStrin
         return run;
     QElapsedTimer clock;
     clock.start();
+    // A `done` that serves events may let QProcess see the end first; waitForFinished then
+    // gives false, so the state is asked as well.
+    const auto ended = [&p](int ms) { return p.waitForFinished(ms) || p.state() == QProcess::NotRunning; };
     for (;;) {
-        if (p.waitForFinished(25)) {
+        if (ended(25)) {
             run.finished = true;
             break;
         }
         if (done && done()) {
             // One more look: it may have ended in the meantime.
-            run.finished = p.waitForFinished(0);
+            run.finished = ended(0);
             run.stoppedWhenDone = !run.finished;
             break;
         }

@@ -14,6 +14,7 @@ private slots:
     void filesAreWrittenAsWindowsText();
     void databasesAreMadeFromSchema();
     void unknownSchemaThrowsAndLeavesNoFile();
+    void runSeesAnEndThatDoneServed();
 };
 
 void TestFolder::environmentPointsAtFolderAndIsRestored_data()
@@ -101,6 +102,21 @@ void TestFolder::unknownSchemaThrowsAndLeavesNoFile()
     vx::test::ProgramFolder folder;
     QVERIFY_THROWS_EXCEPTION(vx::db::Error, folder.createDatabase("Posdata/x.mdb", "NoSuchDb"));
     QVERIFY(!folder.exists("Posdata/x.mdb"));
+}
+
+// A `done` that serves events (a test's own server answering meanwhile) may take the
+// program's end notice itself: the run still counts as finished, with its exit code.
+void TestFolder::runSeesAnEndThatDoneServed()
+{
+    const vx::test::ProgramRun run = vx::test::runProgram(
+        QStringLiteral("/bin/sh"), QProcessEnvironment::systemEnvironment(), {},
+        [] {
+            QTest::qWait(500);
+            return false;
+        },
+        10000, {QStringLiteral("-c"), QStringLiteral("sleep 0.2; exit 3")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 3);
 }
 
 QTEST_GUILESS_MAIN(TestFolder)

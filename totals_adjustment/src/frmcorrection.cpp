@@ -3,7 +3,6 @@
 #include "mdopendatabase.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +16,8 @@
 #include <vx/messages.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
+#include <vx/runtimeerror.h>
+#include <vx/textbox.h>
 
 namespace tally {
 
@@ -35,7 +36,9 @@ QLabel *GreyCaption(const QString &text, QWidget *parent, const QRect &r)
     return l;
 }
 
-void DatabaseError(const vx::db::Error &e)
+// The error path of every step: a database error, or an amount beyond the currency's range.
+template <typename E>
+void DatabaseError(const E &e)
 {
     vx::MessageService::msgBox(QStringLiteral("Error ") + e.description(), vx::MsgButtons::Ok,
                                vx::MsgIcon::Exclamation, kTitle);
@@ -79,7 +82,7 @@ frmCorrection::frmCorrection(const QString &folder, QWidget *parent) : QWidget(p
     lblNewHeading = new QLabel(QStringLiteral("New Values"), this);
     lblNewHeading->setGeometry(480, 120, 170, 24);
 
-    auto row = [&](int i, const QString &caption, QLabel *&captionLabel, QLabel *&current, QLineEdit *&box) {
+    auto row = [&](int i, const QString &caption, QLabel *&captionLabel, QLabel *&current, auto *&box) {
         const int top = 150 + i * 40;
         captionLabel = GreyCaption(caption, this, QRect(20, top, 260, 32));
         current = new QLabel(QStringLiteral("0.00"), this);
@@ -88,7 +91,8 @@ frmCorrection::frmCorrection(const QString &folder, QWidget *parent) : QWidget(p
         current->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         current->setFont(amountFont);
         current->setGeometry(290, top, 170, 32);
-        box = new QLineEdit(QStringLiteral("0"), this);
+        box = new std::remove_reference_t<decltype(*box)>(this);
+        box->setText(QStringLiteral("0"));
         box->setAlignment(Qt::AlignRight);
         box->setFont(amountFont);
         box->setGeometry(480, top, 170, 32);
@@ -121,8 +125,9 @@ frmCorrection::frmCorrection(const QString &folder, QWidget *parent) : QWidget(p
     txtInstructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtInstructions->setGeometry(20, 470, 780, 120);
 
-    for (QLineEdit *box : {txtCash, txtCard1, txtCard2, txtCharge}) {
+    for (vx::TextBox *box : {txtCash, txtCard1, txtCard2, txtCharge}) {
         box->installEventFilter(this);
+        box->setKeyFilter([this, box](int &KeyAscii) { Amount_KeyPress(box, KeyAscii); });
         connect(box, &QLineEdit::textChanged, this, [this, box] { Amount_Change(box); });
     }
     connect(cmdList, &vx::Button::Click, this, &frmCorrection::cmdList_Click);
@@ -138,24 +143,8 @@ bool frmCorrection::eventFilter(QObject *watched, QEvent *event)
         txtCashier_GotFocus();
     else if (watched == List1 && event->type() == QEvent::FocusOut)
         List1_LostFocus();
-    else if (auto *box = qobject_cast<QLineEdit *>(watched); box && box != txtCashier) {
-        if (event->type() == QEvent::FocusIn) {
-            Amount_GotFocus(box);
-        } else if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            // Tab and Back-Tab move the focus; they are not typed characters.
-            const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-            if (!text.isEmpty() && !focusKey) {
-                int code = text.at(0).unicode();
-                if (code == 0x7F)
-                    code = 8;
-                Amount_KeyPress(box, code);
-                if (code == 0)
-                    return true;
-            }
-        }
-    }
+    else if (auto *box = qobject_cast<vx::TextBox *>(watched); box && event->type() == QEvent::FocusIn)
+        Amount_GotFocus(box);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -216,6 +205,10 @@ void frmCorrection::List1_Click(const QString &name)
         DatabaseError(e);
         txtCashier->clear();
         return;
+    } catch (const vx::RuntimeError &e) {
+        DatabaseError(e);
+        txtCashier->clear();
+        return;
     }
     Current = t;
     lblTurnover->setText(vx::FormatMoney(t.turnover));
@@ -269,8 +262,16 @@ void frmCorrection::SumTotal()
 
 bool frmCorrection::CheckTotals()
 {
-    SumTotal();
-    if (!TotalsMatch(txtTotal->text(), lblTurnover->text())) {
+    bool match = false;
+    try {
+        SumTotal();
+        match = TotalsMatch(txtTotal->text(), lblTurnover->text());
+    } catch (const vx::RuntimeError &e) {
+        DatabaseError(e);
+        cmdSave->setEnabled(false);
+        return false;
+    }
+    if (!match) {
         vx::MessageService::msgBox(
             QStringLiteral("The current turnover and the new total values do not match. Check your figures again."),
             vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);
@@ -295,18 +296,31 @@ void frmCorrection::WriteToJournal()
 
 bool frmCorrection::AdjustTotals()
 {
+    const QString cashier = txtCashier->text();
+    SaveResult result;
     try {
-        tally::AdjustTotals(Folder, txtCashier->text(), Amounts());
+        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts(), [this] { WriteToJournal(); });
     } catch (const vx::db::Error &e) {
         DatabaseError(e);
         return false;
+    } catch (const vx::RuntimeError &e) {
+        DatabaseError(e);
+        return false;
     }
-    return true;
+    if (result == SaveResult::Saved)
+        return true;
+    cmdSave->setEnabled(false);
+    vx::MessageService::msgBox(QStringLiteral("The turnover of %1 has changed since it was shown. Nothing was saved: "
+                                              "check the new figures and save again.")
+                                   .arg(cashier),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);
+    List1_Click(cashier);
+    return false;
 }
 
 void frmCorrection::ClearAll()
 {
-    for (QLineEdit *box : {txtTotal, txtCash, txtCard1, txtCard2, txtCharge})
+    for (QLineEdit *box : std::initializer_list<QLineEdit *>{txtTotal, txtCash, txtCard1, txtCard2, txtCharge})
         box->setText(QStringLiteral("0"));
     txtCashier->clear();
 }
@@ -321,7 +335,6 @@ void frmCorrection::cmdSave_Click()
     }
     if (!CheckTotals())
         return;
-    WriteToJournal();
     if (!AdjustTotals())
         return;
     ClearAll();

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 
 namespace vx {
 class Button;
+class TextBox;
 }
 
 namespace tally {
@@ -27,7 +28,8 @@ public:
     void List1_LostFocus();
     void txtCashier_GotFocus();
     void Amount_GotFocus(QLineEdit *box);
-    // KeyAscii is set to 0 when the key is dropped.
+    // The key filter of the amount boxes, for every character the user puts in (typed,
+    // pasted, dropped): KeyAscii is set to 0 when it is dropped.
     void Amount_KeyPress(QLineEdit *box, int &KeyAscii);
     void Amount_Change(QLineEdit *box);
     void cmdCalc_Click();
@@ -39,6 +41,8 @@ public:
     void SumTotal();
     bool CheckTotals();
     void WriteToJournal();
+    // Journals and stores the correction; false (reported) when nothing was saved. When the
+    // cashier's turnover changed since it was shown, the figures are shown again.
     bool AdjustTotals();
     void ClearAll();
     NewAmounts Amounts() const;
@@ -56,7 +60,8 @@ public:
     QLabel *lblCurrentHeading, *lblNewHeading;
     QLabel *lblTurnoverCaption, *lblCashCaption, *lblCard1Caption, *lblCard2Caption, *lblChargeCaption;
     QLabel *lblTurnover, *lblCash, *lblCard1, *lblCard2, *lblCharge;
-    QLineEdit *txtTotal, *txtCash, *txtCard1, *txtCard2, *txtCharge;
+    QLineEdit *txtTotal;
+    vx::TextBox *txtCash, *txtCard1, *txtCard2, *txtCharge;
     vx::Button *cmdCalc, *cmdSave, *cmdClose;
     QPlainTextEdit *txtInstructions;
 

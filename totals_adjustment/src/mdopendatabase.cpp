@@ -1,10 +1,15 @@
 #include "mdopendatabase.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <vx/failpoint.h>
 #include <vx/ini.h>
+#include <vx/journal.h>
+#include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace tally {
 
@@ -14,40 +19,74 @@ namespace {
 // takes the database's name.
 const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
-// Opens the file and reads its schema, so a damaged file fails here and not later. An empty
-// file, or one without the cashier table, is no sales database.
-bool TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &error, bool &busy)
+// The tables of a station's sales database: a file with none of them is no sales database.
+const char *const kSalesTables[] = {"tblSalesFinancial", "tblWastage", "tblSalesCashier", "tblVoid"};
+// The largest backup that is copied.
+constexpr qint64 kMaxBackupBytes = qint64(1) << 30;
+// The ones this program works on.
+const char *const kNeededTables[] = {"tblSalesCashier", "tblSalesFinancial"};
+
+enum class Opened {
+    Yes,
+    Damaged,   // missing, empty, not a database, or none of the sales tables: the backup may replace it
+    Failed,    // anything else (a link or other non-file, no permission, a lock, a table missing)
+};
+
+bool NotADatabase(const QString &error)
+{
+    return error.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
+}
+
+// Opens the file and reads its list of tables, so a damaged file fails here and not later.
+Opened TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &error)
 {
     vx::CloseConnection(connection);
-    busy = false;
     const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0) {
+    if (info.isSymLink()) {
+        error = QStringLiteral("%1 is a link, not the database file.").arg(path);
+        return Opened::Failed;
+    }
+    if (!info.exists()) {
+        error = QStringLiteral("Could not find file '%1'.").arg(path);
+        return Opened::Damaged;
+    }
+    if (!info.isFile()) {
+        error = QStringLiteral("%1 is not a file.").arg(path);
+        return Opened::Failed;
+    }
+    if (info.size() == 0) {
         error = QStringLiteral("The sales database is an empty file.");
-        return false;
+        return Opened::Damaged;
     }
     auto c = std::make_unique<vx::db::Connection>();
+    QStringList tables;
     try {
         c->open(vx::JetConnectionText(path));
-        auto rs = c->query(QStringLiteral("select count(*) as n from sqlite_master where type = 'table' "
-                                          "and name = 'tblSalesCashier' collate nocase"));
-        if (rs.integer(QStringLiteral("n")) == 0) {
-            c->close();
-            error = QStringLiteral("no such table: tblSalesCashier");
-            return false;
-        }
+        for (auto rs = c->query(QStringLiteral("select name from sqlite_master where type = 'table'")); !rs.eof();
+             rs.moveNext())
+            tables << rs.text(0).toLower();
     } catch (const vx::db::Error &e) {
         error = e.description();
-        busy = error.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-            || error.contains(QLatin1String("busy"), Qt::CaseInsensitive);
-        return false;
+        return NotADatabase(error) ? Opened::Damaged : Opened::Failed;
+    }
+    const auto has = [&tables](const char *table) { return tables.contains(QString::fromLatin1(table).toLower()); };
+    if (std::none_of(std::begin(kSalesTables), std::end(kSalesTables), has)) {
+        error = QStringLiteral("The file holds none of the sales tables.");
+        return Opened::Damaged;
+    }
+    for (const char *table : kNeededTables) {
+        if (!has(table)) {
+            error = QStringLiteral("no such table: ") + QLatin1String(table);
+            return Opened::Failed;
+        }
     }
     connection = std::move(c);
-    return true;
+    return Opened::Yes;
 }
 
 bool AnyExists(const QString &base)
 {
-    if (QFileInfo::exists(base))
+    if (QFileInfo::exists(base) || QFileInfo(base).isSymLink())
         return true;
     for (const char *side : kSideFiles)
         if (QFileInfo::exists(base + QLatin1String(side)))
@@ -66,26 +105,45 @@ QString FreeDamagedName(const QString &target)
 }
 
 // Moves the database and its side files aside under one free name, so that the side files
-// stay paired with their database and none is left to meet the restored copy.
-bool MoveAside(const QString &target, QString &error)
+// stay paired with their database and none is left to meet the restored copy. `aside` is
+// the name the database took ("" when there was none). Nothing is ever renamed over another
+// file.
+bool MoveAside(const QString &target, QString &aside, QString &error)
 {
-    const QString aside = FreeDamagedName(target);
-    if (QFileInfo::exists(target) && !QFile::rename(target, aside)) {
-        error = QStringLiteral("The damaged sales database could not be moved to ") + aside;
-        return false;
+    const QString name = FreeDamagedName(target);
+    aside.clear();
+    if (QFileInfo::exists(target)) {
+        if (const vx::files::Status s = vx::files::renameNoReplace(target, name); !s) {
+            error = QStringLiteral("The damaged sales database could not be moved to %1: %2").arg(name, s.text());
+            return false;
+        }
+        aside = name;
     }
     for (const char *side : kSideFiles) {
         const QString from = vx::paths::resolve(target + QLatin1String(side));
-        if (QFileInfo::exists(from) && !QFile::rename(from, aside + QLatin1String(side))) {
-            error = QStringLiteral("The file could not be moved aside: ") + from;
+        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+            continue;
+        if (const vx::files::Status s = vx::files::renameNoReplace(from, name + QLatin1String(side)); !s) {
+            error = QStringLiteral("The file %1 could not be moved aside: %2").arg(from, s.text());
             return false;
         }
     }
     return true;
 }
 
-// The program's log procedure: records nothing.
-void LogErr(const QString &) {}
+// The program's log: stamped lines in TallyfixLog.txt beside the sales database.
+void LogErr(const QString &folder, const QString &text)
+{
+    const QString log = QFileInfo(SalesDatabasePath(folder)).absolutePath() + QStringLiteral("/TallyfixLog.txt");
+    vx::AppendStampedLine(log, text);
+}
+
+bool Fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
 
 } // namespace
 
@@ -105,62 +163,57 @@ QString SalesBackupPath(const QString &folder)
 bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QString *error)
 {
     QString why;
-    bool busy = false;
-    if (TryOpen(connection, SalesDatabasePath(folder), why, busy))
+    const Opened first = TryOpen(connection, SalesDatabasePath(folder), why);
+    if (first == Opened::Yes)
         return true;
     const QString backup = SalesBackupPath(folder);
-    if (busy || !vx::paths::fileExists(backup)) {
-        if (error)
-            *error = why;
-        return false;
-    }
+    if (first == Opened::Failed || !QFileInfo(backup).isFile())
+        return Fail(error, why);
     vx::CloseConnection(connection);
     const QString target = vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb"));
     // Copy beside the target first, so a failed copy leaves the old file in place.
     const QString partial = target + QStringLiteral(".restoring");
-    QFile::remove(partial);
-    if (!QFile::copy(backup, partial)) {
-        if (error)
-            *error = QStringLiteral("The backup could not be copied: ") + why;
-        return false;
-    }
+    const vx::files::ReadResult copy = vx::files::readFile(backup, kMaxBackupBytes);
+    if (!copy)
+        return Fail(error, QStringLiteral("The backup %1 could not be read: %2").arg(backup, copy.status.text(kMaxBackupBytes)));
+    if (const vx::files::Status s = vx::files::writeFile(partial, copy.bytes); !s)
+        return Fail(error, QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
     // A backup that is no sales database itself never replaces the live file.
     {
         vx::ConnectionPtr check;
         QString backupWhy;
-        bool backupBusy = false;
-        const bool usable = TryOpen(check, partial, backupWhy, backupBusy);
+        const Opened usable = TryOpen(check, partial, backupWhy);
         vx::CloseConnection(check);
-        if (!usable) {
+        if (usable != Opened::Yes) {
             QFile::remove(partial);
-            if (error)
-                *error = QStringLiteral("The backup %1 cannot be used: %2").arg(backup, backupWhy);
-            return false;
+            return Fail(error, QStringLiteral("The backup %1 cannot be used: %2").arg(backup, backupWhy));
         }
     }
     vx::failpoint("tallyfix.after-backup-copied");
-    // The unreadable file is kept, with its journal, beside the restored one.
-    QString moveError;
-    if (!MoveAside(target, moveError)) {
+    // The unusable file is kept, with its journal, beside the restored one.
+    QString aside, moveError;
+    if (!MoveAside(target, aside, moveError)) {
         QFile::remove(partial);
-        if (error)
-            *error = moveError;
-        return false;
+        return Fail(error, moveError);
     }
     vx::failpoint("tallyfix.after-damaged-moved");
-    LogErr(QStringLiteral("Sales.mdb deleted. Error: ") + why);
-    if (!QFile::rename(partial, target)) {
+    LogErr(folder, aside.isEmpty() ? QStringLiteral("Sales.mdb missing. Error: ") + why
+                                   : QStringLiteral("Sales.mdb moved to %1. Error: %2").arg(aside, why));
+    if (const vx::files::Status s = vx::files::renameNoReplace(partial, target); !s) {
         QFile::remove(partial);
-        if (error)
-            *error = QStringLiteral("The backup could not be copied: ") + why;
-        return false;
+        return Fail(error, QStringLiteral("The backup could not be put in place of %1: %2").arg(target, s.text()));
     }
-    LogErr(QStringLiteral("Salesbak database copied as the main sales database."));
-    if (TryOpen(connection, SalesDatabasePath(folder), why, busy))
+    LogErr(folder, QStringLiteral("Salesbak database copied as the main sales database."));
+    vx::MessageService::msgBox(
+        aside.isEmpty()
+            ? QStringLiteral("The sales database was missing and was restored from the backup %1.").arg(backup)
+            : QStringLiteral("The sales database could not be used (%1) and was restored from the backup %2. "
+                             "The damaged file was put in %3.")
+                  .arg(why, backup, aside),
+        vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Tallyfix"));
+    if (TryOpen(connection, SalesDatabasePath(folder), why) == Opened::Yes)
         return true;
-    if (error)
-        *error = why;
-    return false;
+    return Fail(error, why);
 }
 
 } // namespace tally

@@ -11,10 +11,13 @@ QString SalesDatabasePath(const QString &folder);
 // followed by "\SalesBak.mdb".
 QString SalesBackupPath(const QString &folder);
 
-// Opens the sales database on `connection` (closing it first). When the file is missing or
-// is not a readable database, the backup replaces it and is opened; a database that is only
-// busy (locked by the POS) is never replaced. True when the connection is open afterwards;
-// otherwise the connection is empty and `error` (when given) holds the reason.
+// Opens the sales database on `connection` (closing it first). Only a file that is missing,
+// empty, not a database, or holds none of the sales tables is replaced by the backup (when
+// there is a usable one): it is moved aside as Sales.mdb.damaged (.2, .3, ...) with its
+// journal, the backup's copy takes its place, the user is told once and the log
+// TallyfixLog.txt beside it records the restore. Any other failure (a link, no permission, a
+// lock, a table missing) leaves the file as it is. True when the connection is open
+// afterwards; otherwise the connection is empty and `error` (when given) holds the reason.
 bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QString *error = nullptr);
 
 } // namespace tally

@@ -4,7 +4,6 @@
 
 #include <vx/numbers.h>
 
-#include <cmath>
 
 namespace tally {
 
@@ -20,9 +19,15 @@ vx::ConnectionPtr Open(const QString &folder)
 }
 
 // An amount to whole cents, rounded as "0.00" shows it.
-double Cents(double amount)
+vx::Currency Cents(vx::Currency amount)
 {
-    return vx::LeadingNumber(vx::FormatMoney(amount));
+    return vx::Currency::fromText(vx::FormatMoney(amount));
+}
+
+// A stored amount (the database keeps them as floating point).
+vx::Currency Stored(const vx::db::Recordset &rs, const QString &column)
+{
+    return vx::Currency::fromDouble(rs.number(column));
 }
 
 } // namespace
@@ -39,9 +44,9 @@ bool HasTooManyDecimals(const QString &text)
     return text.count(QLatin1Char('.')) >= 2;
 }
 
-double AmountCents(const QString &typed)
+vx::Currency AmountCents(const QString &typed)
 {
-    return Cents(vx::LeadingNumber(typed));
+    return Cents(vx::Currency::fromText(typed));
 }
 
 QString SumTotal(const NewAmounts &a)
@@ -51,7 +56,7 @@ QString SumTotal(const NewAmounts &a)
 
 bool TotalsMatch(const QString &total, const QString &turnover)
 {
-    return vx::FormatMoney(vx::LeadingNumber(total)) == vx::FormatMoney(vx::LeadingNumber(turnover));
+    return vx::FormatMoney(vx::Currency::fromText(total)) == vx::FormatMoney(vx::Currency::fromText(turnover));
 }
 
 QStringList JournalLines(const QString &cashier, const CashierTotals &c, const NewAmounts &a)
@@ -81,39 +86,49 @@ bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t
     vx::CloseConnection(c);
     if (rs.eof())
         return false;
-    t.turnover = rs.number(QStringLiteral("turnoveramount"));
-    t.cash = rs.number(QStringLiteral("totalcash"));
-    t.card = rs.number(QStringLiteral("totalcard"));
-    t.card2 = rs.number(QStringLiteral("totalcard2"));
-    t.charge = rs.number(QStringLiteral("totalcharge"));
+    t.turnover = Stored(rs, QStringLiteral("turnoveramount"));
+    t.cash = Stored(rs, QStringLiteral("totalcash"));
+    t.card = Stored(rs, QStringLiteral("totalcard"));
+    t.card2 = Stored(rs, QStringLiteral("totalcard2"));
+    t.charge = Stored(rs, QStringLiteral("totalcharge"));
     return true;
 }
 
-void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &a)
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover, const NewAmounts &a,
+                        const std::function<void()> &beforeWrite)
 {
     auto c = Open(folder);
     {
         vx::db::Transaction tx(*c);
-        const int changed = c->execute(
-            QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
-                           "where cashiername = ?"),
-            {AmountCents(a.cash), AmountCents(a.card), AmountCents(a.card2), AmountCents(a.charge), cashier});
-        if (changed == 0)
+        auto row = c->query(QStringLiteral("select turnoveramount from tblSalesCashier where cashiername = ?"), {cashier});
+        if (row.eof())
             throw vx::db::Error(QStringLiteral("No sales totals found for ") + cashier);
-        auto sums = c->query(QStringLiteral(
-            "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
-            "sum(totalCharge) as newcharge from tblSalesCashier"));
+        if (Stored(row, QStringLiteral("turnoveramount")) != shownTurnover)
+            return SaveResult::TurnoverChanged;
         auto first = c->query(QStringLiteral("select ID from tblSalesFinancial order by ID limit 1"));
         if (first.eof())
             throw vx::db::Error(QStringLiteral("No day totals found in tblSalesFinancial"));
+        const vx::Currency cash = AmountCents(a.cash), card = AmountCents(a.card), card2 = AmountCents(a.card2),
+                           charge = AmountCents(a.charge);
+        if (beforeWrite)
+            beforeWrite();
+        c->execute(
+            QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
+                           "where cashiername = ?"),
+            {cash.toDouble(), card.toDouble(), card2.toDouble(), charge.toDouble(), cashier});
+        auto sums = c->query(QStringLiteral(
+            "select sum(totalcash) as NewCash, sum(totalcard) as newCard, sum(totalCard2) as newCard2, "
+            "sum(totalCharge) as newcharge from tblSalesCashier"));
         c->execute(QStringLiteral("update tblSalesFinancial set totalcash = ?, totalcard = ?, totalcard2 = ?, "
                                   "totalcharge = ? where ID = ?"),
-                   {Cents(sums.number(QStringLiteral("NewCash"))), Cents(sums.number(QStringLiteral("newCard"))),
-                    Cents(sums.number(QStringLiteral("newCard2"))), Cents(sums.number(QStringLiteral("newcharge"))),
-                    first.integer(QStringLiteral("ID"))});
+                   {Cents(Stored(sums, QStringLiteral("NewCash"))).toDouble(),
+                    Cents(Stored(sums, QStringLiteral("newCard"))).toDouble(),
+                    Cents(Stored(sums, QStringLiteral("newCard2"))).toDouble(),
+                    Cents(Stored(sums, QStringLiteral("newcharge"))).toDouble(), first.integer(QStringLiteral("ID"))});
         tx.commit();
     }
     vx::CloseConnection(c);
+    return SaveResult::Saved;
 }
 
 } // namespace tally

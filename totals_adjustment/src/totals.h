@@ -2,12 +2,14 @@
 // The cashier totals: reading, checking and storing a correction.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vx/currency.h>
 
 namespace tally {
 
 // One cashier's figures as stored in tblSalesCashier.
 struct CashierTotals {
-    double turnover = 0, cash = 0, card = 0, card2 = 0, charge = 0;
+    vx::Currency turnover, cash, card, card2, charge;
 };
 
 // The four new amounts as typed.
@@ -20,8 +22,9 @@ struct NewAmounts {
 bool AmountKeyPasses(int code);
 // True when the text holds two or more "." characters.
 bool HasTooManyDecimals(const QString &text);
-// A typed amount (leading-number rule) to whole cents, as it is stored.
-double AmountCents(const QString &typed);
+// A typed amount (leading-number rule) to whole cents, as it is stored ("0.00" rounding).
+// Amounts beyond the currency's range throw vx::RuntimeError 6 (Overflow), here and below.
+vx::Currency AmountCents(const QString &typed);
 // The sum of the four amounts in whole cents, as "0.00".
 QString SumTotal(const NewAmounts &amounts);
 // True when both texts give the same number once written as "0.00".
@@ -30,14 +33,20 @@ bool TotalsMatch(const QString &total, const QString &turnover);
 // The five journal lines of a correction.
 QStringList JournalLines(const QString &cashier, const CashierTotals &current, const NewAmounts &amounts);
 
-// Cashier names in name order. Throws vx::db::Error when the database cannot be read.
+// Cashier names in name order. Throws vx::db::Error when the database cannot be read (and
+// vx::RuntimeError where amounts are read).
 QStringList LoadCashiers(const QString &folder);
 // The cashier's figures; false when the cashier has no row. Throws vx::db::Error.
 bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &totals);
-// Stores the amounts, in whole cents, in the cashier's row and sets the first row of
-// tblSalesFinancial to the sums over all cashiers, in one transaction. Throws vx::db::Error
+enum class SaveResult { Saved, TurnoverChanged };
+
+// In one write transaction: reads the cashier's turnover again and, when it is no longer
+// `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise runs `beforeWrite`
+// (the journal lines), stores the amounts, in whole cents, in the cashier's row and sets the
+// first row of tblSalesFinancial to the sums over all cashiers. Throws vx::db::Error
 // (nothing changed) when the database cannot be written, the cashier has no row or there is
 // no day totals row.
-void AdjustTotals(const QString &folder, const QString &cashier, const NewAmounts &amounts);
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover,
+                        const NewAmounts &amounts, const std::function<void()> &beforeWrite = {});
 
 } // namespace tally

@@ -4,6 +4,7 @@
 #include "tallyfolder.h"
 
 #include <QProcess>
+#include <vx/programlock.h>
 
 using namespace tallytest;
 
@@ -14,6 +15,7 @@ private slots:
     void startWithoutDatabaseOrBackupReports();
     void restoreKilledMidwayCompletesOnNextStart_data();
     void restoreKilledMidwayCompletesOnNextStart();
+    void secondCopyEndsAtOnce();
 };
 
 namespace {
@@ -44,9 +46,10 @@ void TestEndToEnd::startRestoresMissingSalesDatabase()
     f.writeLines(QStringLiteral("Posdata/Posconfig.ini"),
                  {QStringLiteral("[BACKUP_PATH]"), QStringLiteral("path=") + f.file(QStringLiteral("Backup"))});
     fillSales(f.createDatabase(QStringLiteral("Backup/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
-    const QByteArray err = RunUntil(f, [&](const QByteArray &) { return f.exists(QStringLiteral("Posdata/Sales.mdb")); });
+    const QByteArray err = RunUntil(f, [](const QByteArray &e) { return e.contains("MSGBOX"); });
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb")));
-    QVERIFY2(!err.contains("MSGBOX"), err.constData());
+    QCOMPARE(err.count("MSGBOX"), 1);
+    QVERIFY2(err.contains("MSGBOX Tallyfix: The sales database was missing and was restored from the backup "), err.constData());
     QCOMPARE(rows(f.file(QStringLiteral("Posdata/Sales.mdb")), "select count(*) from tblSalesCashier")[0][0].toInt(), 3);
 }
 
@@ -81,13 +84,11 @@ void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart()
     const auto killed = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), failpoint);
     QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
 
-    const auto restored = [&] {
-        return f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")) && f.exists(QStringLiteral("Posdata/Sales.mdb"))
-            && !f.exists(QStringLiteral("Posdata/Sales.mdb.restoring"));
-    };
-    const auto rerun = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment(), {}, restored);
-    QVERIFY2(rerun.stoppedWhenDone, qPrintable(rerun.standardError));
-    QVERIFY2(!rerun.standardError.contains(QStringLiteral("MSGBOX")), qPrintable(rerun.standardError));
+    // The restore is told once, by the run that finishes it.
+    const QByteArray err = RunUntil(f, [](const QByteArray &e) { return e.contains("MSGBOX"); });
+    QCOMPARE(err.count("MSGBOX"), 1);
+    QVERIFY2(err.contains("MSGBOX Tallyfix: The sales database "), err.constData());
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), backup);
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/SalesBak.mdb")), backup);
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")));
@@ -95,6 +96,27 @@ void TestEndToEnd::restoreKilledMidwayCompletesOnNextStart()
     QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged-journal")), QByteArray("journal of the damaged file"));
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb-journal")));
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.damaged.2")));
+}
+
+// One copy per program folder: a second one says so and ends.
+void TestEndToEnd::secondCopyEndsAtOnce()
+{
+    vx::test::ProgramFolder f;
+    makeStation(f);
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("tallyfix")), {});
+    QVERIFY(first.waitForStarted(30000));
+    const QString lock = vx::ProgramLock::lockPath(QStringLiteral("Tallyfix"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock) && !vx::lockIsFree(lock), 30000);
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("tallyfix"), f.environment());
+    first.kill();
+    first.waitForFinished(30000);
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Tallyfix: Tallyfix is already running on this program folder.")),
+             qPrintable(second.standardError));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -4,12 +4,16 @@
 #include "frmcorrection.h"
 #include "tallyfolder.h"
 
+#include <QProcess>
+#include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <vx/button.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
+#include <vx/textbox.h>
 #include <vx/textfile.h>
 
 using namespace tally;
@@ -60,6 +64,12 @@ private slots:
     void saveWithoutCashier();
     void failedSaveIsReportedNotCompleted_data();
     void failedSaveIsReportedNotCompleted();
+    void pastedAmounts_data();
+    void pastedAmounts();
+    void amountsBeyondTheRange_data();
+    void amountsBeyondTheRange();
+    void turnoverChangedByThePos_data();
+    void turnoverChangedByThePos();
     void screenshot();
 };
 
@@ -107,7 +117,7 @@ void TestFrmCorrection::keyFilterAndSecondPoint()
 {
     Fixture f;
     f.form->show();
-    QLineEdit *box = f.form->txtCash;
+    vx::TextBox *box = f.form->txtCash;
     box->clear();
     box->setFocus();
     QTest::keyClicks(box, "12a.5");
@@ -167,7 +177,7 @@ void TestFrmCorrection::saveWithoutCalculateJournalsAndStores()
     QCOMPARE(rows(f.db(), "select TotalCash, TotalCard from tblSalesFinancial")[0], QVariantList({1450.0, 750.0}));
     // The entry is cleared; the current values stay until the cashier is picked again.
     QCOMPARE(f.form->txtCashier->text(), QString());
-    for (QLineEdit *box : {f.form->txtTotal, f.form->txtCash, f.form->txtCard1, f.form->txtCard2, f.form->txtCharge})
+    for (QLineEdit *box : std::initializer_list<QLineEdit *>{f.form->txtTotal, f.form->txtCash, f.form->txtCard1, f.form->txtCard2, f.form->txtCharge})
         QCOMPARE(box->text(), QString("0"));
     QCOMPARE(f.form->lblCash->text(), QString("600.00"));
 }
@@ -206,8 +216,8 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     QCOMPARE(int(f.messages.shown.size()), 1);
     QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Error ")));
     QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
-    // The journal lines come first and stay; the entry is kept for another try.
-    QCOMPARE(f.journal().size(), 5);
+    // Found before anything is journaled; the entry is kept for another try.
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
     QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
     QCOMPARE(f.form->txtCash->text(), QString("550"));
     QCOMPARE(rows(f.db(), "select sum(totalcash) from tblSalesCashier")[0][0].toDouble(),
@@ -215,6 +225,158 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     const auto fin = rows(f.db(), "select TotalCash from tblSalesFinancial");
     if (!fin.isEmpty())
         QCOMPARE(fin[0][0], QVariant(1.0));
+}
+
+// Text pasted into an amount box passes the key filter character by character, or not at
+// all: a pasted "-500" cannot turn a split that does not add up into one that does.
+void TestFrmCorrection::pastedAmounts_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("card");   // what the card box holds afterwards
+    for (const char *way : {"Ctrl+V", "context menu"}) {
+        QTest::addRow("%s -500", way) << way << "-500" << "0";
+        QTest::addRow("%s 5 00", way) << way << "5 00" << "0";
+        QTest::addRow("%s 12.50", way) << way << "12.50" << "12.50";
+    }
+}
+
+void TestFrmCorrection::pastedAmounts()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, card);
+    Fixture f;
+    f.form->show();
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("1500", "0", "0", "0");
+    vx::TextBox *box = f.form->txtCard1;
+    box->setFocus();
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    if (way == QLatin1String("Ctrl+V")) {
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        std::unique_ptr<QMenu> menu(box->createContextMenu());
+        for (QAction *a : menu->actions())
+            if (a->text().startsWith(QLatin1String("&Paste")))
+                a->trigger();
+    }
+    QCOMPARE(box->text(), card);
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(),
+             QStringList({"The current turnover and the new total values do not match. Check your figures again."}));
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({600.0, 400.0}));
+}
+
+// Amounts beyond the currency's range are the Overflow error, reported as the window's
+// other errors are; nothing wraps into a total that matches.
+void TestFrmCorrection::amountsBeyondTheRange_data()
+{
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<double>("turnover");   // Thandi's stored turnover
+    QTest::newRow("sum beyond") << "922337203685477" << "1" << 1000.0;
+    QTest::newRow("amount beyond") << "99999999999999999999" << "0" << 1000.0;
+    QTest::newRow("stored turnover beyond") << "1" << "0" << 1e17;
+}
+
+void TestFrmCorrection::amountsBeyondTheRange()
+{
+    QFETCH(QString, cash);
+    QFETCH(QString, card);
+    QFETCH(double, turnover);
+    Fixture f;
+    {
+        vx::db::Connection c;
+        c.openFile(f.db());
+        c.execute(QStringLiteral("update tblSalesCashier set turnoveramount = ? where cashiername = 'Thandi'"),
+                  {turnover});
+    }
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    if (turnover > 1e15) {
+        // The cashier cannot be shown.
+        QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+        QCOMPARE(f.form->txtCashier->text(), QString());
+        return;
+    }
+    f.type(cash, card, "0", "0");
+    f.form->cmdCalc_Click();
+    QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+    QCOMPARE(f.messages.shown[0].title, QString("Tallyfix"));
+    QVERIFY(!f.form->cmdSave->isEnabled());
+    f.messages.clear();
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(), QStringList({"Error Overflow"}));
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+}
+
+// The POS adds 100 to the turnover of the cashier on screen, in a write transaction of a
+// sqlite3 process that it holds for `hold` seconds: committed before Save, committed while
+// Save waits for the write lock, or held past Save's wait.
+void TestFrmCorrection::turnoverChangedByThePos_data()
+{
+    QTest::addColumn<int>("hold");
+    QTest::addColumn<bool>("waitFirst");   // let the POS commit before Save
+    QTest::addColumn<QString>("message");
+    const QString changed = QStringLiteral("The turnover of Thandi has changed since it was shown. Nothing was saved: "
+                                           "check the new figures and save again.");
+    QTest::newRow("committed before Save") << 0 << true << changed;
+    QTest::newRow("committed while Save waits") << 1 << false << changed;
+    QTest::newRow("held past the wait") << 20 << false << "Error database is locked";
+}
+
+void TestFrmCorrection::turnoverChangedByThePos()
+{
+    QFETCH(int, hold);
+    QFETCH(bool, waitFirst);
+    QFETCH(QString, message);
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "450", "0", "0");
+    f.form->cmdCalc_Click();
+    QVERIFY(f.form->cmdSave->isEnabled());
+
+    const QString held = f.folder.file(QStringLiteral("held"));
+    QProcess pos;
+    pos.start(QStringLiteral("sqlite3"), {f.db()});
+    QVERIFY(pos.waitForStarted(30000));
+    pos.write(QStringLiteral("BEGIN IMMEDIATE;\n"
+                             "UPDATE tblSalesCashier SET turnoveramount = turnoveramount + 100 WHERE cashiername = 'Thandi';\n"
+                             ".shell touch '%1'\n.shell sleep %2\nCOMMIT;\n.quit\n")
+                  .arg(held)
+                  .arg(hold)
+                  .toUtf8());
+    pos.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held), 30000);
+    if (waitFirst)
+        QTRY_COMPARE_WITH_TIMEOUT(pos.state(), QProcess::NotRunning, 30000);
+    f.form->cmdSave_Click();
+    pos.kill();
+    pos.waitForFinished(30000);
+
+    QCOMPARE(f.messages.texts(), QStringList({message}));
+    QCOMPARE(f.messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    // Nothing journaled or stored; the entry is kept.
+    QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({600.0, 400.0}));
+    QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1.0));
+    QCOMPARE(f.form->txtCashier->text(), QString("Thandi"));
+    QCOMPARE(f.form->txtCash->text(), QString("550"));
+    // A changed turnover is shown again, and a correction that matches it saves.
+    if (hold < 20) {
+        QVERIFY(!f.form->cmdSave->isEnabled());
+        QCOMPARE(f.form->lblTurnover->text(), QString("1100.00"));
+        QCOMPARE(f.form->lblCash->text(), QString("600.00"));
+        f.messages.clear();
+        f.type("650", "450", "0", "0");
+        f.form->cmdSave_Click();
+        QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
+        QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1550.0));
+    }
 }
 
 void TestFrmCorrection::screenshot()

@@ -6,6 +6,7 @@
 #include "totals.h"
 
 #include <QProcess>
+#include <vx/messages.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -74,26 +75,67 @@ void TestOpenDatabase::healthyDatabaseLeavesBackupAlone()
     QVERIFY(QFileInfo::exists(backup));
 }
 
-// The live file's state, where the backup lies, and what comes out.
+// The live file's state, where the backup lies, and what comes out. Only a file that is
+// missing, empty, not a database or holds none of the sales tables is replaced.
 void TestOpenDatabase::restore_data()
 {
-    QTest::addColumn<QString>("live");          // "missing", "damaged", "empty", "tableless"
+    QTest::addColumn<QString>("live");          // see MakeLive
     QTest::addColumn<QString>("backupFolder");  // relative; "" = BACKUP_PATH unset (Posdata)
-    QTest::addColumn<QString>("backup");        // "good", "none", "empty"
+    QTest::addColumn<QString>("backup");        // "good", "none", "empty", "link"
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("earlierDamaged");   // a Sales.mdb.damaged from an earlier restore
-    QTest::newRow("missing, default folder") << "missing" << "" << "good" << true << false;
-    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << "good" << true << false;
-    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << "good" << true << false;
-    QTest::newRow("empty file") << "empty" << "" << "good" << true << false;
-    QTest::newRow("no tables") << "tableless" << "Backup" << "good" << true << false;
-    QTest::newRow("damaged again") << "damaged" << "" << "good" << true << true;
-    QTest::newRow("missing, no backup") << "missing" << "Backup" << "none" << false << false;
-    QTest::newRow("damaged, no backup") << "damaged" << "" << "none" << false << false;
-    QTest::newRow("empty, no backup") << "empty" << "" << "none" << false << false;
-    QTest::newRow("damaged, empty backup") << "damaged" << "" << "empty" << false << false;
-    QTest::newRow("missing, empty backup") << "missing" << "Backup" << "empty" << false << false;
+    QTest::addColumn<QString>("error");         // part of the reason when not opened
+    QTest::newRow("missing, default folder") << "missing" << "" << "good" << true << false << "";
+    QTest::newRow("missing, BACKUP_PATH") << "missing" << "Backup" << "good" << true << false << "";
+    QTest::newRow("damaged, BACKUP_PATH") << "damaged" << "Backup" << "good" << true << false << "";
+    QTest::newRow("empty file") << "empty" << "" << "good" << true << false << "";
+    QTest::newRow("no tables") << "tableless" << "Backup" << "good" << true << false << "";
+    QTest::newRow("damaged again") << "damaged" << "" << "good" << true << true << "";
+    QTest::newRow("missing, no backup") << "missing" << "Backup" << "none" << false << false << "Could not find";
+    QTest::newRow("damaged, no backup") << "damaged" << "" << "none" << false << false << "not a database";
+    QTest::newRow("empty, no backup") << "empty" << "" << "none" << false << false << "empty";
+    QTest::newRow("damaged, empty backup") << "damaged" << "" << "empty" << false << false << "cannot be used";
+    QTest::newRow("missing, empty backup") << "missing" << "Backup" << "empty" << false << false << "cannot be used";
+    QTest::newRow("damaged, backup a link") << "damaged" << "Backup" << "link" << false << false
+                                            << "could not be read: it is not a regular file";
+    // Live data that only cannot be opened now is never replaced.
+    QTest::newRow("cashier table missing") << "nocashier" << "" << "good" << false << false
+                                           << "no such table: tblSalesCashier";
+    QTest::newRow("malformed") << "malformed" << "" << "good" << false << false << "malformed";
+    QTest::newRow("a folder") << "folder" << "" << "good" << false << false << "is not a file";
+    QTest::newRow("a link") << "link" << "" << "good" << false << false << "is a link";
 }
+
+namespace {
+
+// Puts the live Sales.mdb in the state `live` names; its bytes (for a file).
+QByteArray MakeLive(vx::test::ProgramFolder &f, const QString &live)
+{
+    const QString rel = QStringLiteral("Posdata/Sales.mdb");
+    if (live == QLatin1String("damaged"))
+        f.writeBytes(rel, "this is not a database file at all, just text that got in the way");
+    else if (live == QLatin1String("empty"))
+        f.writeBytes(rel, {});
+    else if (live == QLatin1String("tableless"))
+        vx::db::createDatabase(f.file(rel), QStringLiteral("CREATE TABLE other (a);"));
+    else if (live == QLatin1String("nocashier"))
+        vx::db::createDatabase(f.file(rel), QStringLiteral("CREATE TABLE tblSalesFinancial (ID INTEGER PRIMARY KEY);\n"
+                                                           "CREATE TABLE tblVoid (ID INTEGER PRIMARY KEY);"));
+    else if (live == QLatin1String("malformed")) {
+        fillSales(f.createDatabase(rel, QStringLiteral("Sales")), demoCashiers());
+        QByteArray bytes = f.readBytes(rel);
+        bytes.replace(100, 200, QByteArray(200, '\xff'));   // the table list's page
+        f.writeBytes(rel, bytes);
+    } else if (live == QLatin1String("folder"))
+        QDir().mkpath(f.file(rel));
+    else if (live == QLatin1String("link")) {
+        fillSales(f.createDatabase(QStringLiteral("Elsewhere/Sales.mdb"), QStringLiteral("Sales")), demoCashiers());
+        QFile::link(f.file(QStringLiteral("Elsewhere/Sales.mdb")), f.file(rel));
+    }
+    return QFileInfo(f.file(rel)).isFile() && !QFileInfo(f.file(rel)).isSymLink() ? f.readBytes(rel) : QByteArray();
+}
+
+} // namespace
 
 void TestOpenDatabase::restore()
 {
@@ -102,20 +144,14 @@ void TestOpenDatabase::restore()
     QFETCH(QString, backup);
     QFETCH(bool, opened);
     QFETCH(bool, earlierDamaged);
+    QFETCH(QString, error);
     vx::test::ProgramFolder f;
+    vx::MessageScript messages;
     QStringList ini;
     if (!backupFolder.isEmpty())
         ini << QStringLiteral("[BACKUP_PATH]") << QStringLiteral("path=") + f.file(backupFolder);
     f.writeLines(QStringLiteral("Posdata/POSCONFIG.INI"), ini);
-    QByteArray damaged;
-    if (live == QLatin1String("damaged"))
-        damaged = "this is not a database file at all, just text that got in the way";
-    if (live == QLatin1String("tableless")) {
-        vx::db::createDatabase(f.file(QStringLiteral("Posdata/Sales.mdb")), QStringLiteral("CREATE TABLE other (a);"));
-        damaged = f.readBytes(QStringLiteral("Posdata/Sales.mdb"));
-    } else if (live != QLatin1String("missing")) {
-        f.writeBytes(QStringLiteral("Posdata/Sales.mdb"), damaged);
-    }
+    const QByteArray damaged = MakeLive(f, live);
     const QByteArray earlier("damage found at an earlier start");
     if (earlierDamaged)
         f.writeBytes(QStringLiteral("Posdata/Sales.mdb.damaged"), earlier);
@@ -125,31 +161,60 @@ void TestOpenDatabase::restore()
         fillSales(f.createDatabase(backupRel, QStringLiteral("SalesBak")), {{QStringLiteral("Backup Bob"), 5, 5, 0, 0, 0}});
     else if (backup == QLatin1String("empty"))
         f.writeBytes(backupRel, {});
+    else if (backup == QLatin1String("link")) {
+        fillSales(f.createDatabase(QStringLiteral("Elsewhere/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
+        QDir().mkpath(f.file(backupFolder));
+        QFile::link(f.file(QStringLiteral("Elsewhere/SalesBak.mdb")), f.file(backupRel));
+    }
     else
         QDir().mkpath(f.file(backupFolder.isEmpty() ? QStringLiteral("Posdata") : backupFolder));
 
     vx::ConnectionPtr c;
-    QString error;
-    QCOMPARE(OpenSalesDatabase(c, f.path(), &error), opened);
+    QString why;
+    QCOMPARE(OpenSalesDatabase(c, f.path(), &why), opened);
     vx::CloseConnection(c);
+    const QString aside = earlierDamaged ? f.file(QStringLiteral("Posdata/Sales.mdb.damaged.2"))
+                                         : f.file(QStringLiteral("Posdata/Sales.mdb.damaged"));
     if (opened) {
         QCOMPARE(LoadCashiers(f.path()), QStringList({"Backup Bob"}));
         QVERIFY(f.exists(backupRel));   // the backup stays
-        // The unreadable file is kept; an earlier one is not overwritten.
-        const QString aside = earlierDamaged ? QStringLiteral("Posdata/Sales.mdb.damaged.2")
-                                             : QStringLiteral("Posdata/Sales.mdb.damaged");
-        if (live != QLatin1String("missing"))
-            QCOMPARE(f.readBytes(aside), damaged);
+        // The user is told once, and where the unusable file was put; an earlier one is kept.
+        QCOMPARE(int(messages.shown.size()), 1);
+        QCOMPARE(messages.shown[0].title, QString("Tallyfix"));
+        const QString text = messages.shown[0].text;
+        QVERIFY2(text.contains(f.file(backupRel)), qPrintable(text));
+        if (live == QLatin1String("missing")) {
+            QVERIFY2(text.startsWith(QStringLiteral("The sales database was missing")), qPrintable(text));
+        } else {
+            QVERIFY2(text.endsWith(QStringLiteral("The damaged file was put in ") + aside + QLatin1Char('.')),
+                     qPrintable(text));
+            QCOMPARE(f.readBytes(aside.mid(f.path().size() + 1)), damaged);
+        }
         if (earlierDamaged)
             QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb.damaged")), earlier);
+        // The log beside the database: two stamped lines.
+        const QStringList log = QString::fromLatin1(f.readBytes(QStringLiteral("Posdata/TallyfixLog.txt")))
+                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log[0].contains(live == QLatin1String("missing") ? QStringLiteral("\",\"Sales.mdb missing. Error: ")
+                                                                  : QStringLiteral("\",\"Sales.mdb moved to ") + aside),
+                 qPrintable(log[0]));
+        QVERIFY(log[1].endsWith(QStringLiteral("\",\"Salesbak database copied as the main sales database.\"")));
     } else {
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(why.contains(error), qPrintable(why));
+        QVERIFY(messages.shown.empty());
         QVERIFY_THROWS_EXCEPTION(vx::db::Error, LoadCashiers(f.path()));
-        // Without a usable backup the live file is left as it was, and nothing is set aside.
+        // The live file is left as it was, and nothing is set aside.
         QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.damaged")));
         QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
+        QVERIFY(!f.exists(QStringLiteral("Posdata/TallyfixLog.txt")));
+        const QFileInfo info(f.file(QStringLiteral("Posdata/Sales.mdb")));
         if (live == QLatin1String("missing"))
-            QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb")));
+            QVERIFY(!info.exists());
+        else if (live == QLatin1String("folder"))
+            QVERIFY(info.isDir());
+        else if (live == QLatin1String("link"))
+            QVERIFY(info.isSymLink());
         else
             QCOMPARE(f.readBytes(QStringLiteral("Posdata/Sales.mdb")), damaged);
     }
@@ -158,6 +223,7 @@ void TestOpenDatabase::restore()
 void TestOpenDatabase::busyDatabaseIsNotReplaced()
 {
     vx::test::ProgramFolder f;
+    vx::MessageScript messages;
     makeStation(f);
     fillSales(f.createDatabase(QStringLiteral("Posdata/SalesBak.mdb"), QStringLiteral("SalesBak")), {});
     // The POS holds an exclusive lock on the live file.
@@ -187,6 +253,7 @@ void TestOpenDatabase::hotJournalGoesAsideWithDamagedFile()
 {
     QFETCH(QString, live);
     vx::test::ProgramFolder f;
+    vx::MessageScript messages;
     makeStation(f);
     fillSales(f.createDatabase(QStringLiteral("Posdata/SalesBak.mdb"), QStringLiteral("SalesBak")),
               {{QStringLiteral("Backup Bob"), 5, 5, 0, 0, 0}});

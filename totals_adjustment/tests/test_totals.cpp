@@ -5,6 +5,7 @@
 #include "totals.h"
 
 #include <vx/numbers.h>
+#include <vx/runtimeerror.h>
 
 using namespace tally;
 using namespace tallytest;
@@ -18,6 +19,8 @@ private slots:
     void decimals();
     void totalsAgainstTurnover_data();
     void totalsAgainstTurnover();
+    void sumBeyondTheRange_data();
+    void sumBeyondTheRange();
     void journalLinesOfWorkedExample();
     void cashierListAndFigures();
     void adjustSetsCashierAndFinancialSums();
@@ -108,9 +111,44 @@ void TestTotals::totalsAgainstTurnover()
     QCOMPARE(TotalsMatch(sum, turnover), match);
 }
 
+// The four amounts add up exactly to the edge of the currency's range; one cent more is
+// the Overflow error, never a wrapped total.
+void TestTotals::sumBeyondTheRange_data()
+{
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("total");   // "" for the Overflow error
+    QTest::newRow("at the edge") << "922337203685477" << "0.58" << "922337203685477.58";
+    QTest::newRow("a cent more") << "922337203685477" << "0.59" << "";
+    QTest::newRow("plus one") << "922337203685477" << "1" << "";
+    QTest::newRow("exponent beyond") << "1e17" << "0" << "";
+    QTest::newRow("twenty digits") << "99999999999999999999" << "0" << "";
+}
+
+void TestTotals::sumBeyondTheRange()
+{
+    QFETCH(QString, cash);
+    QFETCH(QString, card);
+    QFETCH(QString, total);
+    const NewAmounts amounts{cash, card, QStringLiteral("0"), QStringLiteral("0")};
+    if (!total.isEmpty()) {
+        QCOMPARE(SumTotal(amounts), total);
+        return;
+    }
+    try {
+        SumTotal(amounts);
+        QFAIL("no Overflow error");
+    } catch (const vx::RuntimeError &e) {
+        QCOMPARE(e.number(), 6);
+        QCOMPARE(e.description(), QString("Overflow"));
+    }
+}
+
 void TestTotals::journalLinesOfWorkedExample()
 {
-    const QStringList lines = JournalLines(QStringLiteral("Thandi"), {1000, 600, 400, 0, 0},
+    const QStringList lines = JournalLines(QStringLiteral("Thandi"),
+                                           {vx::Currency::fromWhole(1000), vx::Currency::fromWhole(600),
+                                            vx::Currency::fromWhole(400), {}, {}},
                                            {QStringLiteral("550"), QStringLiteral("450"), QStringLiteral("0"),
                                             QStringLiteral("0")});
     QCOMPARE(lines, QStringList({"Sales adjusted for Thandi", "Cash adjusted FROM 600.00 to 550",
@@ -125,9 +163,9 @@ void TestTotals::cashierListAndFigures()
     QCOMPARE(LoadCashiers(f.path()), QStringList({"Andre", "O'Brien", "Thandi"}));
     CashierTotals t;
     QVERIFY(ReadCashier(f.path(), QStringLiteral("andre"), t));
-    QCOMPARE(t.turnover, 1400.0);
-    QCOMPARE(t.card2, 150.0);
-    QCOMPARE(t.charge, 50.0);
+    QCOMPARE(t.turnover, vx::Currency::fromWhole(1400));
+    QCOMPARE(t.card2, vx::Currency::fromWhole(150));
+    QCOMPARE(t.charge, vx::Currency::fromWhole(50));
     QVERIFY(!ReadCashier(f.path(), QStringLiteral("Nobody"), t));
 }
 
@@ -135,8 +173,9 @@ void TestTotals::adjustSetsCashierAndFinancialSums()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("Thandi"),
-                 {QStringLiteral("550"), QStringLiteral("450.10"), QStringLiteral("0"), QStringLiteral("")});
+    QCOMPARE(AdjustTotals(f.path(), QStringLiteral("Thandi"), vx::Currency::fromWhole(1000),
+                          {QStringLiteral("550"), QStringLiteral("450.10"), QStringLiteral("0"), QStringLiteral("")}),
+             SaveResult::Saved);
     const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
     const auto cashier = rows(db, QStringLiteral("select turnoveramount, totalcash, totalcard, totalcard2, totalcharge "
                                                  "from tblSalesCashier where cashiername = 'Thandi'"));
@@ -158,7 +197,7 @@ void TestTotals::adjustStoresWholeCents()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("Thandi"),
+    AdjustTotals(f.path(), QStringLiteral("Thandi"), vx::Currency::fromWhole(1000),
                  {QStringLiteral("600.004"), QStringLiteral("399.996"), QStringLiteral("0.005"), QStringLiteral("0")});
     const QString db = f.file(QStringLiteral("Posdata/Sales.mdb"));
     QCOMPARE(rows(db, QStringLiteral("select totalcash, totalcard, totalcard2 from tblSalesCashier "
@@ -197,7 +236,7 @@ void TestTotals::adjustUnknownCashierChangesNothing()
     }
     const auto before = rows(db, QStringLiteral("select * from tblSalesCashier")) + rows(db, QStringLiteral("select * from tblSalesFinancial"));
     try {
-        AdjustTotals(f.path(), cashier,
+        AdjustTotals(f.path(), cashier, vx::Currency::fromWhole(1000),
                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
         QFAIL("the save was taken as done");
     } catch (const vx::db::Error &e) {
@@ -210,11 +249,11 @@ void TestTotals::adjustNameWithQuote()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    AdjustTotals(f.path(), QStringLiteral("O'Brien"),
+    AdjustTotals(f.path(), QStringLiteral("O'Brien"), {},
                  {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
     CashierTotals t;
     QVERIFY(ReadCashier(f.path(), QStringLiteral("O'Brien"), t));
-    QCOMPARE(t.cash, 0.0);
+    QCOMPARE(t.cash, vx::Currency());
     QCOMPARE(LoadCashiers(f.path()).size(), 3);
 }
 

@@ -17,9 +17,6 @@ bool AppendStampedLine(const QString &path, const QString &text);
 // The POS journal: program folder + "\posdata\JournalDetail.txt".
 bool AppendJournalDetail(const QString &text);
 
-// The hotel interface's journal: program folder + "\posdata\RoomlinkJournal.txt".
-bool WriteJournal(const QString &text);
-
 // The online quotes program's log: program folder + "\Log.txt".
 bool Log(const QString &text);
 

@@ -8,7 +8,9 @@
 // darker than its back colour; hover and focus draw the back colour until set. The border
 // is drawn a shade darker than the back colour until a border colour is set. Pixels of
 // the picture in the transparent colour let the back colour show through; until one is
-// set, the picture is drawn as it is.
+// set, the picture is drawn as it is. The caption keeps a narrow margin inside the border
+// (3 px a side with the border), as the forms were designed for; a caption wider than that
+// wraps onto more lines.
 #include <QPixmap>
 #include <QPushButton>
 #include <cstdint>
@@ -45,6 +47,7 @@ public:
     void setDropDown(bool on);
     bool hasDropDown() const { return m_dropDown; }
     static constexpr int DropDownWidth = 16;
+    static constexpr int CaptionPadding = 2;   // pixels between the border and the caption
 
     // Simulated user actions.
     void performClick() { emit Click(); }

@@ -20,6 +20,8 @@ class QPrinter;
 
 namespace vx {
 
+struct GridTemplate;
+
 class Grid : public QTableWidget {
     Q_OBJECT
 public:
@@ -96,27 +98,12 @@ public:
     double cellFontSize(int row, int col) const;          // points
     void setCellFontSize(int row, int col, double points);
 
-    // Template load, from our own text format (UTF-8, one statement a line):
-    //   VXGRID 1                      first line, always
-    //   # text                        comment; blank lines are ignored
-    //   rows N / cols N               size of the grid (row 0 and column 0 included)
-    //   font FAMILY SIZE              default font, e.g. "font Arial 9"
-    //   rowheight H                   default row height of every row
-    //   rowheight R H / colwidth C W  one row / column (0 hides it)
-    //   gridlines 0|1                 the light lines between cells
-    //   text R C TEXT                 cell text: the rest of the line; "\n" is a line break,
-    //                                 "\\" a backslash
-    //   bold R1 C1 [R2 C2]            bold cells (a single cell or a block)
-    //   size PT R1 C1 [R2 C2]         font size in points
-    //   align CODE R1 C1 [R2 C2]      alignment code (6, 10, 14, ...)
-    //   fore &HBBGGRR R1 C1 [R2 C2]   text colour;  back &HBBGGRR ...  back colour
-    //   border EDGES R1 C1 [R2 C2]    EDGES: letters of LTRB, "box" (outline of the block)
-    //                                 or "all" (every cell of the block boxed)
-    //   merge R1 C1 R2 C2             merged cells
-    // Rows and columns count from 0. A load replaces the whole grid. A missing file or any
-    // bad line fails the load with a message ("Vornel.cel line 12: ..."), and the grid keeps
-    // what it had.
+    // Template load from a file in our own text format (vx/gridtemplate.h). A load replaces
+    // the whole grid. A missing file or any bad line fails the load with a message
+    // ("Vornel.cel line 12: ..."), and the grid keeps what it had.
     bool loadTemplate(const QString &fileName, QString *error = nullptr);
+    // Replaces the whole grid by the template's size, look and cells.
+    void applyTemplate(const GridTemplate &t);
 
     // Output. Shown rows and columns only (a width or height of 0 leaves them out), scaled
     // down to the page width, rows broken over pages. The PDF is A4 portrait; an existing

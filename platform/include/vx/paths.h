@@ -4,7 +4,8 @@
 
 namespace vx::paths {
 
-// The program folder: $VELTRIX_APP_DIR when set, else the executable's folder.
+// The program folder, always absolute: $VELTRIX_APP_DIR when set (a relative one is taken
+// against the working folder the program started in), else the executable's folder.
 QString appDir();
 
 // Turns a path written with "\" or "/" separators into a native path and matches every

@@ -1,6 +1,7 @@
 #pragma once
-// The SQL schemas of the databases the suite uses, one per database (schema/<Name>.sql,
-// built into the library).
+// The SQL schemas of the databases the suite uses (schema/<Name>.sql, built into the
+// library). Databases with the same tables share one script: Dashboard and SalesBak are
+// made from Sales.sql.
 #include <QString>
 #include <QStringList>
 
