@@ -493,9 +493,9 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
                 break;
             default:   // kept claimed and read again on a later tick
                 metCondition = true;
-                noteCondition({QStringLiteral("read:%1").arg(int(bytes.status.failure)),
-                               QStringLiteral("The order file \"") + name + QStringLiteral("\" cannot be read now: ")
-                                   + bytes.status.text() + QStringLiteral(".\r\nIt is kept and read again on every poll.")});
+                noteCondition(QStringLiteral("read:%1").arg(int(bytes.status.failure)),
+                              QStringLiteral("The order file \"") + name + QStringLiteral("\" cannot be read now: ")
+                                  + bytes.status.text() + QStringLiteral(".\r\nIt is kept and read again on every poll."));
             }
             return;
         }
@@ -570,10 +570,10 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             if (!claimed) {
                 if (claimed.failure != vx::files::Failure::Missing) {   // Missing: another station took it
                     metCondition = true;
-                    noteCondition({QStringLiteral("claim:%1").arg(claimed.error),
-                                   QStringLiteral("The order file \"") + e.shown
-                                       + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
-                                       + QStringLiteral("). It is tried again on every poll.")});
+                    noteCondition(QStringLiteral("claim:%1").arg(claimed.error),
+                                  QStringLiteral("The order file \"") + e.shown
+                                      + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
+                                      + QStringLiteral("). It is tried again on every poll."));
                 }
                 continue;
             }
@@ -591,7 +591,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
     } catch (const TickFailed &failure) {
         // Nothing of this tick is stored; its files stay claimed and are tried again later.
         vx::CloseConnection(state.KdsConnection);
-        noteCondition({failure.key, failure.text});
+        noteCondition(failure.key, failure.text);
         showMessages();
         return 0;
     }
@@ -621,14 +621,13 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
     return int(done.size());
 }
 
-void OrderInbox::noteCondition(const Condition &c)
+void OrderInbox::noteCondition(const QString &key, const QString &text)
 {
-    // Once per condition until a tick passes without one.
-    const QString key = QStringLiteral("condition:") + c.key;
-    if (m_reported.contains(key))
+    const QString reported = QStringLiteral("condition:") + key;
+    if (m_reported.contains(reported))
         return;
-    m_reported.insert(key);
-    m_messages.push_back({c.text, true});
+    m_reported.insert(reported);
+    m_messages.push_back({text, true});
 }
 
 void OrderInbox::reject(const QByteArray &path, const QString &shown, const QString &reason)

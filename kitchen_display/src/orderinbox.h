@@ -138,11 +138,6 @@ private:
         QByteArray path;           // resolved
         std::vector<Entry> files;  // name order
     };
-    // A failure of the tick that is not the file's fault: the tick is rolled back.
-    struct Condition {
-        QString key;    // one message per key
-        QString text;
-    };
 
     qint64 nowMs() const;
     void watch(const QByteArray &folder);
@@ -151,7 +146,8 @@ private:
     bool holdOwnLock(const QString &working);
     void lookForClaims(const QString &working);
     void reject(const QByteArray &path, const QString &shown, const QString &reason);
-    void noteCondition(const Condition &c);
+    // A failure that is not the file's fault: one message per key until a tick passes without one.
+    void noteCondition(const QString &key, const QString &text);
     void showMessages();
 
     KdsState &state;
