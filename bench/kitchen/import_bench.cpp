@@ -3,6 +3,7 @@
 // files per second.
 #include "frmdisplay.h"
 #include "mdmain.h"
+#include "orderfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <vx/testfolder.h>
 
 namespace {
-
-constexpr int LinesPerFile = 10;
 
 struct PickingStation {
     vx::test::ProgramFolder folder;
@@ -70,21 +69,9 @@ struct PickingStation {
 
     void dropBurst(int files)
     {
-        for (int f = 1; f <= files; ++f) {
-            QStringList lines;
-            for (int l = 1; l <= LinesPerFile; ++l) {
-                lines << QStringLiteral("Menu item %1,%2,,%3,%4,Maria,Customer %5,%6,,,,%7,,,,%8")
-                             .arg(l)
-                             .arg(1 + l % 3)
-                             .arg(l % 4 == 0 ? 1 : 0)
-                             .arg(f % 40 + 1)
-                             .arg(f)
-                             .arg(20000 + f)
-                             .arg(1000 + f)
-                             .arg(500 + l);
-            }
-            folder.writeLines(inbox + QStringLiteral("/%1.txt").arg(f, 4, 10, QLatin1Char('0')), lines);
-        }
+        for (int f = 1; f <= files; ++f)
+            folder.writeLines(inbox + QStringLiteral("/%1.txt").arg(f, 4, 10, QLatin1Char('0')),
+                              kitchenbench::orderFileLines(f));
     }
 
     int orders()

@@ -5,7 +5,8 @@
 #include "orderstore.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
+#include <sys/stat.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
 #include <vx/textfile.h>
@@ -42,8 +43,13 @@ void frmDisplay::checkFornewOrders()
 
     vx::TimerGuard guard(Timer1);
     try {
-        // Only the exact name is the dispatch station's completion signal.
-        if (QFileInfo::exists(vx::paths::resolve(inbox.folder()) + QLatin1Char('/') + CompletedSignal)) {
+        // Only the exact name is the dispatch station's completion signal (whatever it is:
+        // what is not a regular file is set aside).
+        struct stat st{};
+        if (::lstat(QFile::encodeName(vx::paths::resolve(inbox.folder()) + QLatin1Char('/') + CompletedSignal).constData(),
+                    &st)
+                == 0
+            && !S_ISDIR(st.st_mode)) {
             fileName = CompletedSignal;
             RemovetheFileFromtheOrder();
         }

@@ -3,8 +3,11 @@
 #include "frmdisplay.h"
 
 #include <QFile>
+#include <sys/stat.h>
+#include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
 
@@ -55,20 +58,38 @@ void frmDisplay::ExtractTheOrderNumber()
 {
     completedOrderIds.clear();
     completedOrderId.clear();
+    const QString folder = vx::paths::resolve(state.ordersFolder());
+    const QString path = folder + QStringLiteral("/OrderCompleted");
+    const QString taken = folder + QStringLiteral("/.OrderCompleted.taken");
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return;   // gone, or a folder of that name, which is left alone
     // Take the file under a private (hidden, so never listed) name first: an id that the
     // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
     // that is about to be deleted.
-    const QString path = vx::paths::join(state.ordersFolder(), QStringLiteral("\\OrderCompleted"));
-    const QString taken = vx::paths::join(state.ordersFolder(), QStringLiteral("\\.OrderCompleted.taken"));
     QFile::remove(taken);
-    if (!QFile::rename(path, taken))
+    if (!vx::files::renameNoReplace(path, taken))
         return;   // gone, or cannot be taken now: read again on the next tick
-    const auto lines = vx::text::readLines(taken);
-    if (!lines) {
-        QFile::rename(taken, path);   // stays and is read again on the next tick
+    const vx::files::ReadResult read = vx::files::readFile(taken, OrderInbox::MaxFileBytes);
+    if (!read) {
+        if (read.status.failure == vx::files::Failure::NotRegular || read.status.failure == vx::files::Failure::TooLarge) {
+            // Not a signal the dispatch station writes: set aside, once.
+            const auto failure = orderinbox::moveInto(taken, inbox.failedFolder(), QStringLiteral("OrderCompleted"));
+            QString where = QStringLiteral("It has been moved to the folder ") + inbox.failedFolder() + QLatin1Char('.');
+            if (failure) {
+                QFile::remove(taken);
+                where = QStringLiteral("It could not be moved to the folder ") + inbox.failedFolder() + QStringLiteral(" (")
+                    + *failure + QStringLiteral(") and has been removed.");
+            }
+            vx::MessageService::msgBox(QStringLiteral("The file \"OrderCompleted\" was not read: ")
+                                           + read.status.text(OrderInbox::MaxFileBytes) + QStringLiteral(".\r\n") + where,
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Order File Error"));
+        } else {
+            vx::files::renameNoReplace(taken, path);   // stays and is read again on the next tick
+        }
         return;
     }
-    for (const QString &line : *lines) {
+    for (const QString &line : vx::text::splitLines(vx::text::decode1252(read.bytes))) {
         const QString id = line.trimmed();
         if (!id.isEmpty())
             completedOrderIds << id;

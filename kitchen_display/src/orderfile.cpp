@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <vx/numbers.h>
+#include <vx/textfile.h>
 
 namespace kds::orderfile {
 
@@ -28,6 +29,26 @@ std::optional<double> decimalNumber(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+QStringList orderLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        bool blank = true;
+        for (qsizetype i = start; i < end && blank; ++i)
+            blank = data[i] == ' ' || data[i] == '\t';
+        if (!blank)
+            lines.append(vx::text::decode1252(QByteArray::fromRawData(data + start, end - start)));
+        start = end + (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
 }
 
 QStringList splitLine(const QString &line)

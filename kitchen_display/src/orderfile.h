@@ -2,6 +2,7 @@
 // The order file a POS station drops into KDSOrders: one order per file, one order line per
 // text line, fields separated by "," without quoting. The first line also carries the
 // order's header. These functions turn the file's lines into the rows the import writes.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,10 @@ enum Field : int {
     OrderNo = 11,
     ItemId = 15,
 };
+
+// The lines of an order file's bytes (Windows-1252; CR LF, CR or LF line ends). A blank
+// line (nothing, or only blanks and tabs) is no order line and is left out.
+QStringList orderLines(const QByteArray &bytes);
 
 // Fields of one line. An empty line has no field at all (not even field 0).
 QStringList splitLine(const QString &line);

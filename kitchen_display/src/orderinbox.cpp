@@ -1,12 +1,15 @@
 #include "orderinbox.h"
 
 #include "module1.h"
+#include "orderfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <algorithm>
@@ -25,7 +28,6 @@
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
-#include <vx/textfile.h>
 
 namespace kds {
 
@@ -33,36 +35,66 @@ namespace orderinbox {
 
 namespace {
 
+// Whether the folder has an entry of that name (of any kind; a symlink is not followed).
 bool taken(const QString &folder, const QString &name)
 {
-    const QString path = vx::paths::join(folder, name);
-    return vx::paths::fileExists(path) || vx::paths::dirExists(path);
+    struct stat st{};
+    return ::lstat(QFile::encodeName(vx::paths::join(folder, name)).constData(), &st) == 0;
 }
 
 } // namespace
 
+int nameLimit(const QByteArray &folder)
+{
+    const long limit = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 255 ? int(limit) : 255;
+}
+
+QByteArray cutName(const QByteArray &bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    qsizetype keep = std::max<qsizetype>(limit, 0);
+    while (keep > 0 && (static_cast<unsigned char>(bytes[keep]) & 0xC0) == 0x80)
+        --keep;
+    return bytes.left(keep);
+}
+
 QString freeName(const QString &folder, const QString &name)
 {
-    if (!taken(folder, name))
-        return name;
+    const int limit = nameLimit(QFile::encodeName(vx::paths::resolve(folder)));
     const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QByteArray base = QFile::encodeName(info.completeBaseName());
+    const QByteArray suffix = info.suffix().isEmpty() ? QByteArray() : '.' + QFile::encodeName(info.suffix());
+    const auto candidate = [&](int n) {
+        const QByteArray number = n > 1 ? " (" + QByteArray::number(n) + ')' : QByteArray();
+        const QByteArray tail = number + cutName(suffix, limit / 2);
+        return QFile::decodeName(cutName(base, limit - tail.size()) + tail);
+    };
+    if (QFile::encodeName(name).size() <= limit && !taken(folder, name))
+        return name;
     for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-        if (!taken(folder, candidate))
-            return candidate;
+        const QString next = candidate(n);
+        if (!taken(folder, next))
+            return next;
     }
 }
 
-std::optional<QString> moveInto(const QString &file, const QString &folder)
+std::optional<QString> moveInto(const QString &file, const QString &folder, const QString &name)
 {
     if (!vx::paths::makeDir(folder))
         return QStringLiteral("the folder %1 cannot be created").arg(folder);
-    QFile f(file);
-    const QString target = vx::paths::join(folder, freeName(folder, QFileInfo(file).fileName()));
-    if (!f.rename(target))
-        return f.errorString();
+    const QString resolved = vx::paths::resolve(folder);
+    vx::files::Status moved;
+    for (int attempt = 0; attempt < 3; ++attempt) {   // another station may take the free name first
+        const QString target =
+            resolved + QLatin1Char('/') + freeName(resolved, name.isEmpty() ? QFileInfo(file).fileName() : name);
+        moved = vx::files::renameNoReplace(file, target);
+        if (moved.failure != vx::files::Failure::Exists)
+            break;
+    }
+    if (!moved)
+        return moved.text();
     return std::nullopt;
 }
 
@@ -78,33 +110,61 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Calls f(name, status) for each entry of a folder but hidden names, a symlink not followed.
+template <typename F>
+void forEachEntry(const QByteArray &folder, F f)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const dirent *d = ::readdir(dir)) {
+        struct stat st{};
+        if (d->d_name[0] != '.' && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            f(QByteArray(d->d_name), st);
+    }
+    ::closedir(dir);
+}
+
 // The entries of a folder other than folders and hidden names, in name (byte) order.
 template <typename Entry>
 std::vector<Entry> listEntries(const QByteArray &folder)
 {
     std::vector<Entry> entries;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return entries;
-    const int fd = ::dirfd(dir);
-    while (const dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
-            continue;
-        struct stat st{};
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
-            continue;
+    forEachEntry(folder, [&entries](const QByteArray &name, const struct stat &st) {
+        if (S_ISDIR(st.st_mode))
+            return;
         Entry e;
-        e.name = QByteArray(d->d_name);
-        e.shown = QString::fromUtf8(e.name);
+        e.name = name;
+        e.shown = QString::fromUtf8(name);
         e.regular = S_ISREG(st.st_mode);
         e.size = qint64(st.st_size);
-        e.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        e.mtimeNs = nanoseconds(st.st_mtim);
+        e.ctimeNs = nanoseconds(st.st_ctim);
         e.inode = quint64(st.st_ino);
         entries.push_back(std::move(e));
-    }
-    ::closedir(dir);
+    });
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     return entries;
+}
+
+// The folders of a folder (not through a symlink) whose names are valid text, in name order.
+QList<QByteArray> listFolders(const QByteArray &folder)
+{
+    QList<QByteArray> folders;
+    forEachEntry(folder, [&folders](const QByteArray &name, const struct stat &st) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(name);
+        if (S_ISDIR(st.st_mode) && !utf8.hasError())
+            folders.append(name);
+    });
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 // Why an entry of KDSOrders is not taken as an order file; empty when it may be.
@@ -141,26 +201,33 @@ QString originalName(const QString &claimed)
     return tilde < 0 ? claimed : claimed.mid(tilde + 1);
 }
 
-// A claimed file's bytes: a regular file of at most MaxFileBytes; nullopt with the reason else.
-std::optional<QByteArray> readClaimed(const QByteArray &path, QString *reason)
+qint64 monotonicMs()
 {
-    vx::files::ReadResult read = vx::files::readFile(path, OrderInbox::MaxFileBytes);
-    if (read)
-        return std::move(read.bytes);
-    switch (read.status.failure) {
-    case vx::files::Failure::NotRegular:
-    case vx::files::Failure::TooLarge:
-        *reason = read.status.text(OrderInbox::MaxFileBytes);
-        break;
-    default:
-        *reason = QStringLiteral("the file cannot be read (") + systemError(read.status.error) + QLatin1Char(')');
-    }
-    return std::nullopt;
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+// Ends a tick whose failure is not the file's fault: everything of the tick is rolled back.
+struct TickFailed {
+    QString key;
+    QString text;
+};
+
+TickFailed databaseCondition(const vx::db::Error &e)
+{
+    return {QStringLiteral("database:%1:%2").arg(e.code()).arg(e.code() ? QString() : e.description()),
+            QStringLiteral("The order files could not be saved in the kitchen database: ") + e.description()
+                + QStringLiteral("\r\nThey are kept and imported as soon as the database can be written.")};
 }
 
 } // namespace
 
-OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder) : state(s), m_folder(std::move(folder))
+OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder)
+    : state(s), m_folder(std::move(folder)), m_claimSalt(QRandomGenerator::global()->generate() & 0xffff)
 {
     // Watch from the start, so that files written from now on are known by their writer's close.
     const QString resolved = vx::paths::resolve(this->folder());
@@ -172,6 +239,16 @@ OrderInbox::~OrderInbox()
 {
     if (m_inotify >= 0)
         ::close(m_inotify);
+}
+
+void OrderInbox::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 OrderInbox::nowMs() const
+{
+    return m_clock ? m_clock() : monotonicMs();
 }
 
 QString OrderInbox::folder() const
@@ -211,7 +288,7 @@ void OrderInbox::watch(const QByteArray &folder)
         return;
     if (m_watch >= 0)
         ::inotify_rm_watch(m_inotify, m_watch);
-    m_writing.clear();
+    m_hints.clear();
     m_seen.clear();
     m_watch = ::inotify_add_watch(m_inotify, folder.constData(),
                                   IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
@@ -231,7 +308,12 @@ void OrderInbox::readEvents()
             const auto *ev = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + ev->len);
             if (ev->mask & IN_Q_OVERFLOW) {
-                m_writing.clear();   // what was missed is judged by size and time
+                // Closes may have been lost: what was known closed is a hint of a change now,
+                // and names first seen at the next look are judged the same way.
+                ++m_overflows;
+                m_overflowed = true;
+                for (auto it = m_hints.begin(); it != m_hints.end(); ++it)
+                    it.value() = Hint::Changed;
                 continue;
             }
             if (ev->wd != m_watch)
@@ -239,17 +321,56 @@ void OrderInbox::readEvents()
             if (ev->mask & IN_IGNORED) {   // the folder went away
                 m_watch = -1;
                 m_watched.clear();
-                m_writing.clear();
+                m_hints.clear();
                 continue;
             }
             if (ev->len == 0)
                 continue;
             const QByteArray name(ev->name);
             if (ev->mask & (IN_CLOSE_WRITE | IN_MOVED_TO))
-                m_writing.insert(name, Writing::Closed);
+                m_hints.insert(name, Hint::Closed);
             else if (ev->mask & (IN_CREATE | IN_MODIFY))
-                m_writing.insert(name, Writing::Open);
+                m_hints.insert(name, Hint::Changed);
         }
+    }
+}
+
+bool OrderInbox::holdOwnLock(const QString &working)
+{
+    const QString lockPath = vx::paths::resolve(working) + QLatin1Char('/') + QLatin1String(LockName);
+    if (m_ownLock.held() && m_ownLockPath == lockPath)
+        return true;
+    if (!vx::paths::makeDir(working))
+        return false;
+    vx::LockFile lock = vx::LockFile::tryHold(lockPath);
+    if (lock.held()) {
+        m_ownLock = std::move(lock);
+        m_ownLockPath = lockPath;
+    }
+    // Not held: another copy on this program folder has it. The records keep every file
+    // imported once all the same; the lock is tried again on the next look.
+    return true;
+}
+
+void OrderInbox::lookForClaims(const QString &working)
+{
+    const QString own = QFileInfo(vx::paths::resolve(working)).fileName();
+    const QByteArray root = QFile::encodeName(vx::paths::resolve(vx::paths::join(folder(), QStringLiteral("\\Working"))));
+    for (const QByteArray &name : listFolders(root)) {
+        Claims claims;
+        claims.station = QString::fromUtf8(name);
+        claims.path = root + '/' + name;
+        for (Entry &e : listEntries<Entry>(claims.path)) {
+            if (e.regular && !m_unmoved.contains(claims.path + '/' + e.name))
+                claims.files.push_back(std::move(e));
+        }
+        if (claims.files.empty())
+            continue;
+        const bool mine = claims.station == own;
+        // Another station's claims are finished here once no running station holds its folder.
+        if (!mine && !vx::lockIsFree(QFile::decodeName(claims.path + '/' + LockName)))
+            continue;
+        m_claims.insert(mine ? m_claims.begin() : m_claims.end(), std::move(claims));
     }
 }
 
@@ -257,47 +378,56 @@ bool OrderInbox::look()
 {
     const QString resolved = vx::paths::resolve(folder());
     m_lookedAt = QFile::encodeName(resolved);
-    if (QFileInfo(resolved).isDir())
+    const bool exists = QFileInfo(resolved).isDir();
+    if (exists)
         watch(m_lookedAt);
     readEvents();
     m_entries = listEntries<Entry>(m_lookedAt);
-    m_claimed.clear();
-    const QString working = workingFolder();
-    if (QFileInfo(working).isDir()) {
-        for (Entry &e : listEntries<Entry>(QFile::encodeName(working))) {
-            if (e.regular && !m_unmoved.contains(QFile::encodeName(working) + '/' + e.name))
-                m_claimed.push_back(std::move(e));
-        }
+    m_claims.clear();
+    if (exists) {
+        const QString working = workingFolder();
+        holdOwnLock(working);
+        lookForClaims(working);
     }
 
-    // Forget what is no longer there.
+    // Forget what is no longer there; after lost events, names not heard of may be in writing.
     QSet<QByteArray> present;
-    for (const Entry &e : m_entries)
+    for (const Entry &e : m_entries) {
         present.insert(e.name);
-    m_writing.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
+        if (m_overflowed && m_watch >= 0 && !m_hints.contains(e.name))
+            m_hints.insert(e.name, Hint::Changed);
+    }
+    m_overflowed = false;
+    m_hints.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
     m_seen.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
-    m_unmoved.removeIf([this](const QByteArray &path) { return ::access(path.constData(), F_OK) != 0 && errno == ENOENT; });
-    return !m_entries.empty() || !m_claimed.empty();
+    m_unmoved.removeIf([](const QByteArray &path) {
+        struct stat st{};
+        return ::lstat(path.constData(), &st) != 0 && errno == ENOENT;
+    });
+    return !m_entries.empty() || !m_claims.empty();
 }
 
 bool OrderInbox::whole(const Entry &e, qint64 nowMs)
 {
-    if (m_watch >= 0) {
-        const auto known = m_writing.constFind(e.name);
-        if (known != m_writing.cend())
-            return *known == Writing::Closed;
+    const auto hint = m_watch >= 0 ? m_hints.constFind(e.name) : m_hints.cend();
+    if (hint != m_hints.cend() && *hint == Hint::Closed) {
+        m_seen.remove(e.name);
+        return true;
     }
-    Seen &seen = m_seen[e.name];
-    if (seen.atMs != 0 && seen.size == e.size && seen.mtimeNs == e.mtimeNs && seen.inode == e.inode)
-        return nowMs - seen.atMs >= SettleMs;
-    seen = Seen{e.size, e.mtimeNs, e.inode, nowMs};
+    // Otherwise size and times must stay unchanged for the settle period.
+    const qint64 period = hint != m_hints.cend() ? WriterSettleMs : SettleMs;
+    const auto seen = m_seen.find(e.name);
+    if (seen != m_seen.end() && seen->size == e.size && seen->mtimeNs == e.mtimeNs && seen->ctimeNs == e.ctimeNs
+        && seen->inode == e.inode)
+        return nowMs - seen->sinceMs >= period;
+    m_seen.insert(e.name, Seen{e.size, e.mtimeNs, e.ctimeNs, e.inode, nowMs});
     return false;
 }
 
 int OrderInbox::importReady(const Reader &read, const Writer &write, const QStringList &skip)
 {
     m_messages.clear();
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = nowMs();
     const QByteArray folderPath = m_lookedAt;
 
     // Entries that can never be an order file go to Failed now; new files wait until whole.
@@ -308,96 +438,17 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             continue;
         const QString reason = unusable(e);
         if (!reason.isEmpty()) {
-            m_writing.remove(e.name);
+            m_hints.remove(e.name);
             m_seen.remove(e.name);
             reject(path, e.shown, reason);
-        } else if (whole(e, nowMs)) {
+        } else if (whole(e, now)) {
             fresh.push_back(e);
         }
-    }
-    if (fresh.empty() && m_claimed.empty()) {
-        showMessages();
-        return 0;
     }
 
     const QString stationName = station();
     const QString working = workingFolder();
-    const QByteArray workingPath = QFile::encodeName(working);
-    const QString firstName = m_claimed.empty() ? fresh.front().shown : originalName(m_claimed.front().shown);
-
-    OpenConnection(state);
-    ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
-    vx::db::Connection &c = *state.KdsConnection;
-    const vx::ImportRecord records(vx::ImportRecord::ImportedFile);
-    try {
-        c.beginTrans();
-        records.ensureTable(c);
-        if (m_prunedOn != vx::Clock::today())
-            records.prune(c, RecordDays);
-    } catch (const vx::db::Error &e) {
-        // The database cannot be written now: nothing is claimed, every file stays.
-        databaseFailed(firstName, e);
-        showMessages();
-        return 0;
-    }
-
-    struct Done {
-        QByteArray path;
-        QString claim;
-        QString name;
-        QStringList notes;
-    };
-    std::vector<Done> done;
-
-    // One claimed file: its rows and its record under a savepoint of its own.
-    const auto importClaimed = [&](const QString &claim) {
-        const QByteArray path = workingPath + '/' + QFile::encodeName(claim);
-        const QString name = originalName(claim);
-        QString reason;
-        const auto bytes = readClaimed(path, &reason);
-        if (!bytes) {
-            reject(path, name, reason);
-            return;
-        }
-        const QString key = stationName + QLatin1Char('/') + claim;
-        const QString hash = vx::ImportRecord::sha256(*bytes);
-        try {
-            c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
-        } catch (const vx::db::Error &e) {
-            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
-            return;
-        }
-        try {
-            if (records.isRecorded(c, key, {qint64(bytes->size()), hash})) {   // imported before a crash: only the removal is left
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-                done.push_back({path, claim, name, {}});
-                return;
-            }
-            if (!read(name, vx::text::splitLines(vx::text::decode1252(*bytes)), &reason)) {
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-                reject(path, name, reason);
-                return;
-            }
-            QStringList notes = write(c);
-            records.write(c, key,
-                          {{QStringLiteral("FileName"), name}, {QStringLiteral("FileSize"), qint64(bytes->size())},
-                           {QStringLiteral("FileHash"), hash}});
-            c.execute(QStringLiteral("RELEASE ") + Savepoint);
-            done.push_back({path, claim, name, std::move(notes)});
-        } catch (const vx::db::Error &e) {
-            try {
-                c.execute(QStringLiteral("ROLLBACK TO ") + Savepoint);
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-            } catch (const vx::db::Error &) {
-            }
-            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
-        }
-    };
-
-    // Claimed files left over come first, then new files claimed one by one.
-    for (const Entry &e : m_claimed)
-        importClaimed(e.shown);
-    if (!fresh.empty() && !vx::paths::makeDir(working)) {
+    if (!fresh.empty() && !holdOwnLock(working)) {
         if (!m_reported.contains(working)) {
             m_reported.insert(working);
             m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
@@ -406,43 +457,149 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
         }
         fresh.clear();
     }
-    const QString stamp = QString::number(nowMs, 16);
-    for (const Entry &e : fresh) {
-        // "<claim>~<name>", within the file system's 255 bytes for a name.
-        QByteArray claimBytes = QFile::encodeName(QStringLiteral("%1-%2~").arg(stamp).arg(++m_claimCounter, 0, 16));
-        claimBytes += e.name.left(255 - claimBytes.size());
-        const QString claim = QString::fromUtf8(claimBytes);
-        const vx::files::Status claimed =
-            vx::files::renameNoReplace(folderPath + '/' + e.name, workingPath + '/' + QFile::encodeName(claim));
-        if (!claimed) {
-            // Missing: another station took it.
-            if (claimed.failure != vx::files::Failure::Missing && !m_reported.contains(e.shown)) {
-                m_reported.insert(e.shown);
-                m_messages.push_back({QStringLiteral("The order file \"") + e.shown
-                                          + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
-                                          + QStringLiteral("). It is tried again on every poll."),
-                                      true});
-            }
-            continue;
-        }
-        m_writing.remove(e.name);
-        m_seen.remove(e.name);
-        vx::failpoint("orderwall.after-claim");
-        importClaimed(claim);
+    if (fresh.empty() && m_claims.empty()) {
+        showMessages();
+        return 0;
     }
+    const QByteArray workingPath = QFile::encodeName(vx::paths::resolve(working));
+
+    OpenConnection(state);
+    ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
+    vx::db::Connection &c = *state.KdsConnection;
+    const vx::ImportRecord records(vx::ImportRecord::ImportedFile);
+
+    struct Done {
+        QByteArray path;
+        QString claim;
+        QString name;
+        QStringList notes;
+    };
+    std::vector<Done> done;
+    bool metCondition = false;
+
+    // One claimed file: its rows and its record under a savepoint of its own. Bad input is
+    // rejected; a failure of the database ends the tick (TickFailed).
+    const auto importClaimed = [&](const QString &claimStation, const QByteArray &folderOfClaim, const QString &claim) {
+        const QByteArray path = folderOfClaim + '/' + QFile::encodeName(claim);
+        const QString name = originalName(claim);
+        const vx::files::ReadResult bytes = vx::files::readFile(path, MaxFileBytes);
+        if (!bytes) {
+            switch (bytes.status.failure) {
+            case vx::files::Failure::NotRegular:
+            case vx::files::Failure::TooLarge:
+                reject(path, name, bytes.status.text(MaxFileBytes));
+                break;
+            case vx::files::Failure::Missing:   // finished by another station
+                break;
+            default:   // kept claimed and read again on a later tick
+                metCondition = true;
+                noteCondition(QStringLiteral("read:%1").arg(int(bytes.status.failure)),
+                              QStringLiteral("The order file \"") + name + QStringLiteral("\" cannot be read now: ")
+                                  + bytes.status.text() + QStringLiteral(".\r\nIt is kept and read again on every poll."));
+            }
+            return;
+        }
+        const QString key = claimStation + QLatin1Char('/') + claim;
+        const QString hash = vx::ImportRecord::sha256(bytes.bytes);
+        const QVariantList match{qint64(bytes.bytes.size()), hash};
+        try {
+            c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
+            if (records.isRecorded(c, key, match)) {   // imported before a crash: only the removal is left
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+                done.push_back({path, claim, name, {}});
+                return;
+            }
+        } catch (const vx::db::Error &e) {
+            throw databaseCondition(e);
+        }
+        QString reason;
+        if (!read(name, orderfile::orderLines(bytes.bytes), &reason)) {
+            try {
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+            } catch (const vx::db::Error &e) {
+                throw databaseCondition(e);
+            }
+            reject(path, name, reason);
+            return;
+        }
+        try {
+            QStringList notes = write(c);
+            records.write(c, key,
+                          {{QStringLiteral("FileName"), name}, {QStringLiteral("FileSize"), match[0]},
+                           {QStringLiteral("FileHash"), hash}});
+            c.execute(QStringLiteral("RELEASE ") + Savepoint);
+            done.push_back({path, claim, name, std::move(notes)});
+        } catch (const vx::db::Error &e) {
+            if (!e.isDataError())
+                throw databaseCondition(e);
+            try {
+                c.execute(QStringLiteral("ROLLBACK TO ") + Savepoint);
+                c.execute(QStringLiteral("RELEASE ") + Savepoint);
+            } catch (const vx::db::Error &inner) {
+                throw databaseCondition(inner);
+            }
+            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
+        }
+    };
 
     try {
-        c.commitTrans();
-    } catch (const vx::db::Error &e) {
-        // Nothing of this tick is stored; the claimed files are finished on a later tick.
-        databaseFailed(firstName, e);
+        try {
+            c.beginTrans();
+            records.ensureTable(c);
+            if (m_prunedOn != vx::Clock::today())
+                records.prune(c, RecordDays);
+        } catch (const vx::db::Error &e) {
+            throw databaseCondition(e);
+        }
+
+        // Claimed files left over come first (this station's, then adopted ones), then new
+        // files claimed one by one.
+        for (const Claims &claims : m_claims) {
+            for (const Entry &e : claims.files)
+                importClaimed(claims.station, claims.path, e.shown);
+        }
+        const int limit = orderinbox::nameLimit(workingPath);
+        const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 16) + '-'
+            + QByteArray::number(m_claimSalt, 16) + '-';
+        for (const Entry &e : fresh) {
+            // "<claim>~<name>", the name cut on a character boundary to fit the name limit.
+            const QByteArray prefix = stamp + QByteArray::number(++m_claimCounter, 16) + '~';
+            const QByteArray claimBytes = prefix + orderinbox::cutName(e.name, limit - prefix.size());
+            const vx::files::Status claimed = vx::files::renameNoReplace(folderPath + '/' + e.name,
+                                                                         workingPath + '/' + claimBytes);
+            if (!claimed) {
+                if (claimed.failure != vx::files::Failure::Missing) {   // Missing: another station took it
+                    metCondition = true;
+                    noteCondition(QStringLiteral("claim:%1").arg(claimed.error),
+                                  QStringLiteral("The order file \"") + e.shown
+                                      + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
+                                      + QStringLiteral("). It is tried again on every poll."));
+                }
+                continue;
+            }
+            m_hints.remove(e.name);
+            m_seen.remove(e.name);
+            vx::failpoint("orderwall.after-claim");
+            importClaimed(stationName, workingPath, QString::fromUtf8(claimBytes));
+        }
+
+        try {
+            c.commitTrans();
+        } catch (const vx::db::Error &e) {
+            throw databaseCondition(e);
+        }
+    } catch (const TickFailed &failure) {
+        // Nothing of this tick is stored; its files stay claimed and are tried again later.
+        vx::CloseConnection(state.KdsConnection);
+        noteCondition(failure.key, failure.text);
         showMessages();
         return 0;
     }
     vx::failpoint("orderwall.after-commit");
     vx::CloseConnection(state.KdsConnection);
     m_prunedOn = vx::Clock::today();
-    m_databaseFailureShown = false;
+    if (!metCondition)
+        m_reported.removeIf([](const QString &key) { return key.startsWith(QLatin1String("condition:")); });
 
     for (Done &d : done) {
         if (::unlink(d.path.constData()) == 0 || errno == ENOENT) {
@@ -464,17 +621,13 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
     return int(done.size());
 }
 
-void OrderInbox::databaseFailed(const QString &name, const vx::db::Error &e)
+void OrderInbox::noteCondition(const QString &key, const QString &text)
 {
-    vx::CloseConnection(state.KdsConnection);
-    if (m_databaseFailureShown)
+    const QString reported = QStringLiteral("condition:") + key;
+    if (m_reported.contains(reported))
         return;
-    m_databaseFailureShown = true;
-    m_messages.push_back({QStringLiteral("The order file \"") + name
-                              + QStringLiteral("\" could not be saved in the kitchen database: ") + e.description()
-                              + QStringLiteral("\r\nIt stays in KDSOrders and is imported as soon as the database can "
-                                               "be written."),
-                          true});
+    m_reported.insert(reported);
+    m_messages.push_back({text, true});
 }
 
 void OrderInbox::reject(const QByteArray &path, const QString &shown, const QString &reason)
@@ -485,8 +638,14 @@ void OrderInbox::reject(const QByteArray &path, const QString &shown, const QStr
         failure = QStringLiteral("the folder cannot be created");
     } else {
         const QString resolved = vx::paths::resolve(failed);
-        const QString target = resolved + QLatin1Char('/') + orderinbox::freeName(resolved, usableName(shown));
-        if (const vx::files::Status moved = vx::files::renameNoReplace(path, QFile::encodeName(target)); !moved)
+        vx::files::Status moved;
+        for (int attempt = 0; attempt < 3; ++attempt) {   // another station may take the free name first
+            const QString target = resolved + QLatin1Char('/') + orderinbox::freeName(resolved, usableName(shown));
+            moved = vx::files::renameNoReplace(path, QFile::encodeName(target));
+            if (moved.failure != vx::files::Failure::Exists)
+                break;
+        }
+        if (!moved)
             failure = systemError(moved.error);
     }
     QString where = QStringLiteral("It has been moved to the folder ") + failed + QLatin1Char('.');

@@ -2,17 +2,26 @@
 // KDSOrders, the inbox of order files that POS stations drop for an order screen.
 //
 // Each file is imported exactly once, whole, by one station:
-// - a file is taken only once its writer is done with it: closed after its last write or
-//   moved in (seen through inotify), or, when nothing is known of its writer, with size and
-//   time unchanged over a full tick;
-// - the station claims it by renaming it into a working folder of its own
-//   (KDSOrders\Working\<station>), so no other station can take it;
-// - the file's rows and a row of tblImportedFile naming the claim commit in one transaction
-//   (one per tick, a savepoint per file), and the claimed file is removed after the commit;
-// - a claimed file left over (a crash, a failed commit) is finished on the next tick: one
-//   already recorded is removed, any other imported.
-// Anything that is not a regular file of at most MaxFileBytes, a name that cannot be
-// handled and a file that is not an order go to KDSOrders\Failed with one message.
+// - a file is taken once its writer is done with it. A close after the last write, or a move
+//   into the folder, seen through inotify, says so at once. Otherwise (a writer seen at work
+//   that has not closed, a hard link, events lost to a queue overflow, a writer not seen at
+//   all) the file is whole once its size and times stay unchanged for a settle period on the
+//   monotonic clock: WriterSettleMs when a writer may still be at work, SettleMs when none
+//   was seen;
+// - the station claims it by renaming it (never replacing) into a working folder of its own,
+//   KDSOrders\Working\<station>, which it locks while it runs;
+// - the file's rows and its record (vx::ImportRecord::ImportedFile, keyed by the working
+//   folder and claim) commit in one transaction per tick, a savepoint per file, and the
+//   claimed file is removed after the commit;
+// - claimed files left over are finished on a later tick: one already recorded is removed,
+//   any other imported. The station finishes its own, and adopts those of a working folder
+//   whose lock is free (a station that was stopped for good, or this one under an earlier
+//   host name).
+// A database failure that is not the file's fault (full, read-only, busy, I/O) rolls the
+// whole tick back; its files stay claimed and are tried again on later ticks, with one message
+// per condition. Only bad input goes to KDSOrders\Failed, with one message: an entry that is
+// not a regular file of at most MaxFileBytes, a name that cannot be handled, a file that is
+// not an order, rows the database refuses.
 #include "kdsstate.h"
 
 #include <QByteArray>
@@ -25,18 +34,26 @@
 #include <optional>
 #include <vector>
 #include <vx/database.h>
+#include <vx/programlock.h>
 
 namespace kds {
 
 namespace orderinbox {
 
 // A name that no entry of folder has yet (compared without regard to case): the name itself,
-// else "name (2).ext", "name (3).ext", ...
+// else "name (2).ext", "name (3).ext", ..., the name cut (on a character boundary) so that
+// the whole stays within the folder's name limit.
 QString freeName(const QString &folder, const QString &name);
 
-// Moves the file into the folder (made when missing) under a free name; the reason when that
-// fails.
-std::optional<QString> moveInto(const QString &file, const QString &folder);
+// Moves the file into the folder (made when missing) under a free name (from name, else the
+// file's own), never replacing an entry there; the reason when that fails.
+std::optional<QString> moveInto(const QString &file, const QString &folder, const QString &name = {});
+
+// The longest name, in bytes, that the file system of folder takes (255 when it cannot tell).
+int nameLimit(const QByteArray &folder);
+
+// bytes cut to at most limit bytes, on a UTF-8 character boundary.
+QByteArray cutName(const QByteArray &bytes, qsizetype limit);
 
 } // namespace orderinbox
 
@@ -49,13 +66,18 @@ public:
     };
 
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
-    // A file whose writer is unknown is whole once unchanged for this long (a full tick).
-    static constexpr int SettleMs = 300;
+    // A file whose writer was not seen is whole once unchanged for this long (a full tick).
+    static constexpr qint64 SettleMs = 300;
+    // A file whose writer may still be at work (seen writing without a close, a hard link,
+    // events lost) is whole once unchanged for this long.
+    static constexpr qint64 WriterSettleMs = 2000;
     // Records of imported files are kept this long.
     static constexpr int RecordDays = 7;
+    // The lock file of a working folder (hidden, so never taken for a claim).
+    static constexpr const char *LockName = ".station.lock";
 
-    // Parses the lines of an order file named name: false, with the reason, when it is not an
-    // order file. The caller keeps what it parsed for write.
+    // Parses the lines of an order file named name (blank lines left out): false, with the
+    // reason, when it is not an order file. The caller keeps what it parsed for write.
     using Reader = std::function<bool(const QString &name, const QStringList &lines, QString *reason)>;
     // Writes the rows of the file read last on the open connection, inside the tick's
     // transaction; throws vx::db::Error when a row is refused. Returns the problems met (the
@@ -75,14 +97,20 @@ public:
     QString station() const;
 
     // Looks at the folder: true when it holds an entry (other than folders and hidden names)
-    // or this station has claimed files to finish. Notes what it saw for the next import.
+    // or claimed files wait to be finished (this station's, or those of a working folder whose
+    // lock is free). Notes what it saw.
     bool look();
 
     // Imports what look() found ready, skipping the names in skip: claimed files left over
     // first, then new files in name order, all in one transaction. Rejected files go to Failed.
-    // Messages are shown after the commit, one per file. Returns the number of orders stored
+    // Messages are shown after the transaction has ended. Returns the number of orders stored
     // (or found stored by an earlier run). Ends the program when the database cannot be opened.
     int importReady(const Reader &read, const Writer &write, const QStringList &skip = {});
+
+    // Test hooks: the monotonic clock in milliseconds (restored by an empty function), and the
+    // number of inotify queue overflows met.
+    void setClock(std::function<qint64()> clock);
+    int overflows() const { return m_overflows; }
 
 private:
     struct Entry {
@@ -91,42 +119,63 @@ private:
         bool regular = false;
         qint64 size = 0;
         qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
         quint64 inode = 0;
     };
-    struct Seen {   // a file of an unknown writer, as last looked at
+    struct Seen {   // a file not known whole, as last looked at
         qint64 size = 0;
         qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
         quint64 inode = 0;
-        qint64 atMs = 0;
+        qint64 sinceMs = 0;   // monotonic
     };
-    enum class Writing { Open, Closed };
+    // What inotify says of a name: its writer closed it (or it was moved in), or a change
+    // was seen after which no close came (a hint only).
+    enum class Hint { Closed, Changed };
+    // A working folder with claimed files: this station's own, or one adopted.
+    struct Claims {
+        QString station;           // the working folder's name: the station in record keys
+        QByteArray path;           // resolved
+        std::vector<Entry> files;  // name order
+    };
 
+    qint64 nowMs() const;
     void watch(const QByteArray &folder);
     void readEvents();
     bool whole(const Entry &e, qint64 nowMs);
+    bool holdOwnLock(const QString &working);
+    void lookForClaims(const QString &working);
     void reject(const QByteArray &path, const QString &shown, const QString &reason);
-    void databaseFailed(const QString &name, const vx::db::Error &e);
+    // A failure that is not the file's fault: one message per key until a tick passes without one.
+    void noteCondition(const QString &key, const QString &text);
     void showMessages();
 
     KdsState &state;
     std::function<QString()> m_folder;
+    std::function<qint64()> m_clock;
 
     // What look() saw.
     QByteArray m_lookedAt;             // the folder, resolved
     std::vector<Entry> m_entries;      // KDSOrders, name order
-    std::vector<Entry> m_claimed;      // the working folder, name order
+    std::vector<Claims> m_claims;      // working folders with claimed files, own first
+
+    // The own working folder's lock, held from the first look that could make the folder.
+    vx::LockFile m_ownLock;
+    QString m_ownLockPath;
 
     // inotify on the folder; -1 when not watching.
     int m_inotify = -1;
     int m_watch = -1;
     QByteArray m_watched;
-    QHash<QByteArray, Writing> m_writing;   // names whose writer inotify saw
-    QHash<QByteArray, Seen> m_seen;         // the others
+    bool m_overflowed = false;              // events were lost since the last look
+    int m_overflows = 0;
+    QHash<QByteArray, Hint> m_hints;        // names inotify said something of
+    QHash<QByteArray, Seen> m_seen;         // names waiting for their settle period
 
-    QSet<QString> m_reported;               // claims whose removal failure was reported
+    QSet<QString> m_reported;               // claims, folders and conditions reported once
     quint32 m_claimCounter = 0;
+    quint32 m_claimSalt = 0;
     QDate m_prunedOn;
-    bool m_databaseFailureShown = false;    // one message per run of database failures
     struct Message {
         QString text;
         bool fileError = false;   // titled "Order File Error", else a plain "Error ..." box

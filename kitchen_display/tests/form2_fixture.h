@@ -18,6 +18,15 @@
 
 namespace form2test {
 
+using IntList = QList<int>;
+using ColourList = QList<std::uint32_t>;
+
+namespace colours {
+constexpr std::uint32_t LightRed = 0xC0C0FF;
+constexpr std::uint32_t LightCyan = 0xFFFF80;
+constexpr std::uint32_t LightGreen = 0x80FF80;
+} // namespace colours
+
 inline const QDateTime FixedNow(QDate(2024, 5, 17), QTime(12, 34, 56));
 inline const QString FixedTime = QStringLiteral("12:34:56");
 

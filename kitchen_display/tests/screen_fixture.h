@@ -16,6 +16,10 @@
 namespace kdstest {
 
 struct Line {
+    Line(QString d, int type = 0, bool isPicked = false, QString lineComment = {})
+        : description(std::move(d)), itemType(type), picked(isPicked), comment(std::move(lineComment))
+    {
+    }
     QString description;
     int itemType = 0;        // 0 main line, else modifier
     bool picked = false;

@@ -1,5 +1,7 @@
 // Starts the built orderwall executable in a temporary program folder.
 #include <QtTest>
+#include <vx/programexit.h>
+#include <vx/programlock.h>
 
 #include <QProcess>
 #include <vx/testfolder.h>
@@ -9,6 +11,7 @@ class TestE2EStartup : public QObject {
 private slots:
     void createsFoldersAndDatabaseFromTemplate();
     void withoutDatabaseShowsMessageAndEnds();
+    void oneCopyPerProgramFolder();
 };
 
 void TestE2EStartup::createsFoldersAndDatabaseFromTemplate()
@@ -42,6 +45,30 @@ void TestE2EStartup::withoutDatabaseShowsMessageAndEnds()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(!folder.exists("Posdata/KDS.mdb"));
+}
+
+// A second copy started on the same program folder says so and ends; the first runs on, and
+// once it has ended the folder is free again.
+void TestE2EStartup::oneCopyPerProgramFolder()
+{
+    vx::test::ProgramFolder folder;
+    folder.createDatabase("Posdata/KDS.mdb", "KDS");
+    QProcess first;
+    first.setProcessEnvironment(folder.environment());
+    first.start(vx::test::executable("orderwall"), {});
+    QVERIFY(first.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(folder.exists(".orderwall.lock") && !vx::lockIsFree(folder.file(".orderwall.lock")), 30000);
+
+    const vx::test::ProgramRun second = vx::test::runProgram("orderwall", folder.environment());
+    QVERIFY(second.finished);
+    QCOMPARE(second.exitCode, int(vx::ExitFatal));
+    QCOMPARE(second.standardError.split('\n').filter("MSGBOX"),
+             QStringList{"MSGBOX Orderwall: Orderwall is already running on this program folder."});
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+    QVERIFY(vx::lockIsFree(folder.file(".orderwall.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestE2EStartup)

@@ -121,6 +121,8 @@ private slots:
     void killedDuringTheImport_data();
     void killedDuringTheImport();
     void twoPickingStationsShareOneFolder();
+    void stationKilledForGood_data();
+    void stationKilledForGood();
 };
 
 void TestE2EStations::orderTravelsFromPickingToDispatch()
@@ -227,6 +229,46 @@ void TestE2EStations::twoPickingStationsShareOneFolder()
     QCOMPARE(second.process.state(), QProcess::Running);
     QVERIFY2(!first.errors().contains("MSGBOX"), qPrintable(first.errors()));
     QVERIFY2(!second.errors().contains("MSGBOX"), qPrintable(second.errors()));
+    QVERIFY(!kitchen.shared.exists("KDSOrders/Failed"));
+}
+
+void TestE2EStations::stationKilledForGood_data()
+{
+    QTest::addColumn<int>("others");   // stations that go on
+    QTest::addColumn<QString>("failpoint");
+    QTest::newRow("two stations, killed holding its first claim") << 1 << "orderwall.after-claim";
+    QTest::newRow("two stations, killed holding five claims") << 1 << "orderwall.after-claim:5";
+    QTest::newRow("two stations, killed after its commit") << 1 << "orderwall.after-commit";
+    QTest::newRow("three stations, killed after its third delete") << 2 << "orderwall.after-delete:3";
+    QTest::newRow("three stations, killed holding a claim") << 2 << "orderwall.after-claim:3";
+}
+
+// A station killed at a step of the import and never started again: the stations that go on
+// finish its claims, and every order is stored once with all its lines.
+void TestE2EStations::stationKilledForGood()
+{
+    QFETCH(int, others);
+    QFETCH(QString, failpoint);
+    constexpr int Orders = 12;
+    Kitchen kitchen;
+    Station lost(kitchen.shared.path(), 1);
+    kitchen.drop(1, Orders);
+    const vx::test::ProgramRun killed = lost.run(failpoint);
+    QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
+    QVERIFY(!kitchen.allTaken());   // it left claims behind, or orders waiting
+
+    std::vector<std::unique_ptr<Station>> going;
+    for (int i = 0; i < others; ++i) {
+        going.push_back(std::make_unique<Station>(kitchen.shared.path(), 1));
+        QVERIFY(going.back()->start());
+    }
+    kitchen.drop(Orders + 1, Orders);   // the POS goes on too
+    QTRY_VERIFY_WITH_TIMEOUT(kitchen.allTaken() && kitchen.orders() >= 2 * Orders, 60000);
+    QCOMPARE(kitchen.exactlyOnce(2 * Orders), QString());
+    for (auto &station : going) {
+        QCOMPARE(station->process.state(), QProcess::Running);
+        QVERIFY2(!station->errors().contains("MSGBOX"), qPrintable(station->errors()));
+    }
     QVERIFY(!kitchen.shared.exists("KDSOrders/Failed"));
 }
 

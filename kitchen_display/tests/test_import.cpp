@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vx/clock.h>
+#include <vx/importrecord.h>
+#include <vx/programlock.h>
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
 #include <vx/twips.h>
+#include <vx/smalldisk.h>
 #include <vx/sound.h>
 
 using kdstest::Screen;
@@ -106,6 +109,8 @@ private slots:
     void timerTickRunsTheImport();
     void quotesAndBlanksAreStoredAsWritten();
     void fieldErrorsAreReportedAndTheRowsSaved();
+    void blankLinesAreNoOrderLines_data();
+    void blankLinesAreNoOrderLines();
     void refunds_data();
     void refunds();
     void orderCompletedBesideOrderFiles();
@@ -121,8 +126,13 @@ private slots:
     void claimedFilesAreFinished_data();
     void claimedFilesAreFinished();
     void recordTableIsMadeAndPruned();
+    void claimsOfStoppedStationsAreAdopted_data();
+    void claimsOfStoppedStationsAreAdopted();
+    void longNamesAreClaimedWhole();
     void refusedRowRollsBackTheWholeFile();
     void lockedDatabaseKeepsTheFile();
+    void databaseConditionsKeepTheFiles_data();
+    void databaseConditionsKeepTheFiles();
     void missingDatabaseEndsProgramAndKeepsTheFile();
     void soundImage_data();
     void soundImage();
@@ -255,14 +265,14 @@ void TestImport::fieldErrorsAreReportedAndTheRowsSaved()
     PickingStation p;
     vx::MessageScript messages;
     SoundCounter sound;
-    // Line 2 has 15 fields, line 3 is empty, line 4 has a text item id.
-    p.drop("e.txt", {orderLine("Burger", "2", "0", "501"), "Pie,3,,0,12,C07,,1045,,,,77,,,", "",
+    // Line 2 has 15 fields, line 3 only one, line 4 has a text item id.
+    p.drop("e.txt", {orderLine("Burger", "2", "0", "501"), "Pie,3,,0,12,C07,,1045,,,,77,,,", "Salt",
                      orderLine("Tea", "1", "0", "tea")});
     p.tick();
 
     // One message for the file: its first problem, and how many more there are.
     QCOMPARE(messages.texts(),
-             QStringList{"Error order file \"e.txt\", line 2 has no field 15 (item id) (and 7 more in this file)"});
+             QStringList{"Error order file \"e.txt\", line 2 has no field 15 (item id) (and 6 more in this file)"});
     QCOMPARE(messages.shown[0].buttons, vx::MsgButtons::Ok);
 
     // Every line still gives its row; the whole order is there.
@@ -273,12 +283,46 @@ void TestImport::fieldErrorsAreReportedAndTheRowsSaved()
     QVERIFY(itemIds[1].isNull());
     QVERIFY(itemIds[2].isNull());
     QVERIFY(itemIds[3].isNull());
-    QVERIFY(p.lines(id, "Description")[2].isNull());
-    QVERIFY(p.lines(id, "Qty")[2].isNull());
+    QCOMPARE(p.lines(id, "Description")[2], QVariant("Salt"));
+    QCOMPARE(p.lines(id, "Qty")[2], QVariant(1.0));
     QCOMPARE(p.lines(id, "ItemType")[2], QVariant(0));
     QCOMPARE(p.lines(id, "Qty")[1], QVariant(3.0));
     QCOMPARE(p.pending(), QStringList());
     QCOMPARE(sound.played.size(), 1);
+}
+
+void TestImport::blankLinesAreNoOrderLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QVariantList>("descriptions");
+    const QByteArray burger = orderLine("Burger", "2", "0", "501").toLatin1();
+    const QByteArray chips = orderLine("Chips", "", "0", "502").toLatin1();
+    QTest::newRow("between lines") << burger + "\r\n\r\n" + chips + "\r\n" << QVariantList{"Burger", "Chips"};
+    QTest::newRow("before the first line") << "\r\n \r\n" + chips + "\r\n" + burger << QVariantList{"Chips", "Burger"};
+    QTest::newRow("blanks and tabs only") << burger + "\n \t \n\t\r" + chips + "\r\n  \r\n" << QVariantList{"Burger", "Chips"};
+    QTest::newRow("one line and a megabyte of line ends")
+        << burger + QByteArray("\r\n").repeated(500 * 1024) << QVariantList{"Burger"};
+}
+
+// A blank line is no order line: it gives no row and no message, and the lines are numbered
+// without it.
+void TestImport::blankLinesAreNoOrderLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QVariantList, descriptions);
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.dropBytes("b.txt", bytes);
+    p.tick();
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    const int id = p.orderIds().value(0);
+    QCOMPARE(p.lines(id, "Description"), descriptions);
+    QVariantList numbers;
+    for (int n = 1; n <= descriptions.size(); ++n)
+        numbers << n;
+    QCOMPARE(p.lines(id, "LineID"), numbers);
+    QCOMPARE(p.pending(), QStringList());
 }
 
 void TestImport::refunds_data()
@@ -419,8 +463,6 @@ void TestImport::badFiles_data()
     QTest::newRow("empty file") << QByteArray() << "the file is empty";
     QTest::newRow("short first line") << QByteArray("Burger,2,,0,12\r\nChips,1,,0,12,C07,,1045,,,,77,,,,1\r\n")
                                       << "its first line has 5 fields, the order header needs at least 12";
-    QTest::newRow("empty first line") << QByteArray("\r\nChips,1,,0,12,C07,,1045,,,,77,,,,1\r\n")
-                                      << "its first line has 0 fields, the order header needs at least 12";
     QTest::newRow("binary") << QByteArray("\x89PNG\x1a\x00\x01\x02", 8)
                             << "its first line has 1 fields, the order header needs at least 12";
 }
@@ -571,7 +613,7 @@ void TestImport::oneMessagePerBadFile()
     vx::MessageScript messages;
     SoundCounter sound;
     // 25 files that are no order (first line too short) and 25 orders whose every line lacks
-    // fields (stored, with a problem on each line).
+    // fields (stored, with a problem on each line; the blank line is no line).
     for (int n = 0; n < 25; ++n) {
         p.drop(QStringLiteral("short%1.txt").arg(n, 2, 10, QLatin1Char('0')), {"Burger,2,,0", "Chips,1,,0", "Tea,1,,0"});
         p.drop(QStringLiteral("lacking%1.txt").arg(n, 2, 10, QLatin1Char('0')),
@@ -588,7 +630,7 @@ void TestImport::oneMessagePerBadFile()
     QCOMPARE(named.size(), 50);   // each file once
     QCOMPARE(p.failed().size(), 25);
     QCOMPARE(p.orderIds().size(), 25);
-    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 25 * 5);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 25 * 4);
     QCOMPARE(p.pending(), QStringList());
 
     p.tick();
@@ -635,6 +677,84 @@ void TestImport::claimedFilesAreFinished()
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 3);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = '77.txt'"), 1);
     QVERIFY(p.orderNewRaised());
+}
+
+void TestImport::claimsOfStoppedStationsAreAdopted_data()
+{
+    QTest::addColumn<QString>("owner");     // the working folder: "other" station, or "renamed" (this one, earlier host name)
+    QTest::addColumn<bool>("recorded");     // its claim was imported before it stopped
+    QTest::addColumn<bool>("running");      // the owner still holds its folder's lock
+    QTest::newRow("stopped station, claim not imported") << "other" << false << false;
+    QTest::newRow("stopped station, claim imported") << "other" << true << false;
+    QTest::newRow("earlier host name, claim not imported") << "renamed" << false << false;
+    QTest::newRow("earlier host name, claim imported") << "renamed" << true << false;
+    QTest::newRow("running station") << "other" << false << true;
+}
+
+// Claims in a working folder whose lock no running station holds are finished by any
+// station on the root, exactly once: imported when not recorded, else only removed.
+void TestImport::claimsOfStoppedStationsAreAdopted()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, recorded);
+    QFETCH(bool, running);
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const QString own = p.form->inbox.station();
+    const QString station = owner == "renamed" ? "formerhost" + own.mid(own.lastIndexOf('-')) : "till2-0123abcd";
+    const QString folder = QFileInfo(p.form->inbox.workingFolder()).path() + "/" + station;
+    const QString claim = "18c1a2b3c4d-7-1~77.txt";
+    const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
+    p.folder.writeBytes(QDir(p.folder.path()).relativeFilePath(folder + "/" + claim), bytes);
+    vx::LockFile lock;
+    if (running)
+        lock = vx::LockFile::tryHold(folder + "/" + kds::OrderInbox::LockName);
+    if (recorded) {
+        p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
+        const vx::ImportRecord record(vx::ImportRecord::ImportedFile);
+        record.write(p.db, station + "/" + claim,
+                     {{"FileName", "77.txt"}, {"FileSize", bytes.size()}, {"FileHash", vx::ImportRecord::sha256(bytes)}});
+    }
+    p.tick();
+    p.tick();
+
+    QVERIFY(messages.shown.empty());
+    if (running) {
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{claim});
+        QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder"), 0);
+        lock.release();
+        p.tick();
+    }
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = '77'"), 1);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 3);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE ClaimName = ?", {station + "/" + claim}), 1);
+    QCOMPARE(p.orderNewRaised(), true);
+}
+
+// Long names of characters of two bytes each: the claims are cut on a character boundary
+// within the name limit and the orders are imported on the first tick.
+void TestImport::longNamesAreClaimedWhole()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const QStringList names{QString(125, QChar(0xE9)) + ".txt", "x" + QString(125, QChar(0xE9)) + ".txt"};
+    QCOMPARE(QFile::encodeName(names[0]).size(), 254);
+    for (const QString &name : names)
+        p.drop(name, ExampleOrder);
+    p.tick();
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(p.pending(), QStringList());
+    QCOMPARE(p.orderIds().size(), 2);
+    for (auto rs = p.db.query("SELECT ClaimName, FileName FROM tblImportedFile"); !rs.eof(); rs.moveNext()) {
+        const QString key = rs.text(0);
+        const QByteArray claim = key.mid(key.indexOf('/') + 1).toUtf8();
+        QVERIFY(claim.size() <= 255 && claim.size() >= 250);
+        QVERIFY(!QString::fromUtf8(claim).contains(QChar::ReplacementCharacter));   // whole characters
+        QVERIFY(names[0].startsWith(rs.text(1).chopped(1)) || names[1].startsWith(rs.text(1).chopped(1)));
+    }
 }
 
 // The record table is made in a kitchen database that lacks it; a record is kept a week.
@@ -700,9 +820,10 @@ void TestImport::lockedDatabaseKeepsTheFile()
     p.tick();
 
     QCOMPARE(int(messages.shown.size()), 1);
-    QVERIFY2(messages.shown[0].text.startsWith("The order file \"a.txt\" could not be saved in the kitchen database: "),
+    QVERIFY2(messages.shown[0].text.startsWith("The order files could not be saved in the kitchen database: "
+                                               "database is locked\r\nThey are kept and imported as soon as the "
+                                               "database can be written."),
              qPrintable(messages.shown[0].text));
-    QVERIFY(messages.shown[0].text.contains("It stays in KDSOrders"));
     QCOMPARE(p.pending(), (QStringList{"a.txt", "b.txt"}));
     QVERIFY(!p.orderNewRaised());
     QVERIFY(sound.played.isEmpty());
@@ -719,6 +840,66 @@ void TestImport::lockedDatabaseKeepsTheFile()
     QCOMPARE(p.orderIds().size(), 2);
     QVERIFY(p.orderNewRaised());
     QCOMPARE(sound.played.size(), 1);
+}
+
+void TestImport::databaseConditionsKeepTheFiles_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("cause");   // in the message
+    QTest::newRow("disk full") << "full" << "database or disk is full";
+    QTest::newRow("read-only disk") << "read-only" << "attempt to write a readonly database";
+}
+
+// The kitchen database on a full or read-only disk (Posdata a file system of its own): the
+// orders are not the files' fault, so every file is kept (claimed or waiting), one message
+// says why, and all are imported once the database can be written again.
+void TestImport::databaseConditionsKeepTheFiles()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, cause);
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.db.close();
+    vx::test::SmallDisk disk(1024 * 1024, p.folder.file("Posdata"));
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    p.folder.createDatabase("Posdata/KDS.mdb", "KDS");
+    p.db.openFile(p.dbPath);
+    for (int n = 1; n <= 30; ++n)
+        p.drop(QStringLiteral("%1.txt").arg(n, 2, 10, QLatin1Char('0')), {orderLine("Tea", "1", "0", "1", QString::number(n))});
+    p.db.close();
+    if (condition == "full")
+        disk.fill();
+    else
+        QVERIFY(disk.setReadOnly(true));
+
+    for (int tick = 0; tick < 3; ++tick)
+        p.tick();
+    QCOMPARE(messages.texts(), QStringList{"The order files could not be saved in the kitchen database: " + cause
+                                           + "\r\nThey are kept and imported as soon as the database can be written."});
+    QCOMPARE(messages.shown[0].title, QString("Order File Error"));
+    QVERIFY(p.failed().isEmpty());
+    const QStringList claimed = QDir(p.form->inbox.workingFolder()).entryList(QDir::Files);
+    QCOMPARE(claimed.size() + p.pending().size(), 30);
+    QVERIFY(!p.orderNewRaised());
+    QVERIFY(sound.played.isEmpty());
+
+    if (condition == "full")
+        disk.freeSpace();
+    else
+        QVERIFY(disk.setReadOnly(false));
+    p.tick();
+    p.db.openFile(p.dbPath);
+    QCOMPARE(p.orderIds().size(), 30);
+    QCOMPARE(p.count("SELECT COUNT(DISTINCT OrderNo) FROM tblOrder"), 30);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 30);
+    QCOMPARE(p.pending(), QStringList());
+    QVERIFY(QDir(p.form->inbox.workingFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(p.failed().isEmpty());
+    QCOMPARE(messages.shown.size(), size_t(1));
+    QVERIFY(p.orderNewRaised());
+    p.db.close();
 }
 
 void TestImport::missingDatabaseEndsProgramAndKeepsTheFile()

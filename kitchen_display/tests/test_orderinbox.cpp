@@ -48,6 +48,9 @@ private slots:
     void moveInto();
     void openFileWaitsForItsWritersClose();
     void unknownWriterNeedsAFullTickUnchanged();
+    void settleRules_data();
+    void settleRules();
+    void overflowMakesClosesHints();
     void vanishedFileIsSkippedSilently();
     void stationIsTheProgramFolder();
 };
@@ -104,7 +107,7 @@ void TestOrderInbox::moveInto_data()
                                 << QString();
     QTest::newRow("folder cannot be made") << QStringList{} << true << true << QStringList{}
                                            << QString("the folder ");
-    QTest::newRow("file gone") << QStringList{} << false << false << QStringList{} << QString("Source file does not exist");
+    QTest::newRow("file gone") << QStringList{} << false << false << QStringList{} << QString("the file does not exist");
 }
 
 void TestOrderInbox::moveInto()
@@ -162,7 +165,13 @@ struct Inbox {
         QDir(folder.path()).mkdir("KDSOrders");
         state.KdsPath = state.AppDir;
     }
-    void open() { inbox = std::make_unique<kds::OrderInbox>(state, [this] { return state.ordersFolder(); }); }
+    qint64 now = 1000;   // the monotonic clock, when the test sets it
+    void open(bool ownClock = false)
+    {
+        inbox = std::make_unique<kds::OrderInbox>(state, [this] { return state.ordersFolder(); });
+        if (ownClock)
+            inbox->setClock([this] { return now; });
+    }
     QString path(const QString &name) const { return folder.file("KDSOrders/" + name); }
     int pass()
     {
@@ -222,6 +231,100 @@ void TestOrderInbox::unknownWriterNeedsAFullTickUnchanged()
     QTest::qWait(kds::OrderInbox::SettleMs + 100);
     QCOMPARE(in.pass(), 1);
     QCOMPARE(in.written, QStringList{"a.txt:1"});
+}
+
+void TestOrderInbox::settleRules_data()
+{
+    QTest::addColumn<QString>("how");          // how the file came
+    QTest::addColumn<qint64>("takenAfterMs");  // unchanged on the monotonic clock; 0: at once
+    QTest::newRow("written and closed") << "closed" << qint64(0);
+    QTest::newRow("moved in") << "moved" << qint64(0);
+    QTest::newRow("there before the watch") << "before" << kds::OrderInbox::SettleMs;
+    QTest::newRow("writer still has it open") << "open" << kds::OrderInbox::WriterSettleMs;
+    QTest::newRow("hard link") << "link" << kds::OrderInbox::WriterSettleMs;
+}
+
+// When a file counts as whole: at once after its writer's close or a move; else once its size
+// and times stay unchanged for a settle period of the monotonic clock (the wall clock plays no
+// part); a change starts the period again.
+void TestOrderInbox::settleRules()
+{
+    QFETCH(QString, how);
+    QFETCH(qint64, takenAfterMs);
+    Inbox in;
+    QDir().mkpath(in.folder.file("elsewhere"));
+    if (how == "before")
+        writeFile(in.path("a.txt"), "one\r\n");
+    in.open(true);
+    QFile writer(in.path("a.txt"));
+    if (how == "closed") {
+        writeFile(in.path("a.txt"), "one\r\n");
+    } else if (how == "moved") {
+        writeFile(in.folder.file("elsewhere/a.txt"), "one\r\n");
+        QVERIFY(QFile::rename(in.folder.file("elsewhere/a.txt"), in.path("a.txt")));
+    } else if (how == "open") {
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("one\r\n");
+        writer.flush();
+    } else if (how == "link") {
+        writeFile(in.folder.file("elsewhere/a.txt"), "one\r\n");
+        QCOMPARE(::link(QFile::encodeName(in.folder.file("elsewhere/a.txt")).constData(),
+                        QFile::encodeName(in.path("a.txt")).constData()),
+                 0);
+    }
+    if (takenAfterMs == 0) {
+        QCOMPARE(in.pass(), 1);
+        return;
+    }
+    QCOMPARE(in.pass(), 0);
+    QTest::qWait(int(kds::OrderInbox::SettleMs) + 100);   // the wall clock goes on: no matter
+    QCOMPARE(in.pass(), 0);
+    in.now += takenAfterMs - 1;
+    QCOMPARE(in.pass(), 0);
+    // A change of its times alone starts the period again.
+    const QByteArray path = QFile::encodeName(in.path("a.txt"));
+    const timespec times[2] = {{2000, 0}, {2000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    in.now += 1;
+    QCOMPARE(in.pass(), 0);
+    in.now += takenAfterMs;
+    QCOMPARE(in.pass(), 1);
+    QCOMPARE(in.written, QStringList{"a.txt:1"});
+    QVERIFY(in.messages.shown.empty());
+}
+
+// After the inotify queue overflowed, a close seen before may be stale and one of a file
+// written meanwhile lost: a writer that paused mid-file is not taken after a short settle,
+// only once its file is closed (or unchanged for WriterSettleMs).
+void TestOrderInbox::overflowMakesClosesHints()
+{
+    Inbox in;
+    in.open(true);
+    QFile paused(in.path("paused.txt"));
+    QVERIFY(paused.open(QIODevice::WriteOnly));
+    paused.write("line 1\r\nline 2\r\n");
+    paused.flush();
+    // More events than the queue holds: alternating writes to two hidden files (never orders).
+    QFile a(in.path(".a")), b(in.path(".b"));
+    QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i) {
+        (i % 2 ? a : b).write("x");
+        (i % 2 ? a : b).flush();
+    }
+    writeFile(in.path("lost.txt"), "whole\r\n");   // its close may be lost in the overflow
+    QCOMPARE(in.pass(), 0);
+    QCOMPARE(in.inbox->overflows(), 1);
+    in.now += kds::OrderInbox::SettleMs + 1;
+    QCOMPARE(in.pass(), 0);
+
+    paused.write("line 3\r\nline 4\r\nline 5\r\nline 6\r\n");
+    paused.close();
+    QCOMPARE(in.pass(), 1);
+    QCOMPARE(in.written, QStringList{"paused.txt:6"});
+    in.now += kds::OrderInbox::WriterSettleMs;
+    QCOMPARE(in.pass(), 1);
+    QCOMPARE(in.written, (QStringList{"paused.txt:6", "lost.txt:1"}));
+    QVERIFY(in.messages.shown.empty());
 }
 
 // A file listed but gone before it is claimed (another station took it) is no failure:

@@ -5,6 +5,7 @@
 #include "screen_fixture.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <vx/messages.h>
 #include <vx/programexit.h>
 
@@ -45,6 +46,10 @@ private slots:
     void orderCompleted_data();
     void orderCompleted();
     void unreadableOrderCompletedStays();
+    void oddOrderCompletedIsSetAside_data();
+    void oddOrderCompletedIsSetAside();
+    void signalsReplaceASymlink_data();
+    void signalsReplaceASymlink();
 };
 
 void TestSignals::dispatchPoll_data()
@@ -183,6 +188,82 @@ void TestSignals::unreadableOrderCompletedStays()
     QCOMPARE(s.form->Grid0->rows(), 2);
     QVERIFY(s.form->completedOrderIds.isEmpty());
     QVERIFY(messages.shown.empty());
+}
+
+void TestSignals::oddOrderCompletedIsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("symbolic link to /dev/zero") << "zero" << "it is not a regular file";
+    QTest::newRow("symbolic link to a file") << "link" << "it is not a regular file";
+    QTest::newRow("named pipe") << "fifo" << "it is not a regular file";
+    QTest::newRow("larger than 1 MB") << "big" << "it is larger than 1048576 bytes";
+}
+
+// An OrderCompleted that is no signal of a dispatch station is never read without end and
+// never blocks: it goes to Failed with one message, and the poll imports the order files.
+void TestSignals::oddOrderCompletedIsSetAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    Screen s(Screen::Picking);
+    vx::MessageScript messages;
+    const QString folder = s.folder.file(orders(s));
+    const QString signal = folder + "/OrderCompleted";
+    if (kind == "zero")
+        QVERIFY(QFile::link("/dev/zero", signal));
+    else if (kind == "link")
+        QVERIFY(QFile::link(s.folder.file("elsewhere.txt"), signal));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(signal).constData(), 0600), 0);
+    else
+        s.folder.writeBytes(orders(s) + "/OrderCompleted", QByteArray("1\r\n").repeated(400 * 1024));
+    s.folder.writeBytes("elsewhere.txt", "1\r\n");
+    s.folder.writeLines(orders(s) + "/a.txt", {"Tea,1,,0,12,C07,,1045,,,,7,,,,1"});
+
+    s.form->checkFornewOrders();
+    QCOMPARE(messages.texts(), QStringList{"The file \"OrderCompleted\" was not read: " + reason
+                                           + ".\r\nIt has been moved to the folder " + s.form->inbox.failedFolder() + "."});
+    QCOMPARE(QDir(folder + "/Failed").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"OrderCompleted"});
+    QCOMPARE(s.folder.readBytes("elsewhere.txt"), QByteArray("1\r\n"));
+    QVERIFY(s.form->Timer1.isActive());
+
+    // The next poll imports the order file beside it; nothing more is said.
+    s.form->checkFornewOrders();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(filesIn(s, orders(s)), QStringList());
+    QCOMPARE(s.db.query("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = '7'").value(0).toInt(), 1);
+}
+
+void TestSignals::signalsReplaceASymlink_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("OrderNew, raised by an import") << "OrderNew";
+    QTest::newRow("PickedOrder, raised by a pick") << "PickedOrder";
+}
+
+// A signal file of that name that is a symlink is replaced by the empty signal; what it
+// pointed at is untouched.
+void TestSignals::signalsReplaceASymlink()
+{
+    QFETCH(QString, signal);
+    Screen s(Screen::Picking);
+    vx::MessageScript messages;
+    s.folder.writeBytes("elsewhere.bin", QByteArray(1400, 'k'));
+    const QString path = s.signalFile("\\KDSResult\\" + signal);
+    QVERIFY(QFile::link(s.folder.file("elsewhere.bin"), path));
+    if (signal == "OrderNew") {
+        s.folder.writeLines(orders(s) + "/a.txt", {"Tea,1,,0,12,C07,,1045,,,,7,,,,1"});
+        s.form->checkFornewOrders();
+    } else {
+        const int id = s.addOrder("A", {item("Soup")});
+        QVERIFY(s.form->pickOrder(id, 0));
+    }
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(s.folder.readBytes("elsewhere.bin"), QByteArray(1400, 'k'));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(s.readSignal("\\KDSResult\\" + signal), QByteArray());
 }
 
 QTEST_MAIN(TestSignals)

@@ -45,6 +45,19 @@ QString describe(const QSqlError &e)
     return engine.isEmpty() ? e.driverText().trimmed() : engine;
 }
 
+// The engine's primary result code of an error from the driver; 0 when it gives none.
+int engineCode(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok && code > 0 ? code & 0xff : 0;
+}
+
+Error failed(const QSqlError &e)
+{
+    return Error(describe(e), engineCode(e));
+}
+
 // SQLite URI that opens an existing file read-write and never creates one.
 QString existingFileUri(const QString &path)
 {
@@ -54,7 +67,7 @@ QString existingFileUri(const QString &path)
 void runOrThrow(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
 }
 
 } // namespace
@@ -102,9 +115,40 @@ QStringList splitScript(const QString &script)
 
 // --- Error --------------------------------------------------------------------------------
 
-Error::Error(const QString &description)
-    : std::runtime_error(description.toStdString()), m_description(description)
+Error::Error(const QString &description, int code)
+    : std::runtime_error(description.toStdString()), m_description(description), m_code(code & 0xff)
 {
+}
+
+bool Error::isDataError() const
+{
+    switch (m_code) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Error::isCondition() const
+{
+    switch (m_code) {
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- ConnectionText -----------------------------------------------------------------------
@@ -398,27 +442,27 @@ void Connection::openFile(const QString &path)
     if (path.trimmed().isEmpty() || !QFileInfo(resolved).isFile())
         throw Error(QStringLiteral("Could not find file '%1'.").arg(path));
 
-    QString failure;
+    std::optional<Error> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(existingFileUri(resolved));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                  .arg(BusyTimeoutMs));
         if (!db.open()) {
-            failure = describe(db.lastError());
+            failure = failed(db.lastError());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next())
-                failure = describe(q.lastError());
+                failure = failed(q.lastError());
             else if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs)))
-                failure = describe(q.lastError());
+                failure = failed(q.lastError());
         }
-        if (!failure.isEmpty())
+        if (failure)
             db.close();
     }
-    if (!failure.isEmpty()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(m_name);
-        throw Error(failure);
+        throw *failure;
     }
     m_path = resolved;
 }
@@ -509,6 +553,7 @@ struct SqliteApi {
     decltype(&sqlite3_column_blob) columnBlob = &sqlite3_column_blob;
     decltype(&sqlite3_column_bytes) columnBytes = &sqlite3_column_bytes;
     decltype(&sqlite3_errmsg16) errmsg16 = &sqlite3_errmsg16;
+    decltype(&sqlite3_errcode) errcode = &sqlite3_errcode;
 };
 
 const SqliteApi *sqliteApi(const QSqlDriver *)
@@ -525,9 +570,9 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-QString engineMessage(const SqliteApi &api, sqlite3 *handle)
+Error engineError(const SqliteApi &api, sqlite3 *handle)
 {
-    return QString(static_cast<const QChar *>(api.errmsg16(handle))).trimmed();
+    return Error(QString(static_cast<const QChar *>(api.errmsg16(handle))).trimmed(), api.errcode(handle));
 }
 
 // Finalizes a statement on every way out.
@@ -585,7 +630,7 @@ Recordset readRows(const SqliteApi &api, sqlite3 *handle, const QString &sql, co
     const void *tail = nullptr;
     if (api.prepare(handle, sql.utf16(), int((sql.size() + 1) * qsizetype(sizeof(QChar))), &s.stmt, &tail)
         != SQLITE_OK)
-        throw Error(engineMessage(api, handle));
+        throw engineError(api, handle);
     if (tail && !QString(static_cast<const QChar *>(tail)).trimmed().isEmpty())
         throw Error(QStringLiteral("Unable to execute multiple statements at a time"));
     if (!s.stmt)
@@ -594,7 +639,7 @@ Recordset readRows(const SqliteApi &api, sqlite3 *handle, const QString &sql, co
         throw Error(QStringLiteral("Parameter count mismatch"));
     for (int i = 0; i < params.size(); ++i) {
         if (bindValue(api, s.stmt, i + 1, params[i]) != SQLITE_OK)
-            throw Error(engineMessage(api, handle));
+            throw engineError(api, handle);
     }
 
     const int width = api.columnCount(s.stmt);
@@ -609,7 +654,7 @@ Recordset readRows(const SqliteApi &api, sqlite3 *handle, const QString &sql, co
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw Error(engineMessage(api, handle));
+            throw engineError(api, handle);
         for (int i = 0; i < width; ++i) {
             switch (api.columnType(s.stmt, i)) {
             case SQLITE_INTEGER:
@@ -656,11 +701,11 @@ Recordset Connection::query(const QString &sql, const QVariantList &params)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
     for (const QVariant &p : bound)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
     const QSqlRecord record = q.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
@@ -672,7 +717,7 @@ Recordset Connection::query(const QString &sql, const QVariantList &params)
         rows.endRow();
     }
     if (q.lastError().isValid())
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
     q.finish();
     return rows.take();
 }
@@ -682,11 +727,11 @@ int Connection::execute(const QString &sql, const QVariantList &params)
     QSqlDatabase db = openDatabase(m_name);
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
     for (const QVariant &p : params)
         q.addBindValue(bindable(p));
     if (!q.exec())
-        throw Error(describe(q.lastError()));
+        throw failed(q.lastError());
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;

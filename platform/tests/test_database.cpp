@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
+#include <vx/smalldisk.h>
 
 using namespace vx;
 
@@ -485,6 +486,71 @@ private slots:
                     .contains("no such table: NoSuchTable"));
         QVERIFY(errorOf([&] { c.execute("INSERT INTO Orders (Nope) VALUES (?)", {1}); })
                     .contains("Nope"));
+    }
+
+    // Errors say their cause: the input's values refused, or a condition of the database.
+    void errorCauses_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("dataError");
+        QTest::addColumn<bool>("condition");
+        QTest::newRow("constraint") << "constraint" << 19 << true << false;
+        QTest::newRow("no such table") << "schema" << 1 << false << false;
+        QTest::newRow("locked by another connection") << "busy" << 5 << false << true;
+        QTest::newRow("read-only disk") << "read-only" << 8 << false << true;
+        QTest::newRow("full disk") << "full" << 13 << false << true;
+    }
+    void errorCauses()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, code);
+        QFETCH(bool, dataError);
+        QFETCH(bool, condition);
+        test::SmallDisk disk(512 * 1024);
+        QString path = m_path;
+        if (cause == "read-only" || cause == "full") {
+            if (!disk.mounted())
+                QSKIP(qPrintable(disk.why()));
+            path = disk.path() + "/KDS.mdb";
+            db::createDatabase(path, kScript);
+        }
+        db::Connection c, other;
+        c.openFile(path);
+        c.execute("CREATE UNIQUE INDEX IF NOT EXISTS OneItem ON Orders (Item)");
+        c.execute("INSERT INTO Orders (Item) VALUES ('one')");
+        c.close();
+        if (cause == "read-only")
+            QVERIFY(disk.setReadOnly(true));
+        c.openFile(path);
+        if (cause == "full")
+            disk.fill();
+        if (cause == "busy") {
+            other.openFile(path);
+            other.execute("PRAGMA busy_timeout = 0");
+            c.beginTrans();
+            c.execute("INSERT INTO Orders (Item) VALUES ('two')");
+        }
+        db::Connection &writer = cause == "busy" ? other : c;
+        try {
+            if (cause == "constraint")
+                writer.execute("INSERT INTO Orders (Item) VALUES ('one')");
+            else if (cause == "schema")
+                writer.execute("INSERT INTO Nowhere (Item) VALUES ('one')");
+            else if (cause == "busy")
+                writer.beginTrans();
+            else
+                writer.execute("INSERT INTO Orders (Item, Note) VALUES (?, ?)", {"three", QString(300 * 1024, 'x')});
+            QFAIL("the statement should have failed");
+        } catch (const db::Error &e) {
+            QCOMPARE(e.code(), code);
+            QCOMPARE(e.isDataError(), dataError);
+            QCOMPARE(e.isCondition(), condition);
+        }
+        c.close();
+        other.close();
+        if (cause == "read-only")
+            QVERIFY(disk.setReadOnly(false));
     }
 
     void transactions()

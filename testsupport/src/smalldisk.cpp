@@ -18,9 +18,9 @@ QByteArray options(qint64 bytes)
 
 } // namespace
 
-SmallDisk::SmallDisk(qint64 bytes) : m_bytes(bytes)
+SmallDisk::SmallDisk(qint64 bytes, const QString &mountOn) : m_path(mountOn.isEmpty() ? m_dir.path() : mountOn), m_bytes(bytes)
 {
-    if (!m_dir.isValid()) {
+    if (mountOn.isEmpty() && !m_dir.isValid()) {
         m_why = QStringLiteral("no temporary folder");
         return;
     }
@@ -28,7 +28,7 @@ SmallDisk::SmallDisk(qint64 bytes) : m_bytes(bytes)
         m_why = QStringLiteral("mounting a small file system needs root");
         return;
     }
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options(bytes).constData()) != 0) {
+    if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options(bytes).constData()) != 0) {
         m_why = QStringLiteral("the small file system cannot be mounted: ") + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
@@ -38,12 +38,12 @@ SmallDisk::SmallDisk(qint64 bytes) : m_bytes(bytes)
 SmallDisk::~SmallDisk()
 {
     if (m_mounted)
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 }
 
 QString SmallDisk::path() const
 {
-    return m_dir.path();
+    return m_path;
 }
 
 bool SmallDisk::setReadOnly(bool readOnly)
@@ -51,14 +51,14 @@ bool SmallDisk::setReadOnly(bool readOnly)
     if (!m_mounted)
         return false;
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", flags,
+    return ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", flags,
                    options(m_bytes).constData())
         == 0;
 }
 
 void SmallDisk::fill()
 {
-    const QByteArray filler = QFile::encodeName(m_dir.path()) + "/.filler";
+    const QByteArray filler = QFile::encodeName(m_path) + "/.filler";
     const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
@@ -72,7 +72,7 @@ void SmallDisk::fill()
 
 void SmallDisk::freeSpace()
 {
-    ::unlink((QFile::encodeName(m_dir.path()) + "/.filler").constData());
+    ::unlink((QFile::encodeName(m_path) + "/.filler").constData());
 }
 
 } // namespace vx::test

@@ -22,10 +22,20 @@ namespace vx::db {
 // A database error; description() is the text shown to users after "Error ".
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &description);
+    explicit Error(const QString &description, int code = 0);
     const QString &description() const { return m_description; }
+    // The engine's primary result code (SQLITE_FULL, ...); 0 for an error of this layer.
+    int code() const { return m_code; }
+    // The statement's values were refused (a constraint, a type mismatch, a value too big or
+    // out of range): the input's fault.
+    bool isDataError() const;
+    // The database cannot be written or read now (busy, locked, read-only, disk full, I/O
+    // error, cannot open its journal, out of memory): not the input's fault; the same work may
+    // succeed later.
+    bool isCondition() const;
 private:
     QString m_description;
+    int m_code = 0;
 };
 
 // Parses an ADO-style connection text ("Provider=...;Data Source= <path>;Jet OLEDB:Database

@@ -1,7 +1,8 @@
 #pragma once
 // A small file system of its own for tests of a full or read-only disk: a tmpfs mounted on a
-// new temporary folder. Mounting needs root; without it (or when the mount is refused)
-// mounted() is false and why() says why, for QSKIP.
+// new temporary folder, or on a folder given (which it hides while mounted). Mounting needs
+// root; without it (or when the mount is refused) mounted() is false and why() says why, for
+// QSKIP.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,7 +10,7 @@ namespace vx::test {
 
 class SmallDisk {
 public:
-    explicit SmallDisk(qint64 bytes = 1024 * 1024);
+    explicit SmallDisk(qint64 bytes = 1024 * 1024, const QString &mountOn = {});
     ~SmallDisk();   // unmounts (lazily, also with files still open)
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
@@ -28,6 +29,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
     qint64 m_bytes = 0;
     bool m_mounted = false;
     QString m_why;

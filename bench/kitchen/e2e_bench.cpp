@@ -1,0 +1,81 @@
+// The real orderwall as a picking station: 1,000 order files of 10 lines written into its
+// KDSOrders one after the other, timed from the first write to the commit of the last order
+// (seen in the kitchen database). The program is started and given time to load first; its
+// start is not timed. Reported as files per second.
+#include "orderfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <vx/database.h>
+#include <vx/testfolder.h>
+
+namespace {
+
+int storedOrders(vx::db::Connection &db)
+{
+    try {
+        return int(db.query(QStringLiteral("SELECT COUNT(*) FROM tblOrder")).value(0).toLongLong());
+    } catch (const vx::db::Error &) {
+        return -1;   // busy while the station commits
+    }
+}
+
+// range(0): files written.
+void BM_OrderwallEndToEnd(benchmark::State &s)
+{
+    const int files = int(s.range(0));
+    for (auto _ : s) {
+        vx::test::ProgramFolder folder;
+        const QString dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
+        QDir().mkpath(folder.file(QStringLiteral("KDSOrders")));
+        QDir().mkpath(folder.file(QStringLiteral("KDSResult")));
+        QProcess station;
+        station.setProcessEnvironment(folder.environment());
+        station.setStandardErrorFile(QProcess::nullDevice());
+        station.start(vx::test::executable(QStringLiteral("orderwall")), {});
+        if (!station.waitForStarted(10000)) {
+            s.SkipWithError("orderwall did not start");
+            return;
+        }
+        QThread::msleep(1500);   // its window loads and its poll starts
+
+        vx::db::Connection db;
+        db.openFile(dbPath);
+        QElapsedTimer clock;
+        clock.start();
+        for (int f = 1; f <= files; ++f) {
+            QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
+            const QByteArray bytes =
+                (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) {
+                s.SkipWithError("an order file could not be written");
+                return;
+            }
+        }
+        int stored = 0;
+        while ((stored = storedOrders(db)) != files && clock.elapsed() < 120000)
+            QThread::usleep(500);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        db.close();
+        station.kill();
+        station.waitForFinished(10000);
+        if (stored != files) {
+            s.SkipWithError(QStringLiteral("%1 of %2 orders stored").arg(stored).arg(files).toStdString().c_str());
+            return;
+        }
+        s.SetIterationTime(seconds);
+    }
+    s.counters["files"] = benchmark::Counter(double(s.iterations()) * files, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OrderwallEndToEnd)
+    ->ArgNames({"files"})
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+} // namespace
