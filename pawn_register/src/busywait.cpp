@@ -6,13 +6,6 @@
 
 namespace pawn {
 
-bool IsBusy(const QString &description)
-{
-    return description.contains(QStringLiteral("database is locked"), Qt::CaseInsensitive)
-           || description.contains(QStringLiteral("database is busy"), Qt::CaseInsensitive)
-           || description.contains(QStringLiteral("database table is locked"), Qt::CaseInsensitive);
-}
-
 void NoEngineWait(vx::db::Connection &db)
 {
     db.query(QStringLiteral("PRAGMA busy_timeout = 0"));
@@ -27,7 +20,7 @@ void WhileBusy(const std::function<void()> &step)
             step();
             return;
         } catch (const vx::db::Error &e) {
-            if (!IsBusy(e.description()) || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs)
+            if (!e.isBusy() || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs)
                 throw;
         }
         // User input waits, so nothing changes under the step's caller.

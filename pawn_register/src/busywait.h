@@ -9,9 +9,6 @@
 
 namespace pawn {
 
-// An error that says another connection holds a lock.
-bool IsBusy(const QString &description);
-
 // Switches the connection's busy wait off: a lock held elsewhere fails at once, for WhileBusy.
 void NoEngineWait(vx::db::Connection &db);
 

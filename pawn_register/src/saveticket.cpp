@@ -74,7 +74,7 @@ QString journalModeRefusal(const QString &file, const QString &mode)
 }
 
 // The report of a failed step: journal line (posting steps) and messages.
-void report(SaveOutcome &out, Step step, const QString &description)
+void report(SaveOutcome &out, Step step, const QString &description, bool busy)
 {
     const auto stage = [&](const char *title, const QString &text) {
         out.messages.append({text + description, vx::MsgIcon::Exclamation, QString::fromLatin1(title)});
@@ -83,7 +83,7 @@ void report(SaveOutcome &out, Step step, const QString &description)
         vx::AppendJournalDetail(QStringLiteral("Error in module ") + module + QStringLiteral(". Error ") + description);
         out.messages.append({message, vx::MsgIcon::None, QString()});
     };
-    if (IsBusy(description)) {
+    if (busy) {
         out.messages.append({AccountsBusyMessage, vx::MsgIcon::Exclamation, QString()});
         return;
     }
@@ -122,7 +122,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
     SaveOutcome out;
     OpenPawnDatabase(state, QStringLiteral("PAWNDATA"));
     if (!PawnDatabaseOpen(state)) {
-        report(out, Step::GetNum, state.PawnOpenError);
+        report(out, Step::GetNum, state.PawnOpenError, false);
         return out;
     }
     vx::db::Connection &db = *state.PawnConnection;
@@ -137,6 +137,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
     Step step = Step::Begin;
     QString failure;
     bool failed = false;
+    bool busy = false;
     try {
         // Refused before anything is stored.
         QString refusal = journalModeRefusal(QStringLiteral("PAWNDATA.mdb"), journalMode(db, QStringLiteral("main")));
@@ -189,6 +190,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
     } catch (const vx::db::Error &e) {
         failure = e.description();
         failed = true;
+        busy = e.isBusy();
     } catch (const vx::RuntimeError &e) {
         failure = e.description();
         failed = true;
@@ -197,7 +199,7 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
     // released before a message is shown.
     vx::CloseConnection(state.PawnConnection);
     if (failed)
-        report(out, step, failure);
+        report(out, step, failure, busy);
     else
         vx::failpoint("pledgebook.after-commit");
     return out;

@@ -151,6 +151,11 @@ bool Error::isCondition() const
     }
 }
 
+bool Error::isBusy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
 // --- ConnectionText -----------------------------------------------------------------------
 
 ConnectionText ConnectionText::parse(const QString &text)

@@ -33,6 +33,8 @@ public:
     // error, cannot open its journal, out of memory): not the input's fault; the same work may
     // succeed later.
     bool isCondition() const;
+    // Another connection holds a lock this work needs (busy or locked).
+    bool isBusy() const;
 private:
     QString m_description;
     int m_code = 0;
