@@ -1,0 +1,233 @@
+// A share that stops answering, for end-to-end tests of a built program (vx/stalledshare.h).
+// Preloaded (LD_PRELOAD) into it, this library makes every call that opens, looks up, lists,
+// renames or removes a path at or below the folder VELTRIX_STALLED_SHARE block for good, as
+// on a network share whose server stopped answering:
+//   VELTRIX_STALL_AFTER  when set, calls block only once this file exists (a test or the robot
+//                        makes it when the program is to lose the share);
+//   VELTRIX_STALL_MARK   when set, this file is made when the first call blocks (the test or
+//                        the robot waits for it).
+// Kept apart from Qt and the system's file headers, whose declarations of these functions
+// would clash with the definitions here.
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <string>
+
+extern "C" int close(int fd);
+
+namespace {
+
+template <class F>
+F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+struct Settings {
+    std::string folder, after, mark;
+};
+
+std::string variable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+const Settings &settings()
+{
+    static const Settings s{variable("VELTRIX_STALLED_SHARE"), variable("VELTRIX_STALL_AFTER"),
+                            variable("VELTRIX_STALL_MARK")};
+    return s;
+}
+
+std::atomic<bool> started{false};
+std::atomic<bool> marked{false};
+
+bool below(const char *path, const std::string &folder)
+{
+    const std::size_t n = folder.size();
+    return std::strncmp(path, folder.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/');
+}
+
+bool stalls(const char *path)
+{
+    const Settings &s = settings();
+    if (s.folder.empty() || !path || !below(path, s.folder))
+        return false;
+    if (!started.load() && !s.after.empty()) {
+        static const auto realAccess = next<int (*)(const char *, int)>("access");
+        if (realAccess(s.after.c_str(), 0) != 0)
+            return false;
+    }
+    started = true;
+    return true;
+}
+
+void blockIfStalled(const char *path)
+{
+    if (!stalls(path))
+        return;
+    const Settings &s = settings();
+    if (!s.mark.empty() && !marked.exchange(true)) {
+        static const auto realOpen = next<int (*)(const char *, int, ...)>("open");
+        const int fd = realOpen(s.mark.c_str(), 01 | 0100, 0644);   // O_WRONLY | O_CREAT
+        if (fd >= 0)
+            close(fd);
+    }
+    for (;;) {
+        timespec hour{3600, 0};
+        nanosleep(&hour, nullptr);
+    }
+}
+
+void blockIfEitherStalled(const char *from, const char *to)
+{
+    blockIfStalled(from);
+    blockIfStalled(to);
+}
+
+unsigned modeOf(va_list args)
+{
+    return va_arg(args, unsigned);
+}
+
+} // namespace
+
+#define VISIBLE __attribute__((visibility("default")))
+
+extern "C" {
+
+#define OPEN_LIKE(name)                                                                            \
+    VISIBLE int name(const char *path, int flags, ...)                                             \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        const unsigned mode = modeOf(args);                                                        \
+        va_end(args);                                                                              \
+        blockIfStalled(path);                                                                      \
+        static const auto real = next<int (*)(const char *, int, ...)>(#name);                    \
+        return real(path, flags, mode);                                                            \
+    }
+OPEN_LIKE(open)
+OPEN_LIKE(open64)
+
+#define OPENAT_LIKE(name)                                                                          \
+    VISIBLE int name(int dir, const char *path, int flags, ...)                                    \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        const unsigned mode = modeOf(args);                                                        \
+        va_end(args);                                                                              \
+        blockIfStalled(path);                                                                      \
+        static const auto real = next<int (*)(int, const char *, int, ...)>(#name);               \
+        return real(dir, path, flags, mode);                                                       \
+    }
+OPENAT_LIKE(openat)
+OPENAT_LIKE(openat64)
+
+#define OPEN2_LIKE(name)                                                                           \
+    VISIBLE int name(const char *path, int flags)                                                  \
+    {                                                                                              \
+        blockIfStalled(path);                                                                      \
+        static const auto real = next<int (*)(const char *, int)>(#name);                         \
+        return real(path, flags);                                                                  \
+    }
+OPEN2_LIKE(__open_2)
+OPEN2_LIKE(__open64_2)
+
+#define STAT_LIKE(name)                                                                            \
+    VISIBLE int name(const char *path, void *buffer)                                              \
+    {                                                                                              \
+        blockIfStalled(path);                                                                      \
+        static const auto real = next<int (*)(const char *, void *)>(#name);                      \
+        return real(path, buffer);                                                                 \
+    }
+STAT_LIKE(stat)
+STAT_LIKE(stat64)
+STAT_LIKE(lstat)
+STAT_LIKE(lstat64)
+
+#define FSTATAT_LIKE(name)                                                                         \
+    VISIBLE int name(int dir, const char *path, void *buffer, int flags)                           \
+    {                                                                                              \
+        blockIfStalled(path);                                                                      \
+        static const auto real = next<int (*)(int, const char *, void *, int)>(#name);            \
+        return real(dir, path, buffer, flags);                                                     \
+    }
+FSTATAT_LIKE(fstatat)
+FSTATAT_LIKE(fstatat64)
+
+VISIBLE int statx(int dir, const char *path, int flags, unsigned mask, void *buffer)
+{
+    blockIfStalled(path);
+    static const auto real = next<int (*)(int, const char *, int, unsigned, void *)>("statx");
+    return real(dir, path, flags, mask, buffer);
+}
+
+VISIBLE int access(const char *path, int mode)
+{
+    blockIfStalled(path);
+    static const auto real = next<int (*)(const char *, int)>("access");
+    return real(path, mode);
+}
+
+VISIBLE void *opendir(const char *path)
+{
+    blockIfStalled(path);
+    static const auto real = next<void *(*)(const char *)>("opendir");
+    return real(path);
+}
+
+VISIBLE int rename(const char *from, const char *to)
+{
+    blockIfEitherStalled(from, to);
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    return real(from, to);
+}
+
+VISIBLE int renameat(int fromDir, const char *from, int toDir, const char *to)
+{
+    blockIfEitherStalled(from, to);
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    return real(fromDir, from, toDir, to);
+}
+
+VISIBLE int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags)
+{
+    blockIfEitherStalled(from, to);
+    static const auto real = next<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+    return real(fromDir, from, toDir, to, flags);
+}
+
+VISIBLE int link(const char *from, const char *to)
+{
+    blockIfEitherStalled(from, to);
+    static const auto real = next<int (*)(const char *, const char *)>("link");
+    return real(from, to);
+}
+
+VISIBLE int unlink(const char *path)
+{
+    blockIfStalled(path);
+    static const auto real = next<int (*)(const char *)>("unlink");
+    return real(path);
+}
+
+VISIBLE int unlinkat(int dir, const char *path, int flags)
+{
+    blockIfStalled(path);
+    static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
+    return real(dir, path, flags);
+}
+
+VISIBLE int truncate(const char *path, long size)
+{
+    blockIfStalled(path);
+    static const auto real = next<int (*)(const char *, long)>("truncate");
+    return real(path, size);
+}
+
+} // extern "C"
