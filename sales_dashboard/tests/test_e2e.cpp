@@ -38,8 +38,11 @@ void TestE2e::exitDuringStalledReadEndsProgramAtOnce()
     // The share stops answering once the window shows; Exit is pressed while the refresh
     // waits for it.
     const QString lost = f.folder.file("share-lost"), waited = f.folder.file("station-waited");
+    vx::test::Stall stall(f.path("Stations/Bar"));
+    stall.after = lost;
+    stall.mark = waited;
     const QProcessEnvironment env = vx::test::withRobot(
-        vx::test::withStalledShare(f.folder.environment(), f.path("Stations/Bar"), lost, waited),
+        vx::test::withStalledShare(f.folder.environment(), stall),
         "shown frmMain\ntouch " + lost + "\npress frmMain/cmdRefresh\nwait " + waited + "\nclick frmMain/cmdClose\n");
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);
@@ -63,7 +66,7 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     f.addOpenTable("Stations/Bar", "12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
     f.setMaster(f.path("Stations/Bar"));
     const QProcessEnvironment env = vx::test::withRobot(
-        vx::test::withStalledShare(f.folder.environment(), f.path("Stations/Bar")),
+        vx::test::withStalledShare(f.folder.environment(), vx::test::Stall(f.path("Stations/Bar"))),
         "shown frmMain\ntouch " + f.folder.file("window-shown") + "\nclick frmMain/cmdClose\n");
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);

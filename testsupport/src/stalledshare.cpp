@@ -10,8 +10,7 @@ QString stalledShareLibrary()
     return QStringLiteral(VELTRIX_STALLED_SHARE_LIBRARY);
 }
 
-QProcessEnvironment withStalledShare(QProcessEnvironment env, const QString &folder, const QString &after,
-                                     const QString &mark)
+QProcessEnvironment withStalledShare(QProcessEnvironment env, const Stall &stall)
 {
     const QString library = stalledShareLibrary();
     if (!QFileInfo::exists(library))
@@ -19,11 +18,15 @@ QProcessEnvironment withStalledShare(QProcessEnvironment env, const QString &fol
                qPrintable(library));
     const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
     env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? library : preload + QLatin1Char(':') + library);
-    env.insert(QStringLiteral("VELTRIX_STALLED_SHARE"), QDir::cleanPath(folder));
-    if (!after.isEmpty())
-        env.insert(QStringLiteral("VELTRIX_STALL_AFTER"), after);
-    if (!mark.isEmpty())
-        env.insert(QStringLiteral("VELTRIX_STALL_MARK"), mark);
+    env.insert(QStringLiteral("VELTRIX_STALLED_SHARE"), QDir::cleanPath(stall.folder));
+    const auto set = [&env](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            env.insert(QString::fromLatin1(name), value);
+    };
+    set("VELTRIX_STALL_AFTER", stall.after);
+    set("VELTRIX_STALL_CALLS", stall.calls.join(QLatin1Char(',')));
+    set("VELTRIX_STALL_MARK", stall.mark);
+    set("VELTRIX_STALL_UNTIL", stall.until);
     return env;
 }
 

@@ -1,11 +1,16 @@
 // A share that stops answering, for end-to-end tests of a built program (vx/stalledshare.h).
 // Preloaded (LD_PRELOAD) into it, this library makes every call that opens, looks up, lists,
-// renames or removes a path at or below the folder VELTRIX_STALLED_SHARE block for good, as
-// on a network share whose server stopped answering:
+// renames or removes a path at or below the folder VELTRIX_STALLED_SHARE block, as on a
+// network share whose server stopped answering:
 //   VELTRIX_STALL_AFTER  when set, calls block only once this file exists (a test or the robot
 //                        makes it when the program is to lose the share);
+//   VELTRIX_STALL_CALLS  when set, only these calls block (names separated by commas, such as
+//                        "renameat2,link");
 //   VELTRIX_STALL_MARK   when set, this file is made when the first call blocks (the test or
-//                        the robot waits for it).
+//                        the robot waits for it);
+//   VELTRIX_STALL_UNTIL  when set, the share answers again once this file exists: blocked calls
+//                        go on, late, and no call blocks any more. Without it calls block for
+//                        good.
 // Kept apart from Qt and the system's file headers, whose declarations of these functions
 // would clash with the definitions here.
 #include <atomic>
@@ -27,7 +32,7 @@ F next(const char *name)
 }
 
 struct Settings {
-    std::string folder, after, mark;
+    std::string folder, after, calls, mark, until;
 };
 
 std::string variable(const char *name)
@@ -39,12 +44,28 @@ std::string variable(const char *name)
 const Settings &settings()
 {
     static const Settings s{variable("VELTRIX_STALLED_SHARE"), variable("VELTRIX_STALL_AFTER"),
-                            variable("VELTRIX_STALL_MARK")};
+                            variable("VELTRIX_STALL_CALLS"), variable("VELTRIX_STALL_MARK"),
+                            variable("VELTRIX_STALL_UNTIL")};
     return s;
 }
 
 std::atomic<bool> started{false};
 std::atomic<bool> marked{false};
+std::atomic<bool> released{false};
+
+bool exists(const std::string &file)
+{
+    static const auto realAccess = next<int (*)(const char *, int)>("access");
+    return realAccess(file.c_str(), 0) == 0;
+}
+
+bool named(const std::string &calls, const char *call)
+{
+    if (calls.empty())
+        return true;
+    const std::string list = ',' + calls + ',';
+    return list.find(',' + std::string(call) + ',') != std::string::npos;
+}
 
 bool below(const char *path, const std::string &folder)
 {
@@ -52,23 +73,20 @@ bool below(const char *path, const std::string &folder)
     return std::strncmp(path, folder.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
 
-bool stalls(const char *path)
+bool stalls(const char *call, const char *path)
 {
     const Settings &s = settings();
-    if (s.folder.empty() || !path || !below(path, s.folder))
+    if (s.folder.empty() || !path || released.load() || !below(path, s.folder) || !named(s.calls, call))
         return false;
-    if (!started.load() && !s.after.empty()) {
-        static const auto realAccess = next<int (*)(const char *, int)>("access");
-        if (realAccess(s.after.c_str(), 0) != 0)
-            return false;
-    }
+    if (!started.load() && !s.after.empty() && !exists(s.after))
+        return false;
     started = true;
     return true;
 }
 
-void blockIfStalled(const char *path)
+void blockIfStalled(const char *call, const char *path)
 {
-    if (!stalls(path))
+    if (!stalls(call, path))
         return;
     const Settings &s = settings();
     if (!s.mark.empty() && !marked.exchange(true)) {
@@ -77,16 +95,20 @@ void blockIfStalled(const char *path)
         if (fd >= 0)
             close(fd);
     }
-    for (;;) {
-        timespec hour{3600, 0};
-        nanosleep(&hour, nullptr);
+    while (!released.load()) {
+        if (!s.until.empty() && exists(s.until)) {
+            released = true;
+            break;
+        }
+        timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
 }
 
-void blockIfEitherStalled(const char *from, const char *to)
+void blockIfEitherStalled(const char *call, const char *from, const char *to)
 {
-    blockIfStalled(from);
-    blockIfStalled(to);
+    blockIfStalled(call, from);
+    blockIfStalled(call, to);
 }
 
 unsigned modeOf(va_list args)
@@ -107,7 +129,7 @@ extern "C" {
         va_start(args, flags);                                                                     \
         const unsigned mode = modeOf(args);                                                        \
         va_end(args);                                                                              \
-        blockIfStalled(path);                                                                      \
+        blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(const char *, int, ...)>(#name);                    \
         return real(path, flags, mode);                                                            \
     }
@@ -121,7 +143,7 @@ OPEN_LIKE(open64)
         va_start(args, flags);                                                                     \
         const unsigned mode = modeOf(args);                                                        \
         va_end(args);                                                                              \
-        blockIfStalled(path);                                                                      \
+        blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(int, const char *, int, ...)>(#name);               \
         return real(dir, path, flags, mode);                                                       \
     }
@@ -131,7 +153,7 @@ OPENAT_LIKE(openat64)
 #define OPEN2_LIKE(name)                                                                           \
     VISIBLE int name(const char *path, int flags)                                                  \
     {                                                                                              \
-        blockIfStalled(path);                                                                      \
+        blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(const char *, int)>(#name);                         \
         return real(path, flags);                                                                  \
     }
@@ -141,7 +163,7 @@ OPEN2_LIKE(__open64_2)
 #define STAT_LIKE(name)                                                                            \
     VISIBLE int name(const char *path, void *buffer)                                              \
     {                                                                                              \
-        blockIfStalled(path);                                                                      \
+        blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(const char *, void *)>(#name);                      \
         return real(path, buffer);                                                                 \
     }
@@ -153,7 +175,7 @@ STAT_LIKE(lstat64)
 #define FSTATAT_LIKE(name)                                                                         \
     VISIBLE int name(int dir, const char *path, void *buffer, int flags)                           \
     {                                                                                              \
-        blockIfStalled(path);                                                                      \
+        blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(int, const char *, void *, int)>(#name);            \
         return real(dir, path, buffer, flags);                                                     \
     }
@@ -162,70 +184,70 @@ FSTATAT_LIKE(fstatat64)
 
 VISIBLE int statx(int dir, const char *path, int flags, unsigned mask, void *buffer)
 {
-    blockIfStalled(path);
+    blockIfStalled("statx", path);
     static const auto real = next<int (*)(int, const char *, int, unsigned, void *)>("statx");
     return real(dir, path, flags, mask, buffer);
 }
 
 VISIBLE int access(const char *path, int mode)
 {
-    blockIfStalled(path);
+    blockIfStalled("access", path);
     static const auto real = next<int (*)(const char *, int)>("access");
     return real(path, mode);
 }
 
 VISIBLE void *opendir(const char *path)
 {
-    blockIfStalled(path);
+    blockIfStalled("opendir", path);
     static const auto real = next<void *(*)(const char *)>("opendir");
     return real(path);
 }
 
 VISIBLE int rename(const char *from, const char *to)
 {
-    blockIfEitherStalled(from, to);
+    blockIfEitherStalled("rename", from, to);
     static const auto real = next<int (*)(const char *, const char *)>("rename");
     return real(from, to);
 }
 
 VISIBLE int renameat(int fromDir, const char *from, int toDir, const char *to)
 {
-    blockIfEitherStalled(from, to);
+    blockIfEitherStalled("renameat", from, to);
     static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
     return real(fromDir, from, toDir, to);
 }
 
 VISIBLE int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags)
 {
-    blockIfEitherStalled(from, to);
+    blockIfEitherStalled("renameat2", from, to);
     static const auto real = next<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
     return real(fromDir, from, toDir, to, flags);
 }
 
 VISIBLE int link(const char *from, const char *to)
 {
-    blockIfEitherStalled(from, to);
+    blockIfEitherStalled("link", from, to);
     static const auto real = next<int (*)(const char *, const char *)>("link");
     return real(from, to);
 }
 
 VISIBLE int unlink(const char *path)
 {
-    blockIfStalled(path);
+    blockIfStalled("unlink", path);
     static const auto real = next<int (*)(const char *)>("unlink");
     return real(path);
 }
 
 VISIBLE int unlinkat(int dir, const char *path, int flags)
 {
-    blockIfStalled(path);
+    blockIfStalled("unlinkat", path);
     static const auto real = next<int (*)(int, const char *, int)>("unlinkat");
     return real(dir, path, flags);
 }
 
 VISIBLE int truncate(const char *path, long size)
 {
-    blockIfStalled(path);
+    blockIfStalled("truncate", path);
     static const auto real = next<int (*)(const char *, long)>("truncate");
     return real(path, size);
 }
