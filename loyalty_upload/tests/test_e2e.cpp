@@ -80,6 +80,13 @@ void collectAgain(const LoyalFolder &f)
     QVERIFY2(!again.standardError.contains("MSGBOX"), qPrintable(again.standardError));
 }
 
+// The calls that blocked on the stalled share, one a line.
+int blockedCalls(const QString &mark)
+{
+    QFile file(mark);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
 const QString CollectThenExit = "click frmMain/cmdCollect\nclick frmMain/cmdClose\n";
 
 } // namespace
@@ -124,8 +131,9 @@ void TestE2E::stalledStationReportedOthersCollected()
     LoyalFolder f;
     threeStations(f);
     const QString stalled = f.path("Stations/Till2");
-    const vx::test::ProgramRun first =
-        run(vx::test::withStalledShare(f.folder.environment(), vx::test::Stall(stalled)), CollectThenExit);
+    vx::test::Stall stall(stalled);
+    stall.mark = f.folder.file("blocked-calls");
+    const vx::test::ProgramRun first = run(vx::test::withStalledShare(f.folder.environment(), stall), CollectThenExit);
     QVERIFY2(first.finished, "loyaltypush was still running after Exit");
     QCOMPARE(first.exitCode, 0);
     QVERIFY2(!first.standardError.contains("ROBOT STUCK"), qPrintable(first.standardError));
@@ -135,6 +143,8 @@ void TestE2E::stalledStationReportedOthersCollected()
                                           "stations for a later collection:\\nPOS 2: "),
              qPrintable(first.standardError));
     QCOMPARE(first.standardError.count(said), 1);
+    // The points collection did not call the share again while its first call hung.
+    QCOMPARE(blockedCalls(f.folder.file("blocked-calls")), 1);
     checkMerged(f, {1, 3});
     QVERIFY(f.folder.exists("Stations/Till2/CARD_REGISTRATION.TXT"));
     QVERIFY(f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));
@@ -159,7 +169,7 @@ void TestE2E::exitWhileStationWaitsEndsAtOnce()
     QCOMPARE(first.exitCode, 0);
     QVERIFY2(!first.standardError.contains("ROBOT STUCK"), qPrintable(first.standardError));
     QVERIFY2(!first.standardError.contains("MSGBOX"), qPrintable(first.standardError));
-    QVERIFY(f.folder.exists("station-waited"));
+    QCOMPARE(blockedCalls(waited), 1);
     QVERIFY(f.folder.exists("Stations/Till3/CARD_REGISTRATION.TXT"));
     QVERIFY(claimsIn(f, "Stations/Till3").isEmpty());
     QCOMPARE(claimsIn(f, "Stations/Till1").size(), 1);
@@ -180,6 +190,7 @@ void TestE2E::claimRenamedLateIsCollectedLater()
     const QString back = handshake.filePath("share-back");
     vx::test::Stall stall(f.path("Stations/Till2"));
     stall.calls = QStringList{"renameat2", "renameat", "rename", "link"};
+    stall.mark = handshake.filePath("blocked-calls");
     stall.until = back;
     bool renamedLate = false;
     const vx::test::ProgramRun first = run(
@@ -195,6 +206,7 @@ void TestE2E::claimRenamedLateIsCollectedLater()
         });
     QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
     QVERIFY(renamedLate);
+    QCOMPARE(blockedCalls(stall.mark), 1);   // the card file's rename only
     QCOMPARE(first.standardError.count("POS 2: " + f.path("Stations/Till2") + " did not answer within 10 seconds."), 1);
     checkMerged(f, {1, 3});
     QVERIFY(!f.folder.exists("Stations/Till2/CARD_REGISTRATION.TXT"));

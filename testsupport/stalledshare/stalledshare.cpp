@@ -6,8 +6,8 @@
 //                        makes it when the program is to lose the share);
 //   VELTRIX_STALL_CALLS  when set, only these calls block (names separated by commas, such as
 //                        "renameat2,link");
-//   VELTRIX_STALL_MARK   when set, this file is made when the first call blocks (the test or
-//                        the robot waits for it);
+//   VELTRIX_STALL_MARK   when set, a line naming the call and its path is added to this file
+//                        for each call that blocks (the test or the robot waits for the file);
 //   VELTRIX_STALL_UNTIL  when set, the share answers again once this file exists: blocked calls
 //                        go on, late, and no call blocks any more. Without it calls block for
 //                        good.
@@ -22,6 +22,7 @@
 #include <string>
 
 extern "C" int close(int fd);
+extern "C" long write(int fd, const void *bytes, unsigned long size);
 
 namespace {
 
@@ -50,7 +51,6 @@ const Settings &settings()
 }
 
 std::atomic<bool> started{false};
-std::atomic<bool> marked{false};
 std::atomic<bool> released{false};
 
 bool exists(const std::string &file)
@@ -89,11 +89,16 @@ void blockIfStalled(const char *call, const char *path)
     if (!stalls(call, path))
         return;
     const Settings &s = settings();
-    if (!s.mark.empty() && !marked.exchange(true)) {
+    if (!s.mark.empty()) {
         static const auto realOpen = next<int (*)(const char *, int, ...)>("open");
-        const int fd = realOpen(s.mark.c_str(), 01 | 0100, 0644);   // O_WRONLY | O_CREAT
-        if (fd >= 0)
+        const int fd = realOpen(s.mark.c_str(), 01 | 0100 | 02000, 0644);   // O_WRONLY | O_CREAT | O_APPEND
+        if (fd >= 0) {
+            const std::string line = std::string(call) + ' ' + path + '\n';
+            if (write(fd, line.data(), line.size()) < 0) {
+                // The test sees the missing line.
+            }
             close(fd);
+        }
     }
     while (!released.load()) {
         if (!s.until.empty() && exists(s.until)) {

@@ -15,7 +15,7 @@ struct Stall {
     QString folder;      // the share: calls on paths at or below it block
     QString after;       // when given, calls block only once this file exists
     QStringList calls;   // when given, only these calls block ("renameat2", "unlink", ...)
-    QString mark;        // when given, made when the first call blocks
+    QString mark;        // when given, a line "<call> <path>" is added for each call that blocks
     QString until;       // when given, the share answers again once this file exists: blocked
                          // calls go on, late; without it they block for good
 };
