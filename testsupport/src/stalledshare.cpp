@@ -1,7 +1,8 @@
 #include <vx/stalledshare.h>
 
+#include "preload.h"
+
 #include <QDir>
-#include <QFileInfo>
 
 namespace vx::test {
 
@@ -12,12 +13,7 @@ QString stalledShareLibrary()
 
 QProcessEnvironment withStalledShare(QProcessEnvironment env, const Stall &stall)
 {
-    const QString library = stalledShareLibrary();
-    if (!QFileInfo::exists(library))
-        qFatal("The stalled-share library %s is not built: make the test depend on veltrix_stalledshare",
-               qPrintable(library));
-    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-    env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? library : preload + QLatin1Char(':') + library);
+    env = preloading(std::move(env), stalledShareLibrary(), "veltrix_test_uses_robot(<test> <exe> veltrix_stalledshare)");
     env.insert(QStringLiteral("VELTRIX_STALLED_SHARE"), QDir::cleanPath(stall.folder));
     const auto set = [&env](const char *name, const QString &value) {
         if (!value.isEmpty())

@@ -116,24 +116,23 @@ void blockIfEitherStalled(const char *call, const char *from, const char *to)
     blockIfStalled(call, to);
 }
 
-unsigned modeOf(va_list args)
-{
-    return va_arg(args, unsigned);
-}
-
 } // namespace
 
 #define VISIBLE __attribute__((visibility("default")))
 
 extern "C" {
 
+// The mode argument of an open call whose last named argument is `last`.
+#define MODE_AFTER(last)                                                                           \
+    va_list args;                                                                                  \
+    va_start(args, last);                                                                          \
+    const unsigned mode = va_arg(args, unsigned);                                                  \
+    va_end(args)
+
 #define OPEN_LIKE(name)                                                                            \
     VISIBLE int name(const char *path, int flags, ...)                                             \
     {                                                                                              \
-        va_list args;                                                                              \
-        va_start(args, flags);                                                                     \
-        const unsigned mode = modeOf(args);                                                        \
-        va_end(args);                                                                              \
+        MODE_AFTER(flags);                                                                         \
         blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(const char *, int, ...)>(#name);                    \
         return real(path, flags, mode);                                                            \
@@ -144,10 +143,7 @@ OPEN_LIKE(open64)
 #define OPENAT_LIKE(name)                                                                          \
     VISIBLE int name(int dir, const char *path, int flags, ...)                                    \
     {                                                                                              \
-        va_list args;                                                                              \
-        va_start(args, flags);                                                                     \
-        const unsigned mode = modeOf(args);                                                        \
-        va_end(args);                                                                              \
+        MODE_AFTER(flags);                                                                         \
         blockIfStalled(#name, path);                                                               \
         static const auto real = next<int (*)(int, const char *, int, ...)>(#name);               \
         return real(dir, path, flags, mode);                                                       \

@@ -23,8 +23,8 @@ struct Stall {
 // Path of the stalled-share library.
 QString stalledShareLibrary();
 
-// `env` with the library preloaded (behind any LD_PRELOAD already there) stalling as `stall`
-// says.
+// `env` with the library preloaded (in front of any LD_PRELOAD already there) stalling as
+// `stall` says.
 QProcessEnvironment withStalledShare(QProcessEnvironment env, const Stall &stall);
 
 } // namespace vx::test
