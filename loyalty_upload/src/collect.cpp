@@ -262,9 +262,10 @@ StationFile lookUp(const QString &folder, const QString &relative)
     return f;
 }
 
-// The claim rename, and the claimed file opened.
+// The claim rename, and the claimed file opened. (A job that failed to run at all leaves
+// this failure.)
 struct Claimed {
-    vx::files::Status renamed;
+    vx::files::Status renamed{Failure::Io, EIO};
     FileRef file;
     ReadFile::Look look;
 };
@@ -316,7 +317,7 @@ Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
 // Bytes of a claim read in one call.
 struct Piece {
     QByteArray bytes;
-    vx::files::Status status;
+    vx::files::Status status{Failure::Io, EIO};
 };
 
 constexpr qint64 PieceBytes = 4 * 1024 * 1024;
@@ -328,8 +329,9 @@ Piece readPiece(const FileRef &file, qint64 at, qint64 size)
     const qint64 n = file->readAt(p.bytes.data(), size, at);
     if (n < 0)
         p.status = vx::files::Status::fromErrno(errno);
-    else if (n == 0)
-        p.status = {Failure::Io, EIO};   // the file became shorter than it was
+    else if (n > 0)
+        p.status = {};
+    // else the file became shorter than it was
     p.bytes.resize(qMax<qint64>(n, 0));
     return p;
 }
@@ -451,8 +453,9 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
             continue;
         }
         vx::failpoint("loyaltypush.collect.after-claim");
-        if (!claimed->file->isOpen()) {
-            result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + claimed->file->status().text() + '.');
+        if (!claimed->file || !claimed->file->isOpen()) {
+            const Status why = claimed->file ? claimed->file->status() : Status{Failure::Io, EIO};
+            result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + why.text() + '.');
             continue;
         }
         taking.push_back({int(record.claims.size() - 1), claimed->file, claimed->look, false, 0});
