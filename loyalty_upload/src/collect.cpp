@@ -9,11 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 #include <vx/failpoint.h>
 #include <vx/paths.h>
@@ -32,6 +37,7 @@ struct Claim {
     QString merged;    // the work file its lines go to
     int row = 0;
     qint64 taken = 0;  // bytes appended to the merged file so far
+    QString station;   // its station folder as the list gave it ("" in older records)
 };
 
 struct Record {
@@ -66,7 +72,8 @@ std::optional<Record> loadRecord(const QString &appDir, QString *problem)
     for (const QJsonValue &v : o.value(QStringLiteral("claims")).toArray()) {
         const QJsonObject c = v.toObject();
         r.claims.append({c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
-                         c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble())});
+                         c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble()),
+                         c.value(QStringLiteral("station")).toString()});
     }
     const QJsonObject pending = o.value(QStringLiteral("pending")).toObject();
     if (!pending.isEmpty()) {
@@ -79,11 +86,15 @@ std::optional<Record> loadRecord(const QString &appDir, QString *problem)
 Status saveRecord(const QString &appDir, const Record &r)
 {
     QJsonArray claims;
-    for (const Claim &c : r.claims)
-        claims.append(QJsonObject{{QStringLiteral("claim"), c.path},
-                                  {QStringLiteral("merged"), c.merged},
-                                  {QStringLiteral("row"), c.row},
-                                  {QStringLiteral("taken"), double(c.taken)}});
+    for (const Claim &c : r.claims) {
+        QJsonObject o{{QStringLiteral("claim"), c.path},
+                      {QStringLiteral("merged"), c.merged},
+                      {QStringLiteral("row"), c.row},
+                      {QStringLiteral("taken"), double(c.taken)}};
+        if (!c.station.isEmpty())
+            o.insert(QStringLiteral("station"), c.station);
+        claims.append(o);
+    }
     QJsonObject o{{QStringLiteral("claims"), claims}};
     if (r.pendingSize >= 0)
         o.insert(QStringLiteral("pending"), QJsonObject{{QStringLiteral("merged"), r.pendingMerged},
@@ -127,34 +138,202 @@ bool folderReachable(const QString &file)
     return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Serves events for `ms`, or until `stopped` holds.
-void waitTick(int ms, const std::function<bool()> &stopped)
+QString stationProblem(int row, const QString &path, const QString &what)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    QTimer poll;
-    if (stopped) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (stopped())
-                loop.quit();
-        });
-        poll.start(10);
+    return QStringLiteral("POS %1: %2 %3").arg(row).arg(QDir::toNativeSeparators(path), what);
+}
+
+// The station folder whose share a claim lies on; for a claim of an older record, which
+// does not name it, the claim's own folder.
+QString shareOf(const Claim &c)
+{
+    return c.station.isEmpty() ? QFileInfo(c.path).absolutePath() : c.station;
+}
+
+using FileRef = std::shared_ptr<const ReadFile>;   // shared with the calls that use it
+
+// Calls on the station folders for one collection: each runs off the window's thread and is
+// waited for at most the time-out. A station that does not answer is reported once.
+class StationCalls {
+public:
+    StationCalls(const CollectHooks &hooks, QStringList &errors)
+        : m_hooks(hooks), m_calls(hooks.stations ? *hooks.stations : m_own), m_errors(errors),
+          m_watched(!hooks.context.isNull())
+    {
     }
-    loop.exec();
+
+    // The context is gone or the application quits: nothing more is taken.
+    bool stopped() const { return m_gaveUp || (m_watched && m_hooks.context.isNull()); }
+    // Whether the station did not answer in this collection.
+    bool silent(const QString &station) const { return m_silent.contains(station); }
+
+    // The job's result; nothing when the station did not answer in time (or still has a call
+    // that did not) or the wait was cut short. A result that comes too late is dropped: jobs
+    // own what they touch and write nothing the collection keeps.
+    template <class T>
+    std::optional<T> call(const QString &station, int row, std::function<T()> job)
+    {
+        if (stopped() || silent(station))
+            return std::nullopt;
+        vx::OffThreadResult<T> r =
+            m_calls.run<T>(station, std::move(job), m_hooks.stationTimeoutMs, m_hooks.context.data());
+        if (r.done())
+            return std::move(r.value);
+        if (r.waited == vx::Waited::GaveUp) {
+            m_gaveUp = true;
+        } else {
+            m_silent.insert(station);
+            m_errors << stationProblem(row, station, QStringLiteral("did not answer within %1 seconds.")
+                                                         .arg((m_hooks.stationTimeoutMs + 999) / 1000));
+        }
+        return std::nullopt;
+    }
+
+    // Serves events for `ms`, or until the collection is stopped.
+    void waitTick(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        if (m_hooks.context)
+            QObject::connect(m_hooks.context.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        if (!stopped())
+            loop.exec();
+    }
+
+private:
+    const CollectHooks &m_hooks;
+    vx::ShareCalls m_own;
+    vx::ShareCalls &m_calls;
+    QStringList &m_errors;
+    QSet<QString> m_silent;
+    bool m_watched = false;
+    bool m_gaveUp = false;
+};
+
+// A claim of the record as found on its station before the tick.
+struct Found {
+    QString path;
+    bool forget = false;     // gone, with its folder there: no longer on the station
+    FileRef file;            // opened; null when it could not be
+    vx::files::Status status;
+    bool unreachable = false;
+    ReadFile::Look look;
+};
+
+// Claims of earlier collections on one station, looked up and opened.
+QList<Found> findClaims(const QStringList &paths)
+{
+    QList<Found> found;
+    for (const QString &path : paths) {
+        Found f;
+        f.path = path;
+        if (!entryExists(path) && folderReachable(path)) {
+            f.forget = true;
+        } else {
+            auto file = std::make_shared<const ReadFile>(path);
+            if (file->isOpen()) {
+                f.look = file->look();
+                f.file = std::move(file);
+            } else {
+                f.status = file->status();
+                f.unreachable = !folderReachable(path);
+            }
+        }
+        found << f;
+    }
+    return found;
+}
+
+// A station's file before its claim.
+struct StationFile {
+    bool present = false;   // the folder is there and holds the file
+    QString path;
+    qint64 size = 0;        // -1: not a regular file
+};
+
+StationFile lookUp(const QString &folder, const QString &relative)
+{
+    StationFile f;
+    if (!vx::paths::dirExists(folder))
+        return f;
+    f.path = vx::paths::join(folder, relative);
+    f.size = fileSize(f.path);
+    f.present = f.size != 0 || entryExists(f.path);
+    return f;
+}
+
+// The claim rename, and the claimed file opened. (A job that failed to run at all leaves
+// this failure.)
+struct Claimed {
+    vx::files::Status renamed{Failure::Io, EIO};
+    FileRef file;
+    ReadFile::Look look;
+};
+
+Claimed claimFile(const QString &file, const QString &claim)
+{
+    Claimed c;
+    c.renamed = vx::files::renameNoReplace(file, claim);
+    if (c.renamed) {
+        auto opened = std::make_shared<const ReadFile>(claim);
+        if (opened->isOpen())
+            c.look = opened->look();
+        c.file = std::move(opened);
+    }
+    return c;
 }
 
 // A claim opened for this run.
 struct Taking {
     int index = 0;              // in the record
-    ReadFile file;
+    FileRef file;
     ReadFile::Look before;      // as it was before the tick
     bool leftover = false;      // claimed by an earlier collection
     qint64 takenBefore = 0;
 };
 
-QString stationProblem(int row, const QString &path, const QString &what)
+// A claim as found after the tick: how far to take it, or whether it was removed.
+struct Looked {
+    ReadFile::Look after;
+    qint64 end = 0;
+    bool removed = false;
+};
+
+Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
 {
-    return QStringLiteral("POS %1: %2 %3").arg(row).arg(QDir::toNativeSeparators(path), what);
+    Looked l;
+    l.after = t.file->look();
+    if (l.after.size < taken)
+        return l;
+    const bool unchanged = l.after == t.before;
+    // A file still being written is taken up to the last line it held before the tick.
+    l.end = unchanged ? l.after.size : t.file->lastLineEnd(taken, qMax(taken, t.before.size));
+    // Taken whole by an earlier collection and unchanged since: no writer holds it.
+    if (l.end == taken && unchanged && t.leftover && t.takenBefore == l.after.size)
+        l.removed = removeFile(path).ok();
+    return l;
+}
+
+// Bytes of a claim read in one call.
+struct Piece {
+    QByteArray bytes;
+    vx::files::Status status{Failure::Io, EIO};
+};
+
+constexpr qint64 PieceBytes = 4 * 1024 * 1024;
+
+Piece readPiece(const FileRef &file, qint64 at, qint64 size)
+{
+    Piece p;
+    p.bytes.resize(size);
+    const qint64 n = file->readAt(p.bytes.data(), size, at);
+    if (n < 0)
+        p.status = vx::files::Status::fromErrno(errno);
+    else if (n > 0)
+        p.status = {};
+    // else the file became shorter than it was
+    p.bytes.resize(qMax<qint64>(n, 0));
+    return p;
 }
 
 } // namespace
@@ -183,6 +362,7 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
     Record record = std::move(*loaded);
     if (!undoPending(appDir, record, result.errors))
         return result;
+    StationCalls calls(hooks, result.errors);
     const QString merged = workPath(appDir, mergedFile);
     const auto save = [&](int row, const QString &path) {
         const Status s = saveRecord(appDir, record);
@@ -191,68 +371,100 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         return s.ok();
     };
 
-    // Claims an earlier collection made: gone ones are forgotten, the others taken on.
-    std::vector<Taking> taking;
-    for (qsizetype i = record.claims.size() - 1; i >= 0; --i) {
-        const Claim &c = record.claims[i];
-        if (c.merged == mergedFile && !entryExists(c.path) && folderReachable(c.path))
-            record.claims.removeAt(i);
-    }
-    for (int i = 0; i < record.claims.size(); ++i) {
-        const Claim &c = record.claims[i];
+    // Claims an earlier collection made, looked up station by station: gone ones are
+    // forgotten, the others taken on.
+    QStringList shares;
+    QHash<QString, QStringList> claimsOn;
+    QHash<QString, int> rowOf;
+    for (const Claim &c : std::as_const(record.claims)) {
         if (c.merged != mergedFile)
             continue;
-        ReadFile file(c.path);
-        if (!file.isOpen() && !folderReachable(c.path))
-            continue;   // its station cannot be reached now
-        if (!file.isOpen()) {
-            result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + file.status().text() + '.');
+        const QString share = shareOf(c);
+        if (!claimsOn.contains(share)) {
+            shares << share;
+            rowOf.insert(share, c.row);
+        }
+        claimsOn[share] << c.path;
+    }
+    QHash<QString, Found> found;
+    for (const QString &share : std::as_const(shares)) {
+        const QStringList paths = claimsOn.value(share);
+        const std::optional<QList<Found>> looked =
+            calls.call<QList<Found>>(share, rowOf.value(share), [paths] { return findClaims(paths); });
+        if (calls.stopped())
+            return result;
+        for (const Found &f : looked.value_or(QList<Found>()))
+            found.insert(f.path, f);
+    }
+    for (qsizetype i = record.claims.size() - 1; i >= 0; --i) {
+        const Claim &c = record.claims[i];
+        if (c.merged == mergedFile && found.value(c.path).forget)
+            record.claims.removeAt(i);
+    }
+    std::vector<Taking> taking;
+    for (int i = 0; i < record.claims.size(); ++i) {
+        const Claim &c = record.claims[i];
+        const auto f = found.constFind(c.path);
+        if (c.merged != mergedFile || f == found.cend() || f->unreachable)
+            continue;   // not ours now, or its station does not answer
+        if (!f->file) {
+            result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + f->status.text() + '.');
             continue;
         }
-        const ReadFile::Look look = file.look();
-        taking.push_back({i, std::move(file), look, true, c.taken});
+        taking.push_back({i, f->file, f->look, true, c.taken});
     }
 
     // The stations' files, claimed by a rename: what the POS writes next goes to a new file.
     for (const Station &s : stations) {
-        if (s.folder.trimmed().isEmpty() || !vx::paths::dirExists(s.folder))
+        if (s.folder.trimmed().isEmpty())
             continue;
-        const QString file = vx::paths::join(s.folder, stationFile);
-        const qint64 size = fileSize(file);
-        if (size == 0 && !entryExists(file))
+        const QString folder = s.folder;
+        const std::optional<StationFile> file =
+            calls.call<StationFile>(folder, s.row, [folder, stationFile] { return lookUp(folder, stationFile); });
+        if (calls.stopped())
+            return result;
+        if (!file || !file->present)
             continue;
-        if (size < 0) {
-            result.errors << stationProblem(s.row, file, QStringLiteral("is not a regular file and was left as it is."));
+        if (file->size < 0) {
+            result.errors << stationProblem(s.row, file->path, QStringLiteral("is not a regular file and was left as it is."));
             continue;
         }
-        const QString claim = file + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
-        record.claims.append({claim, mergedFile, s.row, 0});
-        if (!save(s.row, file)) {
+        const QString claim = file->path + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
+        record.claims.append({claim, mergedFile, s.row, 0, folder});
+        if (!save(s.row, file->path)) {
             record.claims.removeLast();
             continue;
         }
-        const Status renamed = vx::files::renameNoReplace(file, claim);
-        if (!renamed) {
+        const QString path = file->path;
+        const std::optional<Claimed> claimed =
+            calls.call<Claimed>(folder, s.row, [path, claim] { return claimFile(path, claim); });
+        if (!claimed) {
+            // The rename may still come about: the claim stays listed, to be taken by a later
+            // collection, or forgotten by one that finds it never came.
+            if (calls.stopped())
+                return result;
+            continue;
+        }
+        if (!claimed->renamed) {
             record.claims.removeLast();
-            if (renamed.failure != Failure::Missing)   // gone: taken by someone else meanwhile
-                result.errors << stationProblem(s.row, file, QStringLiteral("could not be claimed: ") + renamed.text() + '.');
-            save(s.row, file);
+            if (claimed->renamed.failure != Failure::Missing)   // gone: taken by someone else meanwhile
+                result.errors << stationProblem(s.row, path, QStringLiteral("could not be claimed: ") + claimed->renamed.text() + '.');
+            save(s.row, path);
             continue;
         }
         vx::failpoint("loyaltypush.collect.after-claim");
-        ReadFile opened(claim);
-        if (!opened.isOpen()) {
-            result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + opened.status().text() + '.');
+        if (!claimed->file || !claimed->file->isOpen()) {
+            const Status why = claimed->file ? claimed->file->status() : Status{Failure::Io, EIO};
+            result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + why.text() + '.');
             continue;
         }
-        const ReadFile::Look look = opened.look();
-        taking.push_back({int(record.claims.size() - 1), std::move(opened), look, false, 0});
+        taking.push_back({int(record.claims.size() - 1), claimed->file, claimed->look, false, 0});
     }
     if (taking.empty())
         return result;
 
-    waitTick(hooks.tickMs, hooks.stopped);
-    if (hooks.stopped && hooks.stopped())
+    calls.waitTick(hooks.tickMs);
+    if (calls.stopped())
         return result;
 
     std::stable_sort(taking.begin(), taking.end(), [&](const Taking &a, const Taking &b) {
@@ -261,23 +473,28 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
     QList<int> removed;
     for (const Taking &t : taking) {
         Claim &c = record.claims[t.index];
+        const QString share = shareOf(c);
+        if (calls.silent(share))
+            continue;
         if (hooks.reading)
             hooks.reading(c.row);
-        const ReadFile::Look after = t.file.look();
-        if (after.size < c.taken) {
+        const QString path = c.path;
+        const qint64 taken = c.taken;
+        const std::optional<Looked> looked =
+            calls.call<Looked>(share, c.row, [t, path, taken] { return lookAgain(t, path, taken); });
+        if (calls.stopped())
+            return result;
+        if (!looked)
+            continue;
+        if (looked->after.size < c.taken) {
             result.errors << stationProblem(c.row, c.path, QStringLiteral("was cut shorter by another program and was "
                                                                           "left as it is."));
             continue;
         }
-        const bool unchanged = after == t.before;
-        // A file still being written is taken up to the last line it held before the tick.
-        const qint64 end = unchanged ? after.size : t.file.lastLineEnd(c.taken, qMax(c.taken, t.before.size));
+        const qint64 end = looked->end;
         if (end == c.taken) {
-            // Taken whole by an earlier collection and unchanged since: no writer holds it.
-            if (unchanged && t.leftover && t.takenBefore == after.size) {
-                if (const Status s = removeFile(c.path); s)
-                    removed << t.index;
-            }
+            if (looked->removed)
+                removed << t.index;
             continue;
         }
 
@@ -297,21 +514,41 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         LineWriter out(merged, LineWriter::Mode::Append);
         const QByteArray suffix = ',' + QByteArray::number(c.row);
         int lines = 0;
-        const Status read = t.file.forEachLine(c.taken, end, [&](const QByteArray &line) {
+        LineSplitter splitter([&](const QByteArray &line) {
             if (!isBlank(line)) {
                 out.writeLine(line + suffix);
                 ++lines;
             }
             return out.status().ok();
         });
+        // The claim is read a piece at a time, each piece in one call on its station.
+        Status read = end > MaxFileBytes ? Status{Failure::TooLarge, 0} : Status{};
+        bool answered = true;
+        for (qint64 at = c.taken; read && at < end && out.status().ok();) {
+            const FileRef file = t.file;
+            const qint64 size = qMin(PieceBytes, end - at);
+            const std::optional<Piece> piece =
+                calls.call<Piece>(share, c.row, [file, at, size] { return readPiece(file, at, size); });
+            if (!piece) {
+                answered = false;
+                break;
+            }
+            read = piece->status;
+            if (read) {
+                splitter.feed(piece->bytes.constData(), piece->bytes.size());
+                at += piece->bytes.size();
+            }
+        }
+        if (answered && read)
+            splitter.finish();
         const Status written = out.finish();
-        if (read && written)
+        if (answered && read && written)
             vx::failpoint("loyaltypush.collect.after-append");
         const qint64 takenFrom = c.taken;
         record.pendingSize = -1;
         c.taken = end;
-        Status recorded = read && written ? saveRecord(appDir, record) : Status{};
-        if (!read || !written || !recorded) {
+        Status recorded = answered && read && written ? saveRecord(appDir, record) : Status{};
+        if (!answered || !read || !written || !recorded) {
             // Its lines stay in the claim; the merged file goes back to what it was. When it
             // cannot, the record on disk still notes the size: the next run cuts it back.
             c.taken = takenFrom;
@@ -320,15 +557,20 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
                                                                   + FileProblem(mergedFile, QStringLiteral("could not be put right"), cut));
                 return result;
             }
-            if (!read)
-                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + read.text() + '.');
-            else if (!written)
+            if (!answered) {
+                // Said when the station did not answer.
+            } else if (!read) {
+                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + read.text(MaxFileBytes) + '.');
+            } else if (!written) {
                 result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
                                                                   + FileProblem(mergedFile, QStringLiteral("could not be written"), written));
-            else
+            } else {
                 result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
                                                                   + FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), recorded));
+            }
             saveRecord(appDir, record);
+            if (calls.stopped())
+                return result;
             continue;
         }
         vx::failpoint("loyaltypush.collect.after-record");

@@ -14,10 +14,22 @@
 // merged file after the record notes the merged file's size; the record then takes the new
 // offset in one write. A kill before that write leaves the note, and the next collection
 // cuts the merged file back to the noted size: each line reaches the merged file once.
+//
+// A station folder is a share on another machine that may stop answering: every call on it
+// (lookups, the claim rename, reads, the removal of a finished claim) runs off the window's
+// thread, one station at a time, each within StationTimeoutMs. A station that does not
+// answer in time is reported and passed over; it is not called again, in this collection or
+// a later one, until its call has returned. Only the window's thread writes the record and
+// the merged file, so a call that returns late changes neither: a late read is dropped, and
+// a late rename leaves a claim the record already lists (the next collection takes it, or
+// forgets it when it never came about).
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vx/offthread.h>
 
 namespace loyal {
 
@@ -26,6 +38,8 @@ inline const QString CollectingSuffix = QStringLiteral(".COLLECTING");
 
 // The time a claimed file must stay unchanged to be taken whole.
 inline constexpr int StableTickMs = 500;
+// The time a station folder has to answer one call.
+inline constexpr int StationTimeoutMs = 10000;
 
 struct Station {
     int row = 0;          // the station's row in the station list, appended to its lines
@@ -35,8 +49,14 @@ struct Station {
 // What the caller sees of a collection and how it can cut it short.
 struct CollectHooks {
     std::function<void(int row)> reading;   // called before a station's file is read
-    std::function<bool()> stopped;          // true: end the wait and take nothing more
+    // The collection serves events while it waits (the tick, a station's answer). When the
+    // context, once given, is destroyed, the wait ends at once and nothing more is taken.
+    QPointer<QObject> context;
+    // Stations whose call did not answer in time, kept across collections; the collection's
+    // own when null.
+    vx::ShareCalls *stations = nullptr;
     int tickMs = StableTickMs;
+    int stationTimeoutMs = StationTimeoutMs;
 };
 
 struct CollectResult {
@@ -46,9 +66,8 @@ struct CollectResult {
 
 // Collects `stationFile` (below each station folder, "\Posdata\FinPoints.txt") of every
 // station into `mergedFile` (a work file name) in appDir. Each line L becomes L + "," +
-// row; blank lines are dropped. Events are served during the tick: the caller keeps them
-// from starting another run. When hooks.stopped() holds after the tick, nothing is taken:
-// what was claimed is taken by the next collection.
+// row; blank lines are dropped. Events are served during the waits: the caller keeps them
+// from starting another run. A collection cut short leaves what was claimed to the next.
 CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
                                   const QList<Station> &stations, const CollectHooks &hooks = {});
 

@@ -185,10 +185,8 @@ void frmMain::cbStore_Click()
 
 void frmMain::cmdClose_Click()
 {
-    // While a collection waits for its station files, Exit cuts the wait short and the
-    // program ends there: what was claimed is taken by the next run.
     if (Busy) {
-        ExitRequested = true;
+        requestExit();
         return;
     }
     close();
@@ -197,11 +195,19 @@ void frmMain::cmdClose_Click()
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (Busy) {
-        ExitRequested = true;
+        requestExit();
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void frmMain::requestExit()
+{
+    // While a collection waits for its stations, Exit cuts the wait short at once and the
+    // program ends there: what was claimed is taken by the next run.
+    ExitRequested = true;
+    delete m_collecting.data();
 }
 
 void frmMain::cmdCollect_Click()
@@ -239,11 +245,20 @@ void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, c
             stations.append({i, GridLoc->cellText(i, 3)});
     }
     SetUpdatingInfo(m_state, step);
+    if (ExitRequested)
+        return;
+    m_collecting = new QObject(this);
     CollectHooks hooks;
     hooks.reading = [&](int row) { SetUpdatingInfo(m_state, step, QStringLiteral("Reading POS ") + QString::number(row)); };
-    hooks.stopped = [this] { return ExitRequested; };
+    hooks.context = m_collecting;
+    hooks.stations = &m_state.StationCalls;
     const CollectResult r = CollectStationFiles(m_state.AppDir, stationFile, mergedFile, stations, hooks);
-    CollectErrors += r.errors;
+    delete m_collecting.data();
+    // A station that did not answer is said once for both of its files.
+    for (const QString &error : r.errors) {
+        if (!CollectErrors.contains(error))
+            CollectErrors << error;
+    }
 }
 
 void frmMain::CopyCardFileAcross()

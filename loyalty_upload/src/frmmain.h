@@ -2,6 +2,7 @@
 // The main window: store choice, station list, collected cards and points, upload.
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <vx/button.h>
@@ -76,6 +77,8 @@ private:
     };
 
     LoyalState &m_state;
+    QPointer<QObject> m_collecting;   // while a collection runs; Exit deletes it, which ends its waits
+    void requestExit();
     void copyFilesAcross(const QString &step, const QString &stationFile, const QString &mergedFile);
     bool readWorkFile(const QString &name, GridLines &rows);
 };

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <vx/dbconnect.h>
+#include <vx/offthread.h>
 
 namespace loyal {
 
@@ -15,6 +16,7 @@ struct LoyalState {
     vx::ConnectionPtr Cn2;          // store.mdb, then ACCOUNTTRANS.MDB
     QPointer<QWidget> MainWindow;   // frmMain
     QPointer<QWidget> Updating;     // frmUpdating while it is shown
+    vx::ShareCalls StationCalls;    // calls on the station folders; a stalled one stays busy (collect.h)
 
     LoyalState();
     ~LoyalState();

@@ -175,6 +175,39 @@ ReadFile::Look ReadFile::look() const
     return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+bool LineSplitter::feed(const char *p, qint64 n)
+{
+    qint64 start = 0;
+    for (qint64 i = 0; i < n && !m_stopped; ++i) {
+        const char c = p[i];
+        if (c != '\r' && c != '\n') {
+            m_afterCr = false;
+            continue;
+        }
+        const bool lfOfCrLf = c == '\n' && m_afterCr && i == start;
+        m_afterCr = c == '\r';
+        if (lfOfCrLf) {
+            start = i + 1;
+            continue;
+        }
+        m_partial.append(p + start, i - start);
+        m_stopped = !m_line(m_partial);
+        m_partial.clear();
+        start = i + 1;
+    }
+    if (!m_stopped)
+        m_partial.append(p + start, n - start);
+    return !m_stopped;
+}
+
+void LineSplitter::finish()
+{
+    if (!m_stopped && !m_partial.isEmpty())
+        m_line(m_partial);
+    m_partial.clear();
+    m_stopped = true;
+}
+
 Status ReadFile::forEachLine(qint64 from, qint64 to, const std::function<bool(const QByteArray &)> &line) const
 {
     if (m_fd < 0)
@@ -182,39 +215,18 @@ Status ReadFile::forEachLine(qint64 from, qint64 to, const std::function<bool(co
     if (to > MaxFileBytes)
         return {Failure::TooLarge, 0};
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-    QByteArray partial;          // a line that runs over the end of a chunk
-    bool afterCr = false;        // the last byte seen was a CR: an LF next ends nothing
+    LineSplitter lines(line);
     for (qint64 at = from; at < to;) {
         const qint64 n = readFd(m_fd, chunk.data(), qMin(ChunkBytes, to - at), at);
         if (n < 0)
             return lastError();
         if (n == 0)
             return {Failure::Io, EIO};   // the file became shorter than it was
-        const char *p = chunk.constData();
-        qint64 start = 0;
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = p[i];
-            if (c != '\r' && c != '\n') {
-                afterCr = false;
-                continue;
-            }
-            const bool lfOfCrLf = c == '\n' && afterCr && i == start;
-            afterCr = c == '\r';
-            if (lfOfCrLf) {
-                start = i + 1;
-                continue;
-            }
-            partial.append(p + start, i - start);
-            if (!line(partial))
-                return {};
-            partial.clear();
-            start = i + 1;
-        }
-        partial.append(p + start, n - start);
+        if (!lines.feed(chunk.constData(), n))
+            return {};
         at += n;
     }
-    if (!partial.isEmpty())
-        line(partial);
+    lines.finish();
     return {};
 }
 

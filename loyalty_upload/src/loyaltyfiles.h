@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vx/safefile.h>
 
 namespace loyal {
@@ -32,6 +33,24 @@ constexpr qint64 MaxFileBytes = qint64(1) << 30;
 
 // The native path of a work file in the program folder.
 QString workPath(const QString &appDir, const QString &name);
+
+// Cuts bytes handed over piece by piece into lines, without their line ends (CR LF, CR or
+// LF); the bytes after the last line end count as a line too.
+class LineSplitter {
+public:
+    // `line` returns false to stop.
+    explicit LineSplitter(std::function<bool(const QByteArray &)> line) : m_line(std::move(line)) {}
+    // The next bytes; false once `line` asked to stop.
+    bool feed(const char *bytes, qint64 size);
+    // Hands over the bytes after the last line end.
+    void finish();
+
+private:
+    std::function<bool(const QByteArray &)> m_line;
+    QByteArray m_partial;    // a line that runs over the end of a piece
+    bool m_afterCr = false;  // the last byte seen was a CR: an LF next ends nothing
+    bool m_stopped = false;
+};
 
 // A regular file opened for reading.
 class ReadFile {

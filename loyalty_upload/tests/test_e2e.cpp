@@ -1,8 +1,13 @@
-// Starts the built loyaltypush executable unattended in a temporary program folder.
+// Starts the built loyaltypush executable unattended in a temporary program folder; for a
+// station whose share stops answering, preloaded libraries stall its folder and stand in for
+// the user's clicks.
 #include <QtTest>
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <vx/programexit.h>
+#include <vx/robot.h>
+#include <vx/stalledshare.h>
 
 #include "loyal_fixture.h"
 
@@ -13,6 +18,9 @@ class TestE2E : public QObject {
 private slots:
     void withoutStoreShowsMessageAndEnds();
     void windowStaysOpen();
+    void stalledStationReportedOthersCollected();
+    void exitWhileStationWaitsEndsAtOnce();
+    void claimRenamedLateIsCollectedLater();
 };
 
 namespace {
@@ -21,6 +29,65 @@ QString exe()
 {
     return vx::test::executable("loyaltypush");
 }
+
+// Three active stations, each with a card file and a points file.
+void threeStations(const LoyalFolder &f)
+{
+    for (int id = 1; id <= 3; ++id) {
+        const QString rel = "Stations/Till" + QString::number(id);
+        f.addStation(id, rel);
+        f.folder.writeLines(rel + "/CARD_REGISTRATION.TXT", {QString("600%1,082555010%1").arg(id)});
+        f.folder.writeLines(rel + "/Posdata/FinPoints.txt", {QString("600%1,1%1,S%1,2026-12-12,ANN,%1").arg(id)});
+    }
+}
+
+QString cardLine(int id)
+{
+    return QString("600%1,082555010%1,%1").arg(id);
+}
+
+QString pointsLine(int id)
+{
+    return QString("600%1,1%1,S%1,2026-12-12,ANN,%1,%1").arg(id);
+}
+
+void checkMerged(const LoyalFolder &f, const QList<int> &ids)
+{
+    QStringList cards, points;
+    for (int id : ids) {
+        cards << cardLine(id);
+        points << pointsLine(id);
+    }
+    QCOMPARE(f.lines("MASTERCARDS.TXT"), cards);
+    QCOMPARE(f.lines("MASTERPOINTS.TXT"), points);
+}
+
+QStringList claimsIn(const LoyalFolder &f, const QString &relative)
+{
+    return QDir(f.folder.file(relative)).entryList({"*.COLLECTING"}, QDir::Files);
+}
+
+vx::test::ProgramRun run(const QProcessEnvironment &env, const QString &steps, const std::function<bool()> &done = {})
+{
+    return vx::test::runProgram("loyaltypush", vx::test::withRobot(env, steps), {}, done, 90000);
+}
+
+// A run that collects and exits; nothing stalls.
+void collectAgain(const LoyalFolder &f)
+{
+    const vx::test::ProgramRun again = run(f.folder.environment(), "click frmMain/cmdCollect\nclick frmMain/cmdClose\n");
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("MSGBOX"), qPrintable(again.standardError));
+}
+
+// The calls that blocked on the stalled share, one a line.
+int blockedCalls(const QString &mark)
+{
+    QFile file(mark);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+const QString CollectThenExit = "click frmMain/cmdCollect\nclick frmMain/cmdClose\n";
 
 } // namespace
 
@@ -54,6 +121,100 @@ void TestE2E::windowStaysOpen()
     p.waitForFinished();
     QVERIFY(!p.readAllStandardError().contains("MSGBOX"));
     QVERIFY(f.folder.exists("Stations/Till1/CARD_REGISTRATION.TXT"));   // nothing collected unasked
+}
+
+// The second station's share stops answering: the other two are collected, the second is
+// reported once in the collection's message, and Exit ends the program although a call on
+// that share never returns. Its lines stay on it for the next collection.
+void TestE2E::stalledStationReportedOthersCollected()
+{
+    LoyalFolder f;
+    threeStations(f);
+    const QString stalled = f.path("Stations/Till2");
+    vx::test::Stall stall(stalled);
+    stall.mark = f.folder.file("blocked-calls");
+    const vx::test::ProgramRun first = run(vx::test::withStalledShare(f.folder.environment(), stall), CollectThenExit);
+    QVERIFY2(first.finished, "loyaltypush was still running after Exit");
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(!first.standardError.contains("ROBOT STUCK"), qPrintable(first.standardError));
+    const QString said = "POS 2: " + stalled + " did not answer within 10 seconds.";
+    QCOMPARE(first.standardError.count("MSGBOX "), 1);
+    QVERIFY2(first.standardError.contains("Some station files could not be collected now. Their lines stay on the "
+                                          "stations for a later collection:\\nPOS 2: "),
+             qPrintable(first.standardError));
+    QCOMPARE(first.standardError.count(said), 1);
+    // The points collection did not call the share again while its first call hung.
+    QCOMPARE(blockedCalls(f.folder.file("blocked-calls")), 1);
+    checkMerged(f, {1, 3});
+    QVERIFY(f.folder.exists("Stations/Till2/CARD_REGISTRATION.TXT"));
+    QVERIFY(f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));
+
+    collectAgain(f);
+    checkMerged(f, {1, 3, 2});
+}
+
+// Exit pressed while the collection waits for the stalled station ends the program at once:
+// the station after it was never touched. What was claimed is collected next time, once.
+void TestE2E::exitWhileStationWaitsEndsAtOnce()
+{
+    LoyalFolder f;
+    threeStations(f);
+    const QString waited = f.folder.file("station-waited");
+    vx::test::Stall stall(f.path("Stations/Till2"));
+    stall.mark = waited;
+    const vx::test::ProgramRun first =
+        run(vx::test::withStalledShare(f.folder.environment(), stall),
+            "press frmMain/cmdCollect\nwait " + waited + "\nclick frmMain/cmdClose\n");
+    QVERIFY2(first.finished, "loyaltypush was still running after Exit");
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(!first.standardError.contains("ROBOT STUCK"), qPrintable(first.standardError));
+    QVERIFY2(!first.standardError.contains("MSGBOX"), qPrintable(first.standardError));
+    QCOMPARE(blockedCalls(waited), 1);
+    QVERIFY(f.folder.exists("Stations/Till3/CARD_REGISTRATION.TXT"));
+    QVERIFY(claimsIn(f, "Stations/Till3").isEmpty());
+    QCOMPARE(claimsIn(f, "Stations/Till1").size(), 1);
+
+    collectAgain(f);
+    checkMerged(f, {1, 2, 3});
+}
+
+// The claim rename on the second station does not return in time and comes about after
+// the collection gave up on it: the claim stays in the record and the next collection
+// takes its lines, once.
+void TestE2E::claimRenamedLateIsCollectedLater()
+{
+    LoyalFolder f;
+    threeStations(f);
+    QTemporaryDir handshake;
+    const QString collected = handshake.filePath("collected"), go = handshake.filePath("go");
+    const QString back = handshake.filePath("share-back");
+    vx::test::Stall stall(f.path("Stations/Till2"));
+    stall.calls = QStringList{"renameat2", "renameat", "rename", "link"};
+    stall.mark = handshake.filePath("blocked-calls");
+    stall.until = back;
+    bool renamedLate = false;
+    const vx::test::ProgramRun first = run(
+        vx::test::withStalledShare(f.folder.environment(), stall),
+        "click frmMain/cmdCollect\ntouch " + collected + "\nwait " + go + "\nclick frmMain/cmdClose\n", [&] {
+            if (QFile::exists(collected) && !QFile::exists(back))
+                QFile(back).open(QIODevice::WriteOnly);
+            if (!renamedLate && !claimsIn(f, "Stations/Till2").isEmpty()) {
+                renamedLate = true;
+                QFile(go).open(QIODevice::WriteOnly);
+            }
+            return false;
+        });
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
+    QVERIFY(renamedLate);
+    QCOMPARE(blockedCalls(stall.mark), 1);   // the card file's rename only
+    QCOMPARE(first.standardError.count("POS 2: " + f.path("Stations/Till2") + " did not answer within 10 seconds."), 1);
+    checkMerged(f, {1, 3});
+    QVERIFY(!f.folder.exists("Stations/Till2/CARD_REGISTRATION.TXT"));
+    QVERIFY(f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));   // its station was still busy
+
+    collectAgain(f);
+    checkMerged(f, {1, 3, 2});
+    QVERIFY(!f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -101,4 +101,18 @@ Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *con
     return settle();
 }
 
+bool ShareCalls::busy(const QString &share) const
+{
+    const Running running = m_abandoned.value(share);
+    return running && running->load();
+}
+
+ShareCalls::Running ShareCalls::start(const QString &share)
+{
+    if (busy(share))
+        return nullptr;
+    m_abandoned.remove(share);
+    return std::make_shared<std::atomic<bool>>(true);
+}
+
 } // namespace vx

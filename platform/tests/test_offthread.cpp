@@ -60,6 +60,7 @@ private slots:
     void contextGoneEndsTheWaitAtOnce();
     void throwingJobDoesNotEndTheProgram();
     void quittingApplicationEndsTheWait();
+    void stalledShareIsNotCalledAgainUntilItsCallEnds();
 };
 
 void TestOffThread::quickJobGivesItsResult()
@@ -149,6 +150,38 @@ void TestOffThread::throwingJobDoesNotEndTheProgram()
                                                       10000);
     QCOMPARE(r.waited, Waited::Done);
     QCOMPARE(r.value, 0);
+}
+
+// A share whose call timed out is not called again (no pile-up of blocked threads) until that
+// call returns; other shares go on meanwhile.
+void TestOffThread::stalledShareIsNotCalledAgainUntilItsCallEnds()
+{
+    QTemporaryDir dir;
+    const QString fifo = makeFifo(dir);
+    QVERIFY(!fifo.isEmpty());
+    ShareCalls shares;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto stalled = [fifo, calls] {
+        ++*calls;
+        return readFifo(fifo);
+    };
+    QCOMPARE(shares.run<QByteArray>(QStringLiteral("/till1"), stalled, 200).waited, Waited::TimedOut);
+    QVERIFY(shares.busy(QStringLiteral("/till1")));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(shares.run<QByteArray>(QStringLiteral("/till1"), stalled, 60000).waited, Waited::TimedOut);
+    QVERIFY2(clock.elapsed() < 30000, "a busy share was waited for");
+    QCOMPARE(calls->load(), 1);
+    const OffThreadResult<int> other = shares.run<int>(QStringLiteral("/till2"), [] { return 2; }, 10000);
+    QCOMPARE(other.waited, Waited::Done);
+    QCOMPARE(other.value, 2);
+
+    releaseFifo(fifo);
+    QTRY_VERIFY_WITH_TIMEOUT(!shares.busy(QStringLiteral("/till1")), 10000);
+    const OffThreadResult<QByteArray> again =
+        shares.run<QByteArray>(QStringLiteral("/till1"), [] { return QByteArray("answered"); }, 10000);
+    QCOMPARE(again.waited, Waited::Done);
+    QCOMPARE(again.value, QByteArray("answered"));
 }
 
 QTEST_MAIN(TestOffThread)

@@ -1,13 +1,11 @@
 #pragma once
 // The sales dashboard's program-wide state, shared by its windows. One instance per
 // running program.
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <atomic>
-#include <memory>
 #include <vx/dbconnect.h>
+#include <vx/offthread.h>
 
 namespace dash {
 
@@ -24,9 +22,9 @@ struct DashState {
     // (end startup)
     // ---- members added by the collection and grid code ----
     bool Collecting = false;        // a collection of the stations' figures is running
-    // Shares (station or master folders) whose read timed out, each with the flag that its
-    // abandoned read clears when it ends at last (stationfiles.h).
-    QHash<QString, std::shared_ptr<std::atomic<bool>>> BusyShares;
+    // Reads of the shares (station or master folders); one that timed out keeps its share
+    // busy until it ends at last (stationfiles.h).
+    vx::ShareCalls Shares;
     // (end collection)
     // ---- members added by the reports and export code ----
     QPointer<QWidget> Report;       // the report window (frmFin), created on first use

@@ -28,22 +28,6 @@ QString NoAnswerText(const QString &share, int timeoutMs)
     return QStringLiteral("%1 did not answer within %2 seconds.").arg(share).arg((timeoutMs + 999) / 1000);
 }
 
-ShareFlag StartShareRead(DashState &state, const QString &share)
-{
-    const auto busy = state.BusyShares.constFind(share);
-    if (busy != state.BusyShares.cend()) {
-        if (busy.value()->load())
-            return nullptr;
-        state.BusyShares.erase(busy);
-    }
-    return std::make_shared<std::atomic<bool>>(true);
-}
-
-void KeepShareBusy(DashState &state, const QString &share, const ShareFlag &reading)
-{
-    state.BusyShares.insert(share, reading);
-}
-
 QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error)
 {
     const QString temporary = target + QStringLiteral(".%1.copy").arg(QRandomGenerator::global()->generate64(), 0, 36);

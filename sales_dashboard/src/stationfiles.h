@@ -5,17 +5,15 @@
 // file in the program folder and moved into place on the window's thread. A share whose
 // read timed out is not read again until that read has ended: meanwhile it counts as not
 // answering at once, so stalled reads never pile up.
+#include "dashstate.h"
+
 #include <QString>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <vx/offthread.h>
 
 class QObject;
 
 namespace dash {
-
-struct DashState;
 
 constexpr int DefaultStationTimeoutSeconds = 10;
 
@@ -63,31 +61,11 @@ constexpr qint64 OpenTableFileLimit = 16LL << 20;
 QString NoAnswerText(const QString &share, int timeoutMs);
 
 // ---- implementation ----
-using ShareFlag = std::shared_ptr<std::atomic<bool>>;   // true while a read of the share runs
-// A new flag for a read of the share; null when a read of it that timed out still runs.
-ShareFlag StartShareRead(DashState &state, const QString &share);
-// Keeps the share busy until its abandoned read ends.
-void KeepShareBusy(DashState &state, const QString &share, const ShareFlag &reading);
-
 template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard)
 {
-    const ShareFlag reading = StartShareRead(state, share);
-    if (!reading)
-        return {};
-    vx::OffThreadResult<T> r = vx::readOffThread<T>(
-        [job = std::move(job), reading] {
-            struct Ended {
-                const ShareFlag &flag;
-                ~Ended() { flag->store(false); }
-            } ended{reading};
-            return job();
-        },
-        wait.timeoutMs, wait.context, std::move(discard));
-    if (!r.done())
-        KeepShareBusy(state, share, reading);
-    return r;
+    return state.Shares.run<T>(share, std::move(job), wait.timeoutMs, wait.context, std::move(discard));
 }
 
 } // namespace dash

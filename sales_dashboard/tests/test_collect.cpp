@@ -565,7 +565,7 @@ void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
     const int fd = ::open(fifo.constData(), O_WRONLY);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.state.BusyShares.value(stalled) || !d.state.BusyShares.value(stalled)->load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.state.Shares.busy(stalled), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(strayFiles(d.folder.file("Posdata")), QStringList(), 10000);
     QVERIFY(!QFile::exists(d.localCopy(1)));
     QVERIFY(collect());

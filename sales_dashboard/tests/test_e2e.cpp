@@ -1,22 +1,15 @@
-// The built tillview, started unattended in a program folder; a preloaded library stalls a
-// station's share (every file call there blocks for good) and stands in for the user's
-// clicks (tests/hook).
+// The built tillview, started unattended in a program folder; preloaded libraries stall a
+// station's share (every file call there blocks for good) and stand in for the user's clicks.
 #include <QtTest>
 
 #include "frmmain_fixture.h"
 
+#include <vx/robot.h>
+#include <vx/stalledshare.h>
+
 using dashtest::DashFolder;
 
 namespace {
-
-QProcessEnvironment stalling(const DashFolder &f, const QString &folder, const QString &when)
-{
-    QProcessEnvironment env = f.folder.environment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TILLVIEW_TESTHOOK));
-    env.insert(QStringLiteral("TILLVIEW_HOOK_STALLED"), folder);
-    env.insert(QStringLiteral("TILLVIEW_HOOK_STALL"), when);
-    return env;
-}
 
 void setTimeout(DashFolder &f, int seconds)
 {
@@ -42,14 +35,23 @@ void TestE2e::exitDuringStalledReadEndsProgramAtOnce()
     f.addStation(2, "Deck", "Stations/Deck", 50, 2);
     QElapsedTimer clock;
     clock.start();
-    const vx::test::ProgramRun run = vx::test::runProgram(
-        QStringLiteral("tillview"), stalling(f, f.path("Stations/Bar"), QStringLiteral("refresh")), {}, {}, 60000);
+    // The share stops answering once the window shows; Exit is pressed while the refresh
+    // waits for it.
+    const QString lost = f.folder.file("share-lost"), waited = f.folder.file("station-waited");
+    vx::test::Stall stall(f.path("Stations/Bar"));
+    stall.after = lost;
+    stall.mark = waited;
+    const QProcessEnvironment env = vx::test::withRobot(
+        vx::test::withStalledShare(f.folder.environment(), stall),
+        "shown frmMain\ntouch " + lost + "\npress frmMain/cmdRefresh\nwait " + waited + "\nclick frmMain/cmdClose\n");
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);
     QVERIFY2(run.finished, "tillview was still running after Exit");
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(clock.elapsed() < 45000, "Exit waited for the stalled read");
     QVERIFY2(f.folder.exists("station-waited"), "the refresh did not read the stalled station");
     QVERIFY2(!run.standardError.contains("MSGBOX"), qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
 }
 
 // The master's share stops answering from the start (it is also the first station's): the
@@ -63,8 +65,10 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     f.addStation(2, "Deck", "Stations/Deck", 50, 2);
     f.addOpenTable("Stations/Bar", "12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
     f.setMaster(f.path("Stations/Bar"));
-    const vx::test::ProgramRun run = vx::test::runProgram(
-        QStringLiteral("tillview"), stalling(f, f.path("Stations/Bar"), QStringLiteral("start")), {}, {}, 60000);
+    const QProcessEnvironment env = vx::test::withRobot(
+        vx::test::withStalledShare(f.folder.environment(), vx::test::Stall(f.path("Stations/Bar"))),
+        "shown frmMain\ntouch " + f.folder.file("window-shown") + "\nclick frmMain/cmdClose\n");
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);
     QVERIFY2(f.folder.exists("window-shown"), "no window appeared");
     QVERIFY2(run.finished, "tillview was still running after Exit");

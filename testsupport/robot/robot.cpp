@@ -6,17 +6,21 @@
 // Steps are separated by line breaks and run in order; each waits until it can be done,
 // then acts:
 //   click <path>            presses a button (its click slot, as a mouse click would)
+//   press <path>            presses a button without waiting for its click to return: the
+//                           next steps go on while it runs (a user who presses Exit while
+//                           the program waits)
 //   try <path>              presses the button if it is there and enabled once the step
 //                           before is done; passes over it otherwise
 //   set <path> <text>       sets a box's text
 //   expect <path> <text>    waits until a box shows the text
 //   gone <path>             waits until the widget is closed (or was never there)
+//   shown <path>            waits until the widget is shown
 //   close <path>            closes a window as its close box would; closing the last window
 //                           ends the program
 //   cell <path> <row> <col> clicks a grid's cell (once the grid has that row)
 //   touch <file>            creates an empty file: tells a test the program got this far
 //   wait <file>             waits until the file exists: a test's go-ahead
-// click, set, expect, close and cell wait until their widget exists and is enabled. A path
+// click, press, set, expect, close and cell wait until their widget exists and is enabled. A path
 // is an object name, or names separated by "/" where each is looked for below the one before
 // ("frmBuyStock/MyButton3").
 // While a step's action runs (and serves events, e.g. waiting for another program), the next
@@ -39,9 +43,10 @@ namespace {
 
 const char StepsVariable[] = "VELTRIX_ROBOT";
 const QLatin1String LibraryName("libveltrix_robot.so");
-const QStringList Verbs{QStringLiteral("click"), QStringLiteral("try"),    QStringLiteral("set"),
-                        QStringLiteral("expect"), QStringLiteral("gone"),  QStringLiteral("close"),
-                        QStringLiteral("touch"), QStringLiteral("wait"),   QStringLiteral("cell")};
+const QStringList Verbs{QStringLiteral("click"), QStringLiteral("press"), QStringLiteral("try"),
+                        QStringLiteral("set"),   QStringLiteral("expect"), QStringLiteral("gone"),
+                        QStringLiteral("shown"), QStringLiteral("close"),  QStringLiteral("touch"),
+                        QStringLiteral("wait"),  QStringLiteral("cell")};
 
 // The row and column of a cell step's text ("3 2"); -1 when they are not numbers.
 std::pair<int, int> cellOf(const QString &text)
@@ -94,6 +99,8 @@ private:
         QWidget *target = find(argument);
         if (verb == QLatin1String("gone"))
             return !target || !target->isVisible();
+        if (verb == QLatin1String("shown"))
+            return target && target->isVisible();
         if (verb == QLatin1String("cell"))
             return target && target->isEnabled() && cellOf(text).first >= 0
                    && cellOf(text).first < target->property("rowCount").toInt();
@@ -114,6 +121,8 @@ private:
             return;
         if (verb == QLatin1String("click") || (verb == QLatin1String("try") && target->isEnabled()))
             QMetaObject::invokeMethod(target, "click");
+        else if (verb == QLatin1String("press"))
+            QMetaObject::invokeMethod(target, "click", Qt::QueuedConnection);
         else if (verb == QLatin1String("set"))
             target->setProperty("text", text);
         else if (verb == QLatin1String("close"))
@@ -147,6 +156,8 @@ private:
             say(step);
             act(verb, argument, text);
             m_sinceStep.restart();
+            if (verb == QLatin1String("press"))
+                return;   // the next steps once the press has begun
         }
         m_timer.stop();
     }

@@ -1,6 +1,6 @@
 #include <vx/robot.h>
 
-#include <QFileInfo>
+#include "preload.h"
 
 namespace vx::test {
 
@@ -11,11 +11,7 @@ QString robotLibrary()
 
 QProcessEnvironment withRobot(QProcessEnvironment env, const QString &steps)
 {
-    const QString library = robotLibrary();
-    if (!QFileInfo::exists(library))
-        qFatal("The robot %s is not built: declare the test with veltrix_test_uses_robot()", qPrintable(library));
-    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-    env.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? library : library + QLatin1Char(':') + preload);
+    env = preloading(std::move(env), robotLibrary(), "veltrix_test_uses_robot()");
     env.insert(QStringLiteral("VELTRIX_ROBOT"), steps);
     return env;
 }

@@ -69,6 +69,15 @@ int main(int argc, char **argv)
         p.waitForFinished();
     });
     button(&window, "off", [] { say(QStringLiteral("OFF CLICKED")); })->setEnabled(false);
+    // Shown a while after the window.
+    auto *late = new QLabel(QStringLiteral("late"), &window);
+    late->setObjectName(QStringLiteral("late"));
+    window.layout()->addWidget(late);
+    late->hide();
+    QTimer::singleShot(300, late, [late] {
+        say(QStringLiteral("LATE SHOWN"));
+        late->show();
+    });
 
     window.show();
     if (argc > 2 && QByteArray(argv[1]) == "--quit-after")

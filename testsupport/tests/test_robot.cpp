@@ -19,6 +19,8 @@ private slots:
     void stepsRunInOrderAndCloseEndsTheProgram();
     void unknownVerbStops();
     void nextStepWaitsForABusyClick();
+    void pressedButtonDoesNotHoldTheNextStep();
+    void shownWaitsUntilTheWidgetShows();
     void doesNothingWithoutSteps_data();
     void doesNothingWithoutSteps();
 };
@@ -66,6 +68,26 @@ void TestRobot::nextStepWaitsForABusyClick()
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
     const qsizetype busyEnd = run.standardError.indexOf("BUSY END"), copied = run.standardError.indexOf("COPIED");
     QVERIFY2(busyEnd >= 0 && copied > busyEnd, qPrintable(run.standardError));
+}
+
+// A pressed button's click runs while the next steps go on.
+void TestRobot::pressedButtonDoesNotHoldTheNextStep()
+{
+    vx::test::ProgramFolder folder;
+    const auto run = runTarget(vx::test::withRobot(folder.environment(), "press main/busy\nclick main/copy\nclose main\n"));
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    const qsizetype busyStart = run.standardError.indexOf("BUSY START"), busyEnd = run.standardError.indexOf("BUSY END"),
+                    copied = run.standardError.indexOf("COPIED");
+    QVERIFY2(busyStart >= 0 && copied > busyStart && busyEnd > copied, qPrintable(run.standardError));
+}
+
+void TestRobot::shownWaitsUntilTheWidgetShows()
+{
+    vx::test::ProgramFolder folder;
+    const auto run = runTarget(vx::test::withRobot(folder.environment(), "shown main/late\nclick main/copy\nclose main\n"));
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    const qsizetype shown = run.standardError.indexOf("LATE SHOWN"), copied = run.standardError.indexOf("COPIED");
+    QVERIFY2(shown >= 0 && copied > shown, qPrintable(run.standardError));
 }
 
 void TestRobot::doesNothingWithoutSteps_data()

@@ -2,7 +2,10 @@
 // Running a read that may block (a file on a share that stopped answering, a peer that never
 // writes) on a thread of its own, while the window's thread waits for it with a time-out and
 // goes on serving events, so that no window freezes and "Exit" is handled at once.
+#include <QHash>
 #include <QObject>
+#include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -48,6 +51,46 @@ OffThreadResult<T> readOffThread(std::function<T()> job, int timeoutMs,
     if (result.done())
         result.value = std::move(*slot);
     return result;
+}
+
+// Calls to shares (folders on other machines) that may stop answering, each run as
+// readOffThread runs it. A share whose call was not waited for to its end counts as not
+// answering, without a new call, until that call has returned: stalled calls never pile up.
+class ShareCalls {
+public:
+    // Runs `job` for the share, as readOffThread does; TimedOut at once, without running it,
+    // while an earlier call of the share that was not waited for still runs.
+    template <class T>
+    OffThreadResult<T> run(const QString &share, std::function<T()> job, int timeoutMs,
+                           const QObject *context = nullptr, std::function<void(T &)> discard = {});
+    // Whether a call of the share that was not waited for still runs.
+    bool busy(const QString &share) const;
+
+private:
+    using Running = std::shared_ptr<std::atomic<bool>>;   // true until the call returns
+    Running start(const QString &share);
+    QHash<QString, Running> m_abandoned;
+};
+
+template <class T>
+OffThreadResult<T> ShareCalls::run(const QString &share, std::function<T()> job, int timeoutMs,
+                                   const QObject *context, std::function<void(T &)> discard)
+{
+    const Running running = start(share);
+    if (!running)
+        return {};
+    OffThreadResult<T> r = readOffThread<T>(
+        [job = std::move(job), running] {
+            struct Ended {
+                const Running &flag;
+                ~Ended() { flag->store(false); }
+            } ended{running};
+            return job();
+        },
+        timeoutMs, context, std::move(discard));
+    if (!r.done())
+        m_abandoned.insert(share, running);
+    return r;
 }
 
 } // namespace vx
