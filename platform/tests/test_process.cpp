@@ -178,14 +178,11 @@ private slots:
         process::Result r;
         QTimer::singleShot(0, this, [&] {
             QTimer::singleShot(100, qApp, &QCoreApplication::quit);
-            r = process::runAndWait("sh -c \"sleep 30\"", process::WindowStyle::Hide, 10);
+            r = process::runAndWait("sh -c \"sleep 3\"", process::WindowStyle::Hide, 10);
         });
-        QElapsedTimer clock;
-        clock.start();
         QCoreApplication::exec();
         QVERIFY(r.started);
-        QVERIFY(r.stillRunning);
-        QVERIFY2(clock.elapsed() < 20000, "the wait went on after the application quit");
+        QVERIFY2(r.stillRunning, "the wait went on after the application quit");
     }
 
     void shellOpenOfMissingPath() { QVERIFY(!process::shellOpen("no such folder")); }

@@ -589,7 +589,9 @@ private slots:
             QVERIFY(QFile::link(outside.path(), mine.filePath("out")));
             QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
             QVERIFY(QFileInfo::exists(mine.filePath("sub/deeper/Sales.mdb")));
-            vx::files::LockedTempDir moved = std::move(mine);
+            vx::files::LockedTempDir moved;
+            QVERIFY(!moved.isValid());
+            moved = std::move(mine);
             QVERIFY(moved.isValid() && !mine.isValid());
         }
         QCOMPARE(entries(parent.path()), QStringList());

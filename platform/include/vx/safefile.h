@@ -140,6 +140,7 @@ int removeStaleTemporaries(const QString &folder);
 //   copyFile(station, work.filePath("Sales.mdb"), limit);
 class LockedTempDir {
 public:
+    LockedTempDir() = default;   // no folder (isValid() false)
     LockedTempDir(const QString &parent, const QString &prefix);
     ~LockedTempDir();
     LockedTempDir(LockedTempDir &&other) noexcept;
