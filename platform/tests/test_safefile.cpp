@@ -665,6 +665,19 @@ private slots:
         QCOMPARE(vx::text::readAll(path("ten.txt")).value_or("?"), QString("0123456789"));
         QVERIFY(!vx::text::readAll(path("ten.txt"), 9));
         QVERIFY(vx::text::DefaultLimit >= 64 * 1024 * 1024);
+
+        // The cause of a failure, for the caller who asks.
+        vx::files::Status why;
+        QVERIFY(!vx::text::readLines(path("fifo"), vx::text::DefaultLimit, &why));
+        QCOMPARE(why.failure, Failure::NotRegular);
+        QVERIFY(!vx::text::readFirstLine(path("ten.txt"), 9, &why));
+        QCOMPARE(why.failure, Failure::TooLarge);
+        QVERIFY(!vx::text::writeLines(path("nofolder/x.txt"), {"x"}, &why));
+        QCOMPARE(why.failure, Failure::Missing);
+        QVERIFY(!vx::text::appendLine(path("link"), "x", &why));
+        QCOMPARE(why.failure, Failure::NotRegular);
+        QVERIFY(vx::text::readAll(path("ten.txt"), 100, &why));
+        QVERIFY(why.ok());
     }
 };
 
