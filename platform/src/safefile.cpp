@@ -66,11 +66,12 @@ void splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
     *name = slash < 0 ? path : path.mid(slash + 1);
 }
 
-// "." + name (cut on a UTF-8 character boundary) + "." + random + ".tmp", within NAME_MAX bytes.
+// "." + name (cut on a UTF-8 character boundary) + "." + ten random letters and digits +
+// ".tmp", within NAME_MAX bytes.
 QByteArray temporaryName(const QByteArray &name)
 {
-    const QByteArray tail = '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36)
-        + ".tmp";
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+    const QByteArray tail = '.' + random.rightJustified(10, '0') + ".tmp";
     qsizetype keep = std::min(name.size(), NameMax - 1 - tail.size());
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
@@ -589,7 +590,8 @@ Status writeLinkedFile(const QString &path, const QByteArray &bytes)
 
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{1,13}\\.tmp$"));
+    // Ten random characters; earlier builds wrote them unpadded (8 or fewer only rarely).
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{8,10}\\.tmp$"));
     return pattern.match(name).hasMatch();
 }
 
