@@ -2,6 +2,9 @@
 
 #include "vx/button.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 namespace vx {
 
 QFont pointFont(const QString &family, double points, bool bold)
@@ -11,6 +14,24 @@ QFont pointFont(const QString &family, double points, bool bold)
     f.setBold(bold);
     return f;
 }
+
+QFont defaultFont()
+{
+    return pointFont(QStringLiteral("Liberation Sans"), 8.25);
+}
+
+namespace {
+
+// Runs while the application object is made, before any window exists.
+void useDefaultFont()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setFont(defaultFont());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(useDefaultFont)
 
 Button *newButton(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry,
                   const QFont &font)
@@ -23,3 +44,10 @@ Button *newButton(QWidget *parent, const QString &name, const QString &caption, 
 }
 
 } // namespace vx
+
+// Named in the platform library's link options, so that every program and test links this
+// file (and with it the start-up function above) from the static library.
+extern "C" {
+extern const int vx_default_font_anchor;
+const int vx_default_font_anchor = 0;
+}
