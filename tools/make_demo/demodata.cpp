@@ -92,12 +92,13 @@ public:
         created(relative);
     }
 
-    // A new database from the schema, filled in one transaction.
-    void database(const QString &relative, const QString &schema,
+    // A new database from the schema, filled in one transaction. True when it was made
+    // now, false when it existed.
+    bool database(const QString &relative, const QString &schema,
                   const std::function<void(vx::db::Connection &)> &fill = {})
     {
         if (!wanted(relative))
-            return;
+            return false;
         const QString file = path(relative);
         vx::schema::createDatabase(file, schema);
         if (fill) {
@@ -109,6 +110,7 @@ public:
             c.close();
         }
         created(relative);
+        return true;
     }
 
 private:
@@ -582,12 +584,14 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.database(QStringLiteral("Master/Database/Master.mdb"), QStringLiteral("Master"));
     b.database(QStringLiteral("Master/Database/Sales.mdb"), QStringLiteral("Sales"));
 
-    // Kitchen display.
-    b.database(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"),
-               [&](vx::db::Connection &c) { fillKitchen(c, now); });
+    // Kitchen display. The waiting order goes with a new kitchen database only: once the
+    // kitchen has taken it, a later run must not hand it over again.
+    const bool newKitchen = b.database(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"),
+                                       [&](vx::db::Connection &c) { fillKitchen(c, now); });
     b.folder(QStringLiteral("KDSOrders"));
     b.folder(QStringLiteral("KDSResult"));
-    b.textFile(QStringLiteral("KDSOrders/Order1056.txt"), waitingOrderFile(now));
+    if (newKitchen)
+        b.textFile(QStringLiteral("KDSOrders/Order1056.txt"), waitingOrderFile(now));
     b.folder(QStringLiteral("downloads"));
     b.binaryFile(QStringLiteral("SoundFile.wav"), beepWav());
 

@@ -52,6 +52,7 @@ private slots:
     void stationsPointAtRealFolders();
 
     void neverOverwrites();
+    void orderFileOnlyWithANewKitchenDatabase();
 };
 
 void TestMakeDemo::initTestCase()
@@ -347,7 +348,8 @@ void TestMakeDemo::neverOverwrites()
     QVERIFY(!folder.exists("Posdata/KDS.mdb"));
     QVERIFY(!folder.exists("KDS.INI"));
     QVERIFY(!folder.exists("KDSOrders"));
-    QCOMPARE(QDir(folder.file("kdsorders")).entryList(QDir::Files).size(), 1);
+    // The kitchen database was there: no order file is handed to it.
+    QVERIFY(QDir(folder.file("kdsorders")).entryList(QDir::Files).isEmpty());
     QCOMPARE(folder.readBytes("kds.ini"), QByteArray("[SETTINGS]\r\nLOCATION=2\r\n"));
 
     // A second run adds what was removed and leaves the rest alone.
@@ -357,6 +359,27 @@ void TestMakeDemo::neverOverwrites()
     QCOMPARE(second.created, QStringList{"SoundFile.wav"});
     QCOMPARE(folder.readBytes("Posdata/PAWNDATA.mdb"), pawn);
     QCOMPARE(count(folder.file("Posdata/PAWNDATA.mdb"), "SELECT COUNT(*) AS n FROM tblSummary"), 3);
+}
+
+// Each run of the demo script runs make_demo: an order the kitchen has taken is not handed
+// over again; a new kitchen database comes with its waiting order.
+void TestMakeDemo::orderFileOnlyWithANewKitchenDatabase()
+{
+    vx::test::ProgramFolder folder;
+    const QString order = QStringLiteral("KDSOrders/Order1056.txt");
+    QVERIFY(vx::demo::makeDemoFolder(folder.path(), Now).created.contains(order));
+    QVERIFY(QFile::remove(folder.file(order)));   // taken by the kitchen
+
+    for (int run = 0; run < 2; ++run) {
+        const vx::demo::Result again = vx::demo::makeDemoFolder(folder.path(), Now);
+        QVERIFY(again.created.isEmpty());
+        QVERIFY(!folder.exists(order));
+    }
+
+    QVERIFY(QFile::remove(folder.file("Posdata/KDS.mdb")));
+    const vx::demo::Result fresh = vx::demo::makeDemoFolder(folder.path(), Now);
+    QCOMPARE(fresh.created, (QStringList{"Posdata/KDS.mdb", order}));
+    QVERIFY(folder.exists(order));
 }
 
 QTEST_GUILESS_MAIN(TestMakeDemo)
