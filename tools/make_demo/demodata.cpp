@@ -605,8 +605,8 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
                [&](vx::db::Connection &c) { fillPawn(c, today); });
     b.database(QStringLiteral("Posdata/Accounts.mdb"), QStringLiteral("Accounts"),
                [&](vx::db::Connection &c) { fillAccounts(c, today); });
-    b.database(QStringLiteral("Posdata/AccountTrans.mdb"), QStringLiteral("AccountTrans"),
-               [&](vx::db::Connection &c) { fillAccountTrans(c, today); });
+    const bool newPostings = b.database(QStringLiteral("Posdata/AccountTrans.mdb"), QStringLiteral("AccountTrans"),
+                                        [&](vx::db::Connection &c) { fillAccountTrans(c, today); });
 
     // This station's sales database and its backup.
     b.database(QStringLiteral("Posdata/Sales.mdb"), QStringLiteral("Sales"),
@@ -626,11 +626,14 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.database(QStringLiteral("Stations/Till1/Posdata/Sales.mdb"), QStringLiteral("Sales"),
                [&](vx::db::Connection &c) { fillSales(c, today); });
     b.textFile(QStringLiteral("Stations/Till1/Posdata/SalesJournal.txt"), salesJournal(today));
-    // Loyalty cards registered and points earned at Till1, waiting for the loyalty upload.
-    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    b.textFile(QStringLiteral("Stations/Till1/CARD_REGISTRATION.TXT"), {QStringLiteral("6002,0825550102")});
-    b.textFile(QStringLiteral("Stations/Till1/Posdata/FinPoints.txt"),
-               {QStringLiteral("6001,12,101,%1,ANN,1").arg(day), QStringLiteral("6002,3,102,%1,ANN,1").arg(day)});
+    // Loyalty cards registered and points earned at Till1, waiting for the loyalty upload:
+    // with a new postings database only, as the upload takes them off the station.
+    if (newPostings) {
+        const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+        b.textFile(QStringLiteral("Stations/Till1/CARD_REGISTRATION.TXT"), {QStringLiteral("6002,0825550102")});
+        b.textFile(QStringLiteral("Stations/Till1/Posdata/FinPoints.txt"),
+                   {QStringLiteral("6001,12,101,%1,ANN,1").arg(day), QStringLiteral("6002,3,102,%1,ANN,1").arg(day)});
+    }
     for (const QString &name : openTableNames(today))
         b.binaryFile(QStringLiteral("Stations/Till1/Resdat/") + name, QByteArray());
     b.database(QStringLiteral("Stations/Till2/Posdata/SalesDashboard.mdb"),

@@ -52,7 +52,8 @@ private slots:
     void stationsPointAtRealFolders();
 
     void neverOverwrites();
-    void orderFileOnlyWithANewKitchenDatabase();
+    void handedOverOnlyWithTheirDatabase_data();
+    void handedOverOnlyWithTheirDatabase();
 };
 
 void TestMakeDemo::initTestCase()
@@ -361,25 +362,40 @@ void TestMakeDemo::neverOverwrites()
     QCOMPARE(count(folder.file("Posdata/PAWNDATA.mdb"), "SELECT COUNT(*) AS n FROM tblSummary"), 3);
 }
 
-// Each run of the demo script runs make_demo: an order the kitchen has taken is not handed
-// over again; a new kitchen database comes with its waiting order.
-void TestMakeDemo::orderFileOnlyWithANewKitchenDatabase()
+// Each run of the demo script runs make_demo: files a program takes away (the kitchen's
+// order, the loyalty upload's station files) are not handed over again; a new database
+// that takes them comes with them.
+void TestMakeDemo::handedOverOnlyWithTheirDatabase_data()
 {
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("kitchen order") << "Posdata/KDS.mdb" << QStringList{"KDSOrders/Order1056.txt"};
+    QTest::newRow("loyalty files") << "Posdata/AccountTrans.mdb"
+                                   << QStringList{"Stations/Till1/CARD_REGISTRATION.TXT",
+                                                  "Stations/Till1/Posdata/FinPoints.txt"};
+}
+
+void TestMakeDemo::handedOverOnlyWithTheirDatabase()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, files);
     vx::test::ProgramFolder folder;
-    const QString order = QStringLiteral("KDSOrders/Order1056.txt");
-    QVERIFY(vx::demo::makeDemoFolder(folder.path(), Now).created.contains(order));
-    QVERIFY(QFile::remove(folder.file(order)));   // taken by the kitchen
+    const vx::demo::Result first = vx::demo::makeDemoFolder(folder.path(), Now);
+    for (const QString &file : files) {
+        QVERIFY2(first.created.contains(file), qPrintable(file));
+        QVERIFY(QFile::remove(folder.file(file)));   // taken by the program
+    }
 
     for (int run = 0; run < 2; ++run) {
         const vx::demo::Result again = vx::demo::makeDemoFolder(folder.path(), Now);
         QVERIFY(again.created.isEmpty());
-        QVERIFY(!folder.exists(order));
+        for (const QString &file : files)
+            QVERIFY2(!folder.exists(file), qPrintable(file));
     }
 
-    QVERIFY(QFile::remove(folder.file("Posdata/KDS.mdb")));
+    QVERIFY(QFile::remove(folder.file(database)));
     const vx::demo::Result fresh = vx::demo::makeDemoFolder(folder.path(), Now);
-    QCOMPARE(fresh.created, (QStringList{"Posdata/KDS.mdb", order}));
-    QVERIFY(folder.exists(order));
+    QCOMPARE(fresh.created, QStringList{database} + files);
 }
 
 QTEST_GUILESS_MAIN(TestMakeDemo)
