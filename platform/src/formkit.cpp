@@ -2,8 +2,8 @@
 
 #include "vx/button.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace vx {
 
@@ -22,11 +22,28 @@ QFont defaultFont()
 
 namespace {
 
+void dropThemeClassFonts()
+{
+    QApplication::setFont(defaultFont());   // also empties the fonts by class
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets) {
+        QEvent changed(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(w, &changed);
+    }
+}
+
 // Runs while the application object is made, before any window exists.
 void useDefaultFont()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setFont(defaultFont());
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication *>(app))
+        return;
+    QGuiApplication::setFont(defaultFont());
+    // Later in the making of a QApplication a desktop theme may give classes of controls
+    // (buttons, labels, lists, menus) fonts of its own. Once events run they are dropped,
+    // and controls made meanwhile take the default font again before they are drawn.
+    if (qobject_cast<QApplication *>(app))
+        QMetaObject::invokeMethod(app, &dropThemeClassFonts, Qt::QueuedConnection);
 }
 
 } // namespace
