@@ -2,7 +2,7 @@
 
 #include "frmmain.h"
 
-#include <vx/journal.h>
+#include <vx/loadicon.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programlock.h>

@@ -1,7 +1,5 @@
 #include <vx/journal.h>
 
-#include <QIcon>
-#include <QWidget>
 #include <vx/clock.h>
 #include <vx/paths.h>
 #include <vx/textfile.h>
@@ -34,18 +32,6 @@ bool AppendStampedLine(const QString &path, const QString &text)
 bool AppendJournalDetail(const QString &text)
 {
     return AppendStampedLine(paths::join(paths::appDir(), QStringLiteral("\\posdata\\JournalDetail.txt")), text);
-}
-
-void LoadIcon(QWidget *window)
-{
-    if (!window)
-        return;
-    const QString file = paths::join(paths::appDir(), QStringLiteral("\\vt.ico"));
-    if (!paths::fileExists(file))
-        return;
-    const QIcon icon(file);
-    if (!icon.isNull() && !icon.availableSizes().isEmpty())
-        window->setWindowIcon(icon);
 }
 
 } // namespace vx

@@ -19,7 +19,7 @@
 #include <vx/colour.h>
 #include <vx/grid.h>
 #include <vx/ini.h>
-#include <vx/journal.h>
+#include <vx/loadicon.h>
 #include <vx/jsonerror.h>
 #include <vx/messages.h>
 #include <vx/paths.h>

@@ -6,7 +6,7 @@
 #include <vx/button.h>
 #include <vx/colour.h>
 #include <vx/ini.h>
-#include <vx/journal.h>
+#include <vx/loadicon.h>
 #include <vx/twips.h>
 
 namespace hotel {

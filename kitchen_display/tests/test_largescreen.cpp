@@ -355,6 +355,16 @@ void TestLargeScreen::screenshot()
     QVERIFY(v);
     v->Grid1->clickCell(4, Form2::ColDescription);
     vx::saveScreenshot(v, QStringLiteral("orderwall"), QStringLiteral("frmLargeScreen"));
+    // What the picture shows: the bar's order, its table number and cashier over its twelve
+    // lines, the clicked line active.
+    QCOMPARE(v->lblTableNo1->text(), QString("Bar"));
+    QCOMPARE(v->lblCashier1->text(), QString("Sam"));
+    for (QLabel *l : {v->lblTableNo1, v->lblCashier1})
+        QVERIFY(l->isVisibleTo(v) && v->rect().contains(l->geometry()));
+    QCOMPARE(v->Grid1->rows(), 13);
+    for (int r = 1; r <= 12; ++r)
+        QCOMPARE(v->Grid1->cellText(r, Form2::ColDescription).trimmed(), QString(lines[r - 1].description));
+    QCOMPARE(v->Grid1->activeRow(), 4);
 }
 
 QTEST_MAIN(TestLargeScreen)

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vx/colour.h>
 #include <vx/failpoint.h>
-#include <vx/journal.h>
+#include <vx/loadicon.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>

@@ -5,6 +5,7 @@
 
 #include <QUrlQuery>
 #include <vx/closedport.h>
+#include <vx/colour.h>
 #include <vx/httpservice.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
@@ -303,6 +304,15 @@ void TestSms::screenshot()
     f.form.cmdSend->performClick();
     QVERIFY(!f.form.lblSuccess->isHidden());
     vx::saveScreenshot(&f.form, QStringLiteral("pledgebook"), QStringLiteral("frmSMS"));
+    // What the picture shows: the green "Message Sent" (not the red notice) below the
+    // message and the number it went to.
+    QVERIFY(f.form.lblFail->isHidden());
+    QCOMPARE(f.form.lblSuccess->caption(), QStringLiteral("Message Sent"));
+    const QImage shown = f.form.grab().toImage();
+    QCOMPARE(QColor(shown.pixel(f.form.lblSuccess->geometry().topLeft() + QPoint(4, 4))),
+             vx::vbColor(vx::colours::Green));
+    QVERIFY(f.form.Text1->toPlainText().startsWith(QStringLiteral("Dear customer, your loan on ticket 5000")));
+    QCOMPARE(f.form.Text2->text(), QStringLiteral("0821234567"));
 }
 
 QTEST_MAIN(TestSms)

@@ -213,6 +213,16 @@ private slots:
             QPainter p(&page);
             form->Grid1->renderPages(p, QRect(38, 38, 718, 1047));
         }
+        // What the page shows: the ticket drawn inside the margins (its border line may lie
+        // on their edge), nothing outside.
+        const QRect inside = QRect(38, 38, 718, 1047).adjusted(-1, -1, 1, 1);
+        int inked = 0, outside = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ++(inside.contains(x, y) ? inked : outside);
+        QVERIFY2(inked > 1000, qPrintable(QString::number(inked)));
+        QCOMPARE(outside, 0);
         QLabel pageView;
         pageView.setPixmap(QPixmap::fromImage(page));
         pageView.resize(page.size());

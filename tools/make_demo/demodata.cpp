@@ -92,12 +92,13 @@ public:
         created(relative);
     }
 
-    // A new database from the schema, filled in one transaction.
-    void database(const QString &relative, const QString &schema,
+    // A new database from the schema, filled in one transaction. True when it was made
+    // now, false when it existed.
+    bool database(const QString &relative, const QString &schema,
                   const std::function<void(vx::db::Connection &)> &fill = {})
     {
         if (!wanted(relative))
-            return;
+            return false;
         const QString file = path(relative);
         vx::schema::createDatabase(file, schema);
         if (fill) {
@@ -109,6 +110,7 @@ public:
             c.close();
         }
         created(relative);
+        return true;
     }
 
 private:
@@ -582,12 +584,14 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.database(QStringLiteral("Master/Database/Master.mdb"), QStringLiteral("Master"));
     b.database(QStringLiteral("Master/Database/Sales.mdb"), QStringLiteral("Sales"));
 
-    // Kitchen display.
-    b.database(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"),
-               [&](vx::db::Connection &c) { fillKitchen(c, now); });
+    // Kitchen display. The waiting order goes with a new kitchen database only: once the
+    // kitchen has taken it, a later run must not hand it over again.
+    const bool newKitchen = b.database(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"),
+                                       [&](vx::db::Connection &c) { fillKitchen(c, now); });
     b.folder(QStringLiteral("KDSOrders"));
     b.folder(QStringLiteral("KDSResult"));
-    b.textFile(QStringLiteral("KDSOrders/Order1056.txt"), waitingOrderFile(now));
+    if (newKitchen)
+        b.textFile(QStringLiteral("KDSOrders/Order1056.txt"), waitingOrderFile(now));
     b.folder(QStringLiteral("downloads"));
     b.binaryFile(QStringLiteral("SoundFile.wav"), beepWav());
 
@@ -601,8 +605,8 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
                [&](vx::db::Connection &c) { fillPawn(c, today); });
     b.database(QStringLiteral("Posdata/Accounts.mdb"), QStringLiteral("Accounts"),
                [&](vx::db::Connection &c) { fillAccounts(c, today); });
-    b.database(QStringLiteral("Posdata/AccountTrans.mdb"), QStringLiteral("AccountTrans"),
-               [&](vx::db::Connection &c) { fillAccountTrans(c, today); });
+    const bool newPostings = b.database(QStringLiteral("Posdata/AccountTrans.mdb"), QStringLiteral("AccountTrans"),
+                                        [&](vx::db::Connection &c) { fillAccountTrans(c, today); });
 
     // This station's sales database and its backup.
     b.database(QStringLiteral("Posdata/Sales.mdb"), QStringLiteral("Sales"),
@@ -622,11 +626,14 @@ Result makeDemoFolder(const QString &folder, const QDateTime &now)
     b.database(QStringLiteral("Stations/Till1/Posdata/Sales.mdb"), QStringLiteral("Sales"),
                [&](vx::db::Connection &c) { fillSales(c, today); });
     b.textFile(QStringLiteral("Stations/Till1/Posdata/SalesJournal.txt"), salesJournal(today));
-    // Loyalty cards registered and points earned at Till1, waiting for the loyalty upload.
-    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    b.textFile(QStringLiteral("Stations/Till1/CARD_REGISTRATION.TXT"), {QStringLiteral("6002,0825550102")});
-    b.textFile(QStringLiteral("Stations/Till1/Posdata/FinPoints.txt"),
-               {QStringLiteral("6001,12,101,%1,ANN,1").arg(day), QStringLiteral("6002,3,102,%1,ANN,1").arg(day)});
+    // Loyalty cards registered and points earned at Till1, waiting for the loyalty upload:
+    // with a new postings database only, as the upload takes them off the station.
+    if (newPostings) {
+        const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+        b.textFile(QStringLiteral("Stations/Till1/CARD_REGISTRATION.TXT"), {QStringLiteral("6002,0825550102")});
+        b.textFile(QStringLiteral("Stations/Till1/Posdata/FinPoints.txt"),
+                   {QStringLiteral("6001,12,101,%1,ANN,1").arg(day), QStringLiteral("6002,3,102,%1,ANN,1").arg(day)});
+    }
     for (const QString &name : openTableNames(today))
         b.binaryFile(QStringLiteral("Stations/Till1/Resdat/") + name, QByteArray());
     b.database(QStringLiteral("Stations/Till2/Posdata/SalesDashboard.mdb"),

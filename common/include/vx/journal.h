@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QWidget;
-
 namespace vx {
 
 // One journal line, CR LF included.
@@ -16,9 +14,5 @@ bool AppendStampedLine(const QString &path, const QString &text);
 
 // The POS journal: program folder + "\posdata\JournalDetail.txt".
 bool AppendJournalDetail(const QString &text);
-
-// Gives the window the icon program folder + "\vt.ico"; a missing or unreadable file is
-// ignored.
-void LoadIcon(QWidget *window);
 
 } // namespace vx

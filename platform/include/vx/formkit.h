@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers for building forms: fonts in fractional points and named buttons.
+// Small helpers for building forms: the default font, fonts in fractional points and named
+// buttons.
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -9,6 +10,12 @@ class QWidget;
 namespace vx {
 
 class Button;
+
+// The font of every control the design gives none: Liberation Sans 8.25 pt. Every program
+// (and every test) takes it as the application's font when its QApplication is made, and
+// fonts a desktop theme gives classes of controls are dropped once events run, so a window
+// looks the same whatever font the desktop proposes.
+QFont defaultFont();
 
 // "Arial 9.75" and the like: a font of the family at a point size that may be fractional.
 QFont pointFont(const QString &family, double points, bool bold = false);

@@ -52,6 +52,8 @@ private slots:
     void stationsPointAtRealFolders();
 
     void neverOverwrites();
+    void handedOverOnlyWithTheirDatabase_data();
+    void handedOverOnlyWithTheirDatabase();
 };
 
 void TestMakeDemo::initTestCase()
@@ -347,7 +349,8 @@ void TestMakeDemo::neverOverwrites()
     QVERIFY(!folder.exists("Posdata/KDS.mdb"));
     QVERIFY(!folder.exists("KDS.INI"));
     QVERIFY(!folder.exists("KDSOrders"));
-    QCOMPARE(QDir(folder.file("kdsorders")).entryList(QDir::Files).size(), 1);
+    // The kitchen database was there: no order file is handed to it.
+    QVERIFY(QDir(folder.file("kdsorders")).entryList(QDir::Files).isEmpty());
     QCOMPARE(folder.readBytes("kds.ini"), QByteArray("[SETTINGS]\r\nLOCATION=2\r\n"));
 
     // A second run adds what was removed and leaves the rest alone.
@@ -357,6 +360,42 @@ void TestMakeDemo::neverOverwrites()
     QCOMPARE(second.created, QStringList{"SoundFile.wav"});
     QCOMPARE(folder.readBytes("Posdata/PAWNDATA.mdb"), pawn);
     QCOMPARE(count(folder.file("Posdata/PAWNDATA.mdb"), "SELECT COUNT(*) AS n FROM tblSummary"), 3);
+}
+
+// Each run of the demo script runs make_demo: files a program takes away (the kitchen's
+// order, the loyalty upload's station files) are not handed over again; a new database
+// that takes them comes with them.
+void TestMakeDemo::handedOverOnlyWithTheirDatabase_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("kitchen order") << "Posdata/KDS.mdb" << QStringList{"KDSOrders/Order1056.txt"};
+    QTest::newRow("loyalty files") << "Posdata/AccountTrans.mdb"
+                                   << QStringList{"Stations/Till1/CARD_REGISTRATION.TXT",
+                                                  "Stations/Till1/Posdata/FinPoints.txt"};
+}
+
+void TestMakeDemo::handedOverOnlyWithTheirDatabase()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, files);
+    vx::test::ProgramFolder folder;
+    const vx::demo::Result first = vx::demo::makeDemoFolder(folder.path(), Now);
+    for (const QString &file : files) {
+        QVERIFY2(first.created.contains(file), qPrintable(file));
+        QVERIFY(QFile::remove(folder.file(file)));   // taken by the program
+    }
+
+    for (int run = 0; run < 2; ++run) {
+        const vx::demo::Result again = vx::demo::makeDemoFolder(folder.path(), Now);
+        QVERIFY(again.created.isEmpty());
+        for (const QString &file : files)
+            QVERIFY2(!folder.exists(file), qPrintable(file));
+    }
+
+    QVERIFY(QFile::remove(folder.file(database)));
+    const vx::demo::Result fresh = vx::demo::makeDemoFolder(folder.path(), Now);
+    QCOMPARE(fresh.created, QStringList{database} + files);
 }
 
 QTEST_GUILESS_MAIN(TestMakeDemo)
