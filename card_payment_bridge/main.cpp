@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "frmmain.h"
+#include "payrequest.h"
 
 #include <vx/journal.h>
 #include <vx/messages.h>
@@ -10,8 +11,14 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    vx::MessageService::setAppTitle(QStringLiteral("Paybridge"));
-    const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(QStringLiteral("Paybridge"));
+    const QString program = QStringLiteral("Paybridge");
+    vx::MessageService::setAppTitle(program);
+    // Another copy is paying: the POS may have moved on to a new sale, which must not read as
+    // paid by that copy's approval.
+    if (vx::LockFile::tryHold(vx::ProgramLock::lockPath(program)).heldElsewhere())
+        bridge::DeclineAnotherSale();
+    const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(program);
+    bridge::ForgetKeptRequest();
     bridge::frmMain form(vx::paths::appDir());
     vx::LoadIcon(&form);
     form.Form_Load();

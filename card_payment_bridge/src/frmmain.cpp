@@ -1,5 +1,7 @@
 #include "frmmain.h"
 
+#include "payrequest.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -66,8 +68,10 @@ void frmMain::Form_Load()
         WaitForClick();
         return;
     }
-    if (GetDetails())
+    if (GetDetails()) {
+        KeepRequest(Request());
         MakePayment();
+    }
 }
 
 bool frmMain::GetDetails()
@@ -92,13 +96,24 @@ void frmMain::MakePayment()
     const bool approved = client->ProcessPayment(Details.SiteUrl, Details.SiteId, *WholeNumber(Details.Terminal),
                                                  Details.Cents, 0, *WholeNumber(Details.CashierId), Details.Reference,
                                                  QString());
+    // A second start for another sale has told the POS that sale is not paid: this outcome is
+    // no longer the POS's to read.
+    const bool replaced = CurrentRequest() != Request();
     if (approved) {
         // The outcome is the POS's before anything else can go wrong (the slip may hang).
-        const bool recorded = vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        const bool recorded =
+            !replaced && vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
         vx::setBackColour(this, 0xC0FFC0);
         Label6->setText(QStringLiteral("Succesful"));
         cmdAccept->hide();
-        if (!recorded)
+        if (replaced)
+            vx::MessageService::msgBox(
+                QStringLiteral("The payment was approved, but the POS has asked for another payment since, so the "
+                               "approval was not written to the settings store %1. Tell the POS that the card was "
+                               "charged: do not charge it again.")
+                    .arg(vx::SettingsStore::defaultPath()),
+                vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        else if (!recorded)
             vx::MessageService::msgBox(
                 QStringLiteral("The payment was approved, but the approval could not be written to the settings "
                                "store %1. Tell the POS that the card was charged: do not charge it again.")
@@ -115,10 +130,16 @@ void frmMain::MakePayment()
     }
     Label6->setText(QStringLiteral("Declined"));
     vx::setBackColour(this, 0xC0C0FF);
-    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    if (!replaced)
+        vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
     lblInfo->setText(client->ResponseText());
     lblInfo->show();
     WaitForClick();
+}
+
+PaymentRequest frmMain::Request() const
+{
+    return {Details.Terminal, Details.CashierId, Details.Reference, Details.AmountText};
 }
 
 void frmMain::WaitForClick()

@@ -51,6 +51,19 @@ bool decodeChunks(const QByteArray &data, qsizetype pos, bool closed, QByteArray
 
 } // namespace
 
+bool parseStatusLine(QByteArray line, int &status, QString &reason)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const auto digit = [&](qsizetype i) { return line.at(i) >= '0' && line.at(i) <= '9'; };
+    if (line.size() < 12 || !line.startsWith("HTTP/1.") || !digit(7) || line.at(8) != ' ' || !digit(9)
+        || !digit(10) || !digit(11) || (line.size() > 12 && line.at(12) != ' '))
+        return false;
+    status = (line.at(9) - '0') * 100 + (line.at(10) - '0') * 10 + (line.at(11) - '0');
+    reason = QString::fromLatin1(line.mid(13)).trimmed();
+    return true;
+}
+
 HttpResponse parseHttpResponse(const QByteArray &data, bool closed)
 {
     HttpResponse r;
@@ -64,18 +77,16 @@ HttpResponse parseHttpResponse(const QByteArray &data, bool closed)
             return r;
         }
         const QList<QByteArray> lines = data.mid(pos, end - pos).split('\n');
-        const QByteArray statusLine = lines.first().trimmed();
-        bool ok = false;
-        const int status = statusLine.mid(9, 3).toInt(&ok);
-        if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine.at(8) != ' ' || !ok) {
+        int status = 0;
+        if (!parseStatusLine(lines.first(), status, r.reason)) {
             r.malformed = true;
             return r;
         }
+        bool ok = false;
         pos = end + 4;
         if (status >= 100 && status < 200)
             continue;   // interim response; the real one follows
         r.status = status;
-        r.reason = QString::fromLatin1(statusLine.mid(13));
 
         qint64 length = -1;
         bool chunked = false;

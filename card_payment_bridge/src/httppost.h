@@ -17,6 +17,10 @@ struct HttpResponse {
     QByteArray body;
 };
 
+// Reads a status line (its line end may still be there): "HTTP/1.x", a space, three digits,
+// then a space and the reason, or the line's end.
+bool parseStatusLine(QByteArray line, int &status, QString &reason);
+
 // Reads the response in `data`. `closed`: the peer has closed the connection, which ends a
 // body that has neither a length nor chunks. Interim 1xx responses are skipped.
 HttpResponse parseHttpResponse(const QByteArray &data, bool closed);

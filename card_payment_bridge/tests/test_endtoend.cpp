@@ -19,6 +19,7 @@ private slots:
     void killedWhileTheSlipPrintsLeavesSuccess();
     void unwritableStoreSendsNothing();
     void secondCopyChargesNothing();
+    void secondCopyForAnotherSaleDeclinesIt();
 };
 
 void TestEndToEnd::run_data()
@@ -173,6 +174,44 @@ void TestEndToEnd::secondCopyChargesNothing()
     QCOMPARE(svc.requests.size(), 1);
     QCOMPARE(svc.connections, 1);
     QCOMPARE(success(), QString("untouched"));
+}
+
+// A second start for another sale while the first waits for the card service: the new sale
+// reads DECLINE, the second copy ends as a second copy does, and the first copy's approval
+// writes nothing but tells the user that the card was charged.
+void TestEndToEnd::secondCopyForAnotherSaleDeclinesIt()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    svc.fallback = approval().after(4000);
+    setUp(f, svc.siteUrl());
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(svc.waitForRequests(1, 60000));
+    // The earlier sale's approval must not stand for the new one.
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+    vx::SaveSetting(kApp, kSection, QStringLiteral("REFERENCE"), QStringLiteral("INV-1043"));
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+    QCOMPARE(success(), QString("DECLINE"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, 60000);
+    const QString errors = QString::fromLocal8Bit(first.readAllStandardError());
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(errors.contains(QStringLiteral("MSGBOX Paybridge: The payment was approved, but the POS has asked for "
+                                            "another payment since")),
+             qPrintable(errors));
+    QCOMPARE(success(), QString("DECLINE"));
+    QCOMPARE(svc.requests.size(), 1);
 }
 
 QTEST_MAIN(TestEndToEnd)
