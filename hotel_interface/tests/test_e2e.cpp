@@ -176,7 +176,7 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
     const vx::test::ProgramFolder &folder = site.folder;
     HotelServer &hotel = site.hotel;
     if (responseBlocked)
-        folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"});
+        hotel.onPosting = [&] { folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"}); };
     const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
 
     QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
@@ -199,8 +199,7 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
     }
     QCOMPARE(postings(hotel), 1);
     QVERIFY(folder.exists("Hotel.txt"));
-    QCOMPARE(vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList()).value(1),
-             QString("CHARGED"));
+    QCOMPARE(postingRecord(folder).value(1), QString("CHARGED"));
 
     const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclose Form1"));
     QVERIFY2(!again.errors.contains("ROBOT STUCK"), qPrintable(again.errors));

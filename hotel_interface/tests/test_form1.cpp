@@ -181,7 +181,7 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(!st.form->Unloaded);
     QCOMPARE(st.form->CommState, std::uint8_t(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
     QCOMPARE(journal(st.folder).count("Comms2 Error "), 1);
 
     // Posting again with the same holders, this time charged: the user is asked first, since
@@ -192,7 +192,7 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(st.messages.texts().last().endsWith("Its outcome is unknown. Check the room's account in the hotel "
                                                 "system before posting it again.\r\n\r\nPost it again?"));
     QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
-    QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
     QCOMPARE(st.hotel.received.value(1), st.hotel.received.value(2));
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
 
@@ -522,7 +522,7 @@ void TestForm1::postingIsSentOnce()
     other.messages.answers = {vx::MsgResult::Yes};
     other.form->cmdProcess_Click();
     QTRY_COMPARE_WITH_TIMEOUT(other.form->lblResult->caption(), QString("Error"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!other.form->PostingOutstanding, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!other.form->Reply.outstanding(), 10000);
     other.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
     other.form->cmdProcess_Click();
     QTest::qWait(200);
@@ -608,8 +608,9 @@ void TestForm1::lateReply_data()
     QTest::newRow("Processing, Success a second later")
         << Script{{0, "Processing"}, {1000, "Success"}} << "30" << true
         << QStringList{"Comms2 Error ", "Comms2 Success after an error was shown", "Backup file created"};
-    QTest::newRow("Success after the reply wait") << Script{{0, "Processing"}, {2500, "Success"}} << "1" << false
-                                                  << QStringList{"Comms2 Error "};
+    QTest::newRow("Success after the reply wait")
+        << Script{{0, "Processing"}, {2500, "Success"}} << "1" << true
+        << QStringList{"Comms2 Error ", "Comms2 Success after the reply wait", "Backup file created"};
     QTest::newRow("no reply at all") << Script{} << "1" << false << QStringList{"Comms2 Error "};
 }
 
@@ -629,7 +630,7 @@ void TestForm1::lateReply()
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     if (!script.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(st.form->lblResult->caption(), QString("Error"), 10000);
         // An error was shown, but the posting is still awaited: it is not sent again.
@@ -644,15 +645,11 @@ void TestForm1::lateReply()
                                                      "told."));
         QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
         QVERIFY(!st.folder.exists("Hotel.txt"));
-        QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+        QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+        QVERIFY(st.folder.exists("Roomlink_History/Hotel_Anna Smith_65460_A_12Dec2026_201507.txt"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
         QCOMPARE(st.form->lblResult->caption(), QString("Error"));
-        if (!script.isEmpty()) {
-            // The "Success" that comes after the wait is shown, and taken for nothing.
-            QTRY_COMPARE_WITH_TIMEOUT(st.form->OriginalText, QString("Success"), 10000);
-            QTest::qWait(100);
-        }
         QVERIFY(!st.form->Unloaded);
         QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
         QVERIFY(st.folder.exists("Hotel.txt"));
@@ -673,7 +670,7 @@ void TestForm1::closeWhileAPostingIsOutstandingAsks()
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     st.messages.clear();
     st.form->cmdClose_Click();
     QCOMPARE(st.messages.texts(), QStringList({"The posting is still waiting for the hotel's reply: the room may be "
@@ -697,15 +694,15 @@ void TestForm1::unwritableResponseEndsTheProgramAndKeepsTheSale()
 {
     Station st;
     st.hotel.postReply = "Processing";
-    st.folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"a folder where the file goes"});
     QVERIFY(st.startAndList());
+    st.folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"a folder where the file goes"});
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     int exitCode = -1;
     vx::ProgramExit::setHandler([&](int code) { exitCode = code; });
-    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(false));
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(PostingReply::WithinWait));
     vx::ProgramExit::setHandler({});
     QCOMPARE(exitCode, int(vx::ExitFatal));
     const QString reason = "it is not a regular file";
@@ -803,7 +800,7 @@ void TestForm1::saleFileMissingAValue()
     QTest::qWait(200);
     QCOMPARE(st.hotel.received.size(), 1);
     QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
-    QVERIFY(!st.form->PostingOutstanding);
+    QVERIFY(!st.form->Reply.outstanding());
 }
 
 // An in-house reply ended by the pause is parsed as it arrived; the error position is the
@@ -859,7 +856,7 @@ void TestForm1::hotelClosedTheLinkAfterTheList()
                                                "You are posting the sale to this customer: Anna Smith"}));
     QCOMPARE(st.form->Label3->caption(), QString("Not currently connected to host"));
     QCOMPARE(journal(st.folder).count("Not currently connected to host"), 2);
-    QVERIFY(!st.form->PostingOutstanding);
+    QVERIFY(!st.form->Reply.outstanding());
     QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
     QCOMPARE(st.hotel.received.size(), 1);
 }
