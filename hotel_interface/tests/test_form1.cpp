@@ -4,6 +4,7 @@
 #include <vx/closedport.h>
 
 #include "form1.h"
+#include "posting.h"
 #include "hotel_fixture.h"
 #include "roomstate.h"
 
@@ -99,6 +100,10 @@ private slots:
     void listEndedByTheQuietRule_data();
     void listEndedByTheQuietRule();
     void hotelClosedTheLinkAfterTheList();
+    void recordOutlivesOtherSales();
+    void leavingAnOutstandingPostingAsks_data();
+    void leavingAnOutstandingPostingAsks();
+    void closeTellsThePosOfACharge();
 };
 
 void TestForm1::successfulPosting()
@@ -861,5 +866,132 @@ void TestForm1::hotelClosedTheLinkAfterTheList()
     QCOMPARE(st.hotel.received.size(), 1);
 }
 
+
+namespace {
+
+int postings(const HotelServer &hotel)
+{
+    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                             [](const QByteArray &r) { return r.contains("accountpost"); }));
+}
+
+} // namespace
+
+// Sale A posted without an answer, sale B listed and closed, then sale A again: A's record
+// is still there, and A goes out again only when the user says so.
+void TestForm1::recordOutlivesOtherSales()
+{
+    Station st;
+    st.hotel.postReply.clear();
+    st.setReplyWait("1");
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
+    st.form->cmdClose_Click();
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+
+    QStringList saleB = SaleLines;
+    saleB[0] = "1235";
+    st.folder.writeLines("Hotel.txt", saleB);
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY(st.messages.texts().filter("already sent").isEmpty());
+    st.form->cmdClose_Click();
+
+    st.folder.writeLines("Hotel.txt", SaleLines);
+    st.messages.clear();
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY2(st.messages.texts().value(0).startsWith("This sale was already sent to the hotel for reservation 65460 "
+                                                     "(Anna Smith) at 2026-12-12 20:15:07. Its outcome is unknown."),
+             qPrintable(st.messages.texts().join('|')));
+    st.pick(2);
+    st.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.messages.texts().last().endsWith("Post it again?"));
+    QTest::qWait(200);
+    QCOMPARE(postings(st.hotel), 1);
+}
+
+// Re-Connect and the close box, while the posting's reply is awaited, ask like Close (No by
+// default). No: the posting stays outstanding and its "Success" still charges. Yes: the link
+// or window goes, and nothing is written for the POS.
+void TestForm1::leavingAnOutstandingPostingAsks_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("leave");
+    QTest::newRow("Re-Connect, No") << "Re-Connect" << false;
+    QTest::newRow("Re-Connect, Yes") << "Re-Connect" << true;
+    QTest::newRow("close box, No") << "Close" << false;
+    QTest::newRow("close box, Yes") << "Close" << true;
+}
+
+void TestForm1::leavingAnOutstandingPostingAsks()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, leave);
+    Station st;
+    st.hotel.postScript = {{1500, "Success"}};
+    QVERIFY(st.startAndList());
+    st.form->show();
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.form->Reply.outstanding());
+    st.messages.clear();
+    st.messages.answers = {leave ? vx::MsgResult::Yes : vx::MsgResult::No};
+    if (action == "Re-Connect")
+        st.form->cmdReconnect_Click();
+    else
+        st.form->close();
+    QCOMPARE(st.messages.texts(), QStringList({"The posting is still waiting for the hotel's reply: the room may be "
+                                               "charged. " + action + " all the same?"}));
+    QCOMPARE(st.messages.shown[0].buttons, vx::MsgButtons::YesNo);
+    if (!leave) {
+        QVERIFY(st.form->isVisible());
+        QVERIFY(st.form->Reply.outstanding());
+        QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+        QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+        QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+        return;
+    }
+    QVERIFY(!st.form->Reply.outstanding());
+    if (action == "Re-Connect")
+        QTRY_COMPARE_WITH_TIMEOUT(st.hotel.connections, 2, 10000);
+    else
+        QVERIFY(!st.form->isVisible());
+    QTest::qWait(2000);   // the "Success" of the left link is not taken
+    QVERIFY(!st.form->Unloaded);
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+    QVERIFY(st.folder.exists("Hotel.txt"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("SENT"));
+}
+
+// A run that finds its sale charged says so; Close then gives the POS "SUCCESS", with the
+// history copy under the recorded guest, never "CLOSE".
+void TestForm1::closeTellsThePosOfACharge()
+{
+    Station st;
+    PostingBook(st.folder.file("ROOMLINK_POSTING.TXT"))
+        .put({SaleHash(st.folder.readBytes("Hotel.txt")), Charged, QString(), "65490", "Carla Diaz", "B"});
+    st.folder.writeLines("HOTEL_RESPONSE.TXT", {"CLOSE"});
+    QVERIFY(st.startAndList());
+    QCOMPARE(st.messages.texts().size(), 1);
+    QVERIFY(st.messages.texts()[0].contains("The hotel reported it as charged."));
+    QVERIFY(st.messages.texts()[0].endsWith("\r\n\r\nClose tells the POS that the sale was charged."));
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));   // the earlier run's answer is gone
+    st.form->cmdClose_Click();
+    QVERIFY(st.form->Unloaded);
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QVERIFY(!st.folder.exists("Hotel.txt"));
+    QVERIFY(st.folder.exists("Roomlink_History/Hotel_Carla Diaz_65490_B_12Dec2026_201507.txt"));
+    const QStringList lines = journal(st.folder);
+    QCOMPARE(lines.mid(lines.indexOf("Close Clicked")),
+             QStringList({"Close Clicked", "Sale charged before: SUCCESS", "Backup file created"}));
+    QCOMPARE(lines.count("HOTEL_RESPONSE.TXT of an earlier run removed"), 1);
+    QCOMPARE(postings(st.hotel), 0);
+}
 QTEST_MAIN(TestForm1)
 #include "test_form1.moc"
