@@ -6,8 +6,6 @@
 #include "roomstate.h"
 
 #include <QCloseEvent>
-#include <cerrno>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +28,9 @@
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
 #include <vx/twips.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace hotel {
 
@@ -361,7 +362,8 @@ void Form1::resizeEvent(QResizeEvent *e)
 void Form1::closeEvent(QCloseEvent *e)
 {
     // The close box leaves no answer file; while the room may still be charged it asks first.
-    if (!Unloaded && !LeaveOutstandingPosting(QStringLiteral("Close"))) {
+    // (A "Success" taken while the question is open has ended the window already.)
+    if (!Unloaded && !LeaveOutstandingPosting(QStringLiteral("Close")) && !Unloaded) {
         e->ignore();
         return;
     }
