@@ -15,6 +15,7 @@
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
+#include <vx/smalldisk.h>
 
 using namespace hotel;
 using namespace hoteltest;
@@ -104,6 +105,7 @@ private slots:
     void leavingAnOutstandingPostingAsks_data();
     void leavingAnOutstandingPostingAsks();
     void closeTellsThePosOfACharge();
+    void fullDiskSendsNothing();
 };
 
 void TestForm1::successfulPosting()
@@ -993,5 +995,38 @@ void TestForm1::closeTellsThePosOfACharge()
     QCOMPARE(lines.count("HOTEL_RESPONSE.TXT of an earlier run removed"), 1);
     QCOMPARE(postings(st.hotel), 0);
 }
+// A full disk: the posting's record cannot be written, so the posting does not go out (the
+// POS is not told anything); once there is room, it does.
+void TestForm1::fullDiskSendsNothing()
+{
+    Station st(false);
+    vx::test::SmallDisk disk(512 * 1024, st.folder.path());
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    writeIni(st.folder, "127.0.0.1", QString::number(st.hotel.port()));
+    st.folder.writeLines("Hotel.txt", SaleLines);
+    st.folder.writeBytes("Posdata/RoomlinkJournal.txt", {});
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    disk.fill();
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY2(st.messages.texts().last().startsWith("The posting was not sent: ROOMLINK_POSTING.TXT could not be "
+                                                   "written, as the disk is full"),
+             qPrintable(st.messages.texts().last()));
+    QVERIFY(!st.form->Reply.outstanding());
+    QTest::qWait(200);
+    QCOMPARE(postings(st.hotel), 0);
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+
+    disk.freeSpace();
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QCOMPARE(postings(st.hotel), 1);
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+}
+
 QTEST_MAIN(TestForm1)
 #include "test_form1.moc"
