@@ -1,11 +1,10 @@
 #include "httppost.h"
 
-#include <QEventLoop>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTimer>
 #include <memory>
 #include <vx/failpoint.h>
+#include <vx/offthread.h>
 
 namespace bridge {
 
@@ -151,16 +150,11 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
+    QObject receiver;   // the socket's signals end with it
     QByteArray received;
     bool sent = false, closed = false, timedOut = false, finished = false, tooLarge = false;
     QString socketError;
-    const auto finish = [&] {
-        finished = true;
-        loop.quit();
-    };
+    const auto finish = [&] { finished = true; };
     const auto send = [&] {
         if (sent)
             return;
@@ -171,10 +165,10 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     };
     QTcpSocket *s = socket.get();
     if (tls)
-        QObject::connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, &loop, send);
+        QObject::connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, &receiver, send);
     else
-        QObject::connect(s, &QTcpSocket::connected, &loop, send);
-    QObject::connect(s, &QTcpSocket::readyRead, &loop, [&] {
+        QObject::connect(s, &QTcpSocket::connected, &receiver, send);
+    QObject::connect(s, &QTcpSocket::readyRead, &receiver, [&] {
         received += socket->read(MaxAnswerBytes + 1 - received.size());
         if (received.size() > MaxAnswerBytes) {
             tooLarge = true;
@@ -185,32 +179,24 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
         if (r.complete || r.malformed)
             finish();
     });
-    QObject::connect(s, &QTcpSocket::disconnected, &loop, [&] {
+    QObject::connect(s, &QTcpSocket::disconnected, &receiver, [&] {
         closed = true;
         finish();
     });
-    QObject::connect(s, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+    QObject::connect(s, &QTcpSocket::errorOccurred, &receiver, [&](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
             closed = true;
         else if (socketError.isEmpty())
             socketError = socket->errorString();
         finish();
     });
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        finish();
-    });
-
-    deadline.start(timeoutMs);
     const quint16 defaultPort = tls ? 443 : 80;
     if (tls)
         static_cast<QSslSocket *>(s)->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
     else
         s->connectToHost(url.host(), quint16(url.port(defaultPort)));
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    QObject::disconnect(s, nullptr, &loop, nullptr);
+    timedOut = vx::serveEventsUntil([&] { return finished; }, timeoutMs) == vx::Waited::TimedOut;
+    QObject::disconnect(s, nullptr, &receiver, nullptr);
     if (!tooLarge && (s->state() != QAbstractSocket::UnconnectedState || s->bytesAvailable() > 0))
         received += s->read(MaxAnswerBytes + 1 - received.size());
     tooLarge = tooLarge || received.size() > MaxAnswerBytes;

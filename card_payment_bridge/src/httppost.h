@@ -40,7 +40,7 @@ struct HttpExchange {
 constexpr qsizetype MaxAnswerBytes = 1024 * 1024;
 
 // Posts `body` to `url` (http or https) and waits up to timeoutMs for the whole response,
-// letting window events other than user input run meanwhile.
+// serving the application's events meanwhile.
 HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray &contentType, int timeoutMs);
 
 } // namespace bridge
