@@ -672,6 +672,9 @@ bool Form1::RecordPosting(const QString &state)
 
 void Form1::RemoveEarlierResponse()
 {
+    // Temporaries of files a killed run was writing (answer, record, history copy).
+    vx::files::removeStaleTemporaries(vx::paths::resolve(vx::paths::appDir()));
+    vx::files::removeStaleTemporaries(vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History")));
     const QString path = vx::paths::resolve(responseFile());
     if (::unlink(QFile::encodeName(path).constData()) == 0) {
         WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT of an earlier run removed"));

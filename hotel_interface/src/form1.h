@@ -127,8 +127,8 @@ public:
     // The record of a posting of the sale in Hotel.txt.
     std::optional<PostingRecord> EarlierPosting();
     bool RecordPosting(const QString &state);   // false, with a message, when it cannot be kept
-    // Removes a HOTEL_RESPONSE.TXT an earlier run left; when it cannot, says so and ends the
-    // program with the fatal exit code.
+    // Removes a HOTEL_RESPONSE.TXT and temporaries an earlier run left; when the answer file
+    // cannot be removed, says so and ends the program with the fatal exit code.
     void RemoveEarlierResponse();
     // While a posting is outstanding, whether the user wants to `action` all the same.
     bool LeaveOutstandingPosting(const QString &action);
