@@ -749,6 +749,10 @@ void TestForm1::roomValuesGoOutAsSent_data()
         << QByteArray("[101,\"A\x81\x8d\x90" "B\",\"9\x8f\",\"S\"]") << QString::fromUtf8("A\u0081\u008d\u0090B")
         << QString::fromUtf8("9\u008f") << QByteArray(R"("resno":"9\u008f","split":"S")")
         << "Hotel_A___B_9__S_12Dec2026_201507.txt";
+    const QString longName = QString(130, QChar(0xE9)) + QString(170, QLatin1Char('x'));
+    QTest::newRow("300 characters of name, 130 accented: the copy's name cut to fit")
+        << QByteArray("[101,\"" + longName.toLatin1() + "\",\"65460\",\"A\"]") << longName << "65460"
+        << QByteArray(R"("resno":"65460","split":"A")") << "Hotel_" + longName.left(110) + "_65460_A_12Dec2026_201507.txt";
 }
 
 void TestForm1::roomValuesGoOutAsSent()
