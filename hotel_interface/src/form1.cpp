@@ -7,8 +7,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
@@ -29,8 +27,6 @@
 #include <vx/timerguard.h>
 #include <vx/twips.h>
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace hotel {
 
@@ -74,38 +70,10 @@ template <class T> T *hidden(QWidget *parent, const QString &name)
     return w;
 }
 
-QString hotelFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Hotel.txt"));
-}
-
-QString responseFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\HOTEL_RESPONSE.TXT"));
-}
-
-QString postingFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK_POSTING.TXT"));
-}
-
-// Hotel.txt is the POS's sale: a few hundred bytes, far below this.
-constexpr qint64 SaleFileLimit = 1024 * 1024;
-
-vx::files::ReadResult readSale()
-{
-    return vx::files::readFile(vx::paths::resolve(hotelFile()), SaleFileLimit);
-}
-
-QByteArray saleBytes()
-{
-    return readSale().bytes;
-}
-
 } // namespace
 
 Form1::Form1(RoomState &s, QWidget *parent)
-    : QWidget(parent), state(s), Book(vx::paths::resolve(postingFile()))
+    : QWidget(parent), state(s)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTRIX -  Roomlink integration"));
@@ -392,7 +360,7 @@ void Form1::ParseExtractedData()
     ListArrived = false;
     ParseData();
     ListRooms();
-    if (vx::paths::fileExists(hotelFile())) {
+    if (Files.saleExists()) {
         WriteJournal(QStringLiteral("Reading Hotel file"));
         loadSalesDetails();
         cmdReconnect->setEnabled(true);
@@ -494,12 +462,12 @@ void Form1::Grid1_Click()
 void Form1::loadSalesDetails()
 {
     lstItems->clear();
-    const vx::files::ReadResult read = readSale();
+    const vx::files::ReadResult read = Files.readSale();
     const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
     const Sale sale = SaleFromLines(lines);
     SaleRefusal = read ? SaleProblem(lines)
                        : QStringLiteral("The sale cannot be posted: Hotel.txt cannot be read, as ")
-                             + read.status.text(SaleFileLimit) + QLatin1Char('.');
+                             + read.status.text(SaleFiles::SaleLimit) + QLatin1Char('.');
     txtDocket->setText(sale.Docket);
     txtTerminal->setText(sale.Terminal);
     txtWaiter->setText(sale.Waiter);
@@ -617,24 +585,15 @@ void Form1::TellCharged(const QString &customer, const QString &resno, const QSt
     // The sale file goes only once the POS can learn of the charge; its record stays, so the
     // same sale brought again is not charged again without a warning.
     if (copied) {
-        QFile::remove(vx::paths::resolve(hotelFile()));
+        Files.removeSale();
         WriteJournal(QStringLiteral("Backup file created"));
     }
 }
 
 bool Form1::CreateABackupOfTheFile(const QString &customer, const QString &resno, const QString &split)
 {
-    const QString folder = vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History"));
-    if (!vx::paths::dirExists(folder)) {
-        vx::paths::makeDir(folder);
-        QCoreApplication::processEvents();
-    }
     const QString name = HistoryFileName(customer, resno, split, vx::Clock::now());
-    // The copy goes into our own folder, never through a link to another.
-    const vx::files::ReadResult sale = readSale();
-    const bool copied = sale && !QFileInfo(vx::paths::resolve(folder)).isSymLink()
-                        && vx::files::writeFile(vx::paths::resolve(folder) + QLatin1Char('/') + name, sale.bytes);
-    QCoreApplication::processEvents();
+    const bool copied = Files.copyToHistory(name);
     // Without its copy the sale file stays where it is. The room is charged all the same.
     if (!copied) {
         WriteJournal(QStringLiteral("Backup file not created: ") + name);
@@ -648,16 +607,17 @@ bool Form1::CreateABackupOfTheFile(const QString &customer, const QString &resno
 
 std::optional<PostingRecord> Form1::EarlierPosting()
 {
-    const vx::files::ReadResult sale = readSale();
+    const vx::files::ReadResult sale = Files.readSale();
     if (!sale)
         return std::nullopt;
-    return Book.find(SaleHash(sale.bytes));
+    return PostingBook(Files.recordPath()).find(SaleHash(sale.bytes));
 }
 
 bool Form1::RecordPosting(const QString &state)
 {
-    const QString failure =
-        Book.put({SaleHash(saleBytes()), state, QString(), txtRes->text(), SelectedCustomer, SelectedSplit});
+    const QString failure = PostingBook(Files.recordPath())
+                                .put({SaleHash(Files.readSale().bytes), state, QString(), txtRes->text(),
+                                      SelectedCustomer, SelectedSplit});
     if (failure.isEmpty())
         return true;
     WriteJournal(QStringLiteral("Posting record not written: ") + failure);
@@ -672,17 +632,13 @@ bool Form1::RecordPosting(const QString &state)
 
 void Form1::RemoveEarlierResponse()
 {
-    // Temporaries of files a killed run was writing (answer, record, history copy).
-    vx::files::removeStaleTemporaries(vx::paths::resolve(vx::paths::appDir()));
-    vx::files::removeStaleTemporaries(vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History")));
-    const QString path = vx::paths::resolve(responseFile());
-    if (::unlink(QFile::encodeName(path).constData()) == 0) {
+    bool removed = false;
+    const vx::files::Status cleared = Files.clearEarlierRun(&removed);
+    if (removed)
         WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT of an earlier run removed"));
+    if (cleared)
         return;
-    }
-    if (errno == ENOENT)
-        return;
-    const QString reason = vx::files::Status::fromErrno(errno).text();
+    const QString reason = cleared.text();
     WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT of an earlier run not removed, as ") + reason);
     vx::MessageService::msgBox(QStringLiteral("HOTEL_RESPONSE.TXT, left by an earlier run, cannot be removed, as ")
                                    + reason
@@ -704,8 +660,7 @@ bool Form1::LeaveOutstandingPosting(const QString &action)
 
 void Form1::WriteResponse(const QString &str)
 {
-    const vx::files::Status written =
-        vx::files::writeFile(vx::paths::resolve(responseFile()), vx::text::encode1252(str + QStringLiteral("\r\n")));
+    const vx::files::Status written = Files.writeAnswer(str);
     if (written)
         return;
     const QString reason = written.text();

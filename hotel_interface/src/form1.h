@@ -3,6 +3,7 @@
 // sale of Hotel.txt to the picked room.
 #include "posting.h"
 #include "roomrules.h"
+#include "salefiles.h"
 #include "tcplink.h"
 
 #include <QLabel>
@@ -70,9 +71,10 @@ public:
     int QuietMs = 1000;
     QTimer QuietTimer;
     TcpLink Winsock1;
-    // The reply to the posting sent on the link, and the records of the sales sent.
+    // The reply to the posting sent on the link.
     PostingReply Reply;
-    PostingBook Book;
+    // The files shared with the POS, the history copies and the posting records.
+    SaleFiles Files;
 
     vx::JsonBag Bag;
     // The in-house list as listed: parsed from the reply with its numbers kept as the texts
