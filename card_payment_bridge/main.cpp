@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     bridge::ForgetKeptRequest();
     vx::files::removeStaleTemporaries(vx::paths::resolve(vx::paths::appDir()));
     bridge::frmMain form(vx::paths::appDir());
+    form.KeepRequestRequired = lock.held();
     vx::LoadIcon(&form);
     form.Form_Load();
     if (form.Ended)

@@ -68,10 +68,19 @@ void frmMain::Form_Load()
         WaitForClick();
         return;
     }
-    if (GetDetails()) {
-        KeepRequest(Request());
-        MakePayment();
+    if (!GetDetails())
+        return;
+    // A second start tells a new sale from this one by the kept request: without it, that
+    // start could not leave this sale's outcome alone.
+    if (const QString failure = KeepRequest(Request()); !failure.isEmpty() && KeepRequestRequired) {
+        vx::MessageService::msgBox(QStringLiteral("The payment request cannot be kept in %1, as %2. No payment was "
+                                                  "made.")
+                                       .arg(KeptRequestPath(), failure),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        WaitForClick();
+        return;
     }
+    MakePayment();
 }
 
 bool frmMain::GetDetails()

@@ -35,6 +35,9 @@ public:
     bool Ended = false;
     // True while the window waits for "Click to Continue".
     bool WaitingForClick = false;
+    // The program holds its lock, so a second start may come: no payment unless the request
+    // is kept for it.
+    bool KeepRequestRequired = false;
 
     QString Folder;
     PaymentDetails Details;

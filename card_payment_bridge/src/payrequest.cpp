@@ -43,14 +43,15 @@ QString KeptRequestPath()
     return path + QStringLiteral(".request");
 }
 
-bool KeepRequest(const PaymentRequest &request)
+QString KeepRequest(const PaymentRequest &request)
 {
-    // A value holding a line break would not read back as itself: such a request is not kept
-    // (a second start then takes any sale for another one).
+    // A value holding a line break would not read back as itself.
     for (const QString &v : RequestLines(request))
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
-            return false;
-    return bool(vx::files::writeFile(KeptRequestPath(), RequestLines(request).join(QLatin1Char('\n')).toUtf8()));
+            return QStringLiteral("a value of the request holds a line break");
+    const vx::files::Status written =
+        vx::files::writeFile(KeptRequestPath(), RequestLines(request).join(QLatin1Char('\n')).toUtf8());
+    return written ? QString() : written.text();
 }
 
 void ForgetKeptRequest()

@@ -22,8 +22,8 @@ std::optional<PaymentRequest> ParseRequest(const QStringList &lines);
 
 // The kept request's file beside the program's lock in the program folder.
 QString KeptRequestPath();
-// Keeps the request of this run; false when it cannot be written.
-bool KeepRequest(const PaymentRequest &request);
+// Keeps the request of this run. Why it could not be kept ("" when it was).
+QString KeepRequest(const PaymentRequest &request);
 // Drops a request an earlier run kept.
 void ForgetKeptRequest();
 // The request the running copy keeps; nullopt when there is none (or it cannot be read).

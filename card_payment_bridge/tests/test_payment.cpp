@@ -53,6 +53,8 @@ private slots:
     void failedCheckLeavesDecline();
     void replacedRequestWritesNothing_data();
     void replacedRequestWritesNothing();
+    void requestThatCannotBeKept_data();
+    void requestThatCannotBeKept();
 };
 
 void TestPayment::approvedPrintsWritesAndEnds()
@@ -356,6 +358,38 @@ void TestPayment::replacedRequestWritesNothing()
     } else {
         QVERIFY(f.messages.shown.empty());
         QCOMPARE(f.form.Label6->text(), QString("Declined"));
+    }
+}
+
+// A request that cannot be kept beside the held lock: nothing is paid, as a second start
+// could not tell this sale from another. Without the lock (a read-only program folder) no
+// second start is told apart anyway, and the payment goes ahead.
+void TestPayment::requestThatCannotBeKept_data()
+{
+    QTest::addColumn<bool>("lockHeld");
+    QTest::newRow("lock held") << true;
+    QTest::newRow("no lock") << false;
+}
+
+void TestPayment::requestThatCannotBeKept()
+{
+    QFETCH(bool, lockHeld);
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    f.folder.writeLines(QStringLiteral(".paybridge.request/in the way"), {QStringLiteral("x")});
+    f.form.KeepRequestRequired = lockHeld;
+    f.form.Form_Load();
+    if (lockHeld) {
+        QCOMPARE(f.messages.texts().size(), 1);
+        QVERIFY2(f.messages.texts()[0].startsWith("The payment request cannot be kept in "),
+                 qPrintable(f.messages.texts()[0]));
+        QVERIFY(f.messages.texts()[0].endsWith(". No payment was made."));
+        QCOMPARE(f.service.connections, 0);
+        QCOMPARE(success(), QString("DECLINE"));
+    } else {
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(f.service.requests.size(), 1);
+        QCOMPARE(success(), QString("SUCCESS"));
     }
 }
 
