@@ -107,11 +107,17 @@ void frmMain::MakePayment()
                                                  QString());
     // A second start for another sale has told the POS that sale is not paid: this outcome is
     // no longer the POS's to read.
-    const bool replaced = CurrentRequest() != Request();
+    bool replaced = CurrentRequest() != Request();
     if (approved) {
         // The outcome is the POS's before anything else can go wrong (the slip may hang).
-        const bool recorded =
+        bool recorded =
             !replaced && vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        // Replaced while it was written: the "SUCCESS" would stand for the new sale.
+        if (recorded && CurrentRequest() != Request()) {
+            vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+            replaced = true;
+            recorded = false;
+        }
         vx::setBackColour(this, 0xC0FFC0);
         Label6->setText(QStringLiteral("Succesful"));
         cmdAccept->hide();
