@@ -505,6 +505,9 @@ void Form1::cmdProcess_Click()
             != vx::MsgResult::Yes)
             return;
     }
+    // A late "Success" taken while a question was open has told the POS and ended the window.
+    if (Unloaded)
+        return;
     lblResult->show();
     Label12->show();
     txtOriginal->clear();
