@@ -1,5 +1,7 @@
 #include "vx/safefile.h"
 
+#include "safefile_p.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -20,7 +22,7 @@
 
 namespace vx::files {
 
-namespace {
+namespace detail {
 
 constexpr qsizetype NameMax = 255;
 
@@ -29,27 +31,31 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Status failed(Failure f, int error = 0)
+Status failed(Failure f, int error)
 {
     return Status{f, error};
 }
 
-// Writes all of bytes to fd.
-int writeAll(int fd, const QByteArray &bytes)
+int writeAll(int fd, const char *data, qint64 size, qint64 *written)
 {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        at += n;
-        left -= n;
+        data += n;
+        size -= n;
+        if (written)
+            *written += n;
     }
     return 0;
+}
+
+int writeAll(int fd, const QByteArray &bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size(), nullptr);
 }
 
 // Splits a path into its folder (with the final "/", empty for the current folder) and name.
@@ -74,7 +80,7 @@ QByteArray temporaryName(const QByteArray &name)
 // Opens path for reading as every read here does: no symlink followed (unless follow), no
 // wait on a FIFO or device, a regular file of at most limit bytes only. The descriptor, or -1
 // with *status set.
-int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow = false)
+int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow)
 {
     const int fd = ::open(path.constData(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -218,59 +224,69 @@ void lockForAppend(int fd)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-Status appendTo(const QByteArray &path, QByteArray bytes, bool startOnNewLine)
+bool cutBack(int fd, qint64 size, qint64 written)
 {
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
-    if (fd < 0)
-        return Status::fromErrno(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        const Status s = Status::fromErrno(errno);
-        ::close(fd);
-        return s;
+    // Only while the file still ends with this writer's bytes; else they stay.
+    struct stat now{};
+    return ::fstat(fd, &now) == 0 && qint64(now.st_size) == size + written && ::ftruncate(fd, off_t(size)) == 0;
+}
+
+bool endsWithFragment(int fd, qint64 size)
+{
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, off_t(size - 1)) == 1 && last != '\n' && last != '\r';
+}
+
+int openForAppend(const QByteArray &path, qint64 *size, Status *status)
+{
+    // Read access too, to look at the last byte; a file that may only be written is appended
+    // to without that look.
+    const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.constData(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_WRONLY | flags, 0666);
+    if (fd < 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        *status = Status::fromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        *status = failed(Failure::NotRegular);
+    if (!status->ok()) {
         ::close(fd);
-        return failed(Failure::NotRegular);
+        return -1;
     }
     lockForAppend(fd);
-    if (startOnNewLine && ::fstat(fd, &st) == 0 && st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-            bytes.prepend("\r\n");
-    }
-    // Written piece by piece, counting what went in, so a failure can cut it back.
+    *size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    return fd;
+}
+
+Status appendTo(const QByteArray &path, QByteArray bytes, bool startOnNewLine)
+{
     Status status;
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
+    qint64 size = 0;
+    const int fd = openForAppend(path, &size, &status);
+    if (fd < 0)
+        return status;
+    if (startOnNewLine && endsWithFragment(fd, size))
+        bytes.prepend("\r\n");
+    // What went in is counted, so a failure can cut it back.
     qint64 written = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            status = Status::fromErrno(errno);
-            break;
-        }
-        at += n;
-        left -= n;
-        written += n;
-    }
+    status = Status::fromErrno(writeAll(fd, bytes.constData(), bytes.size(), &written));
     if (!status.ok() && written > 0) {
-        // Cut back only while the file still ends with this write; else the bytes stay.
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
-        struct stat now{};
-        const bool ours = end >= written && ::fstat(fd, &now) == 0 && now.st_size == end;
-        if (!ours || ::ftruncate(fd, end - written) != 0)
-            status.fragmentLeft = true;
+        status.fragmentLeft = end < written || !cutBack(fd, end - written, written);
     }
     if (::close(fd) != 0 && status.ok())
         status = Status::fromErrno(errno);
     return status;
 }
 
-} // namespace
+} // namespace detail
+
+using namespace detail;
 
 bool Status::isCondition() const
 {
