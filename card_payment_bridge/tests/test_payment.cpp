@@ -362,8 +362,8 @@ void TestPayment::replacedRequestWritesNothing()
 }
 
 // A request that cannot be kept beside the held lock: nothing is paid, as a second start
-// could not tell this sale from another. Without the lock (a read-only program folder) no
-// second start is told apart anyway, and the payment goes ahead.
+// could not tell this sale from another. Without the lock no second start is told apart
+// anyway, and the payment goes ahead.
 void TestPayment::requestThatCannotBeKept_data()
 {
     QTest::addColumn<bool>("lockHeld");
