@@ -1,5 +1,7 @@
 #include "frmmain.h"
 
+#include "payrequest.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -66,8 +68,19 @@ void frmMain::Form_Load()
         WaitForClick();
         return;
     }
-    if (GetDetails())
-        MakePayment();
+    if (!GetDetails())
+        return;
+    // A second start tells a new sale from this one by the kept request: without it, that
+    // start could not leave this sale's outcome alone.
+    if (const QString failure = KeepRequest(Request()); !failure.isEmpty() && KeepRequestRequired) {
+        vx::MessageService::msgBox(QStringLiteral("The payment request cannot be kept in %1, as %2. No payment was "
+                                                  "made.")
+                                       .arg(KeptRequestPath(), failure),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        WaitForClick();
+        return;
+    }
+    MakePayment();
 }
 
 bool frmMain::GetDetails()
@@ -92,13 +105,30 @@ void frmMain::MakePayment()
     const bool approved = client->ProcessPayment(Details.SiteUrl, Details.SiteId, *WholeNumber(Details.Terminal),
                                                  Details.Cents, 0, *WholeNumber(Details.CashierId), Details.Reference,
                                                  QString());
+    // A second start for another sale has told the POS that sale is not paid: this outcome is
+    // no longer the POS's to read.
+    bool replaced = CurrentRequest() != Request();
     if (approved) {
         // The outcome is the POS's before anything else can go wrong (the slip may hang).
-        const bool recorded = vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        bool recorded =
+            !replaced && vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+        // Replaced while it was written: the "SUCCESS" would stand for the new sale.
+        if (recorded && CurrentRequest() != Request()) {
+            vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+            replaced = true;
+            recorded = false;
+        }
         vx::setBackColour(this, 0xC0FFC0);
         Label6->setText(QStringLiteral("Succesful"));
         cmdAccept->hide();
-        if (!recorded)
+        if (replaced)
+            vx::MessageService::msgBox(
+                QStringLiteral("The payment was approved, but the POS has asked for another payment since, so the "
+                               "approval was not written to the settings store %1. Tell the POS that the card was "
+                               "charged: do not charge it again.")
+                    .arg(vx::SettingsStore::defaultPath()),
+                vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        else if (!recorded)
             vx::MessageService::msgBox(
                 QStringLiteral("The payment was approved, but the approval could not be written to the settings "
                                "store %1. Tell the POS that the card was charged: do not charge it again.")
@@ -115,10 +145,16 @@ void frmMain::MakePayment()
     }
     Label6->setText(QStringLiteral("Declined"));
     vx::setBackColour(this, 0xC0C0FF);
-    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    if (!replaced)
+        vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
     lblInfo->setText(client->ResponseText());
     lblInfo->show();
     WaitForClick();
+}
+
+PaymentRequest frmMain::Request() const
+{
+    return {Details.Terminal, Details.CashierId, Details.Reference, Details.AmountText};
 }
 
 void frmMain::WaitForClick()

@@ -2,6 +2,7 @@
 // The payment status window: one card payment per run.
 #include "cardpaymentclient.h"
 #include "paydetails.h"
+#include "payrequest.h"
 
 #include <QWidget>
 #include <functional>
@@ -27,11 +28,16 @@ public:
     bool GetDetails();
     void MakePayment();
     void cmdAccept_Click();
+    // The request being paid, as the POS stored it.
+    PaymentRequest Request() const;
 
     // True once the program has nothing left to do (the window was unloaded).
     bool Ended = false;
     // True while the window waits for "Click to Continue".
     bool WaitingForClick = false;
+    // The program holds its lock, so a second start may come: no payment unless the request
+    // is kept for it.
+    bool KeepRequestRequired = false;
 
     QString Folder;
     PaymentDetails Details;

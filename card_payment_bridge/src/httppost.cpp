@@ -1,11 +1,10 @@
 #include "httppost.h"
 
-#include <QEventLoop>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTimer>
 #include <memory>
 #include <vx/failpoint.h>
+#include <vx/offthread.h>
 
 namespace bridge {
 
@@ -51,6 +50,19 @@ bool decodeChunks(const QByteArray &data, qsizetype pos, bool closed, QByteArray
 
 } // namespace
 
+bool parseStatusLine(QByteArray line, int &status, QString &reason)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const auto digit = [&](qsizetype i) { return line.at(i) >= '0' && line.at(i) <= '9'; };
+    if (line.size() < 12 || !line.startsWith("HTTP/1.") || !digit(7) || line.at(8) != ' ' || !digit(9)
+        || !digit(10) || !digit(11) || (line.size() > 12 && line.at(12) != ' '))
+        return false;
+    status = (line.at(9) - '0') * 100 + (line.at(10) - '0') * 10 + (line.at(11) - '0');
+    reason = QString::fromLatin1(line.mid(13)).trimmed();
+    return true;
+}
+
 HttpResponse parseHttpResponse(const QByteArray &data, bool closed)
 {
     HttpResponse r;
@@ -64,18 +76,16 @@ HttpResponse parseHttpResponse(const QByteArray &data, bool closed)
             return r;
         }
         const QList<QByteArray> lines = data.mid(pos, end - pos).split('\n');
-        const QByteArray statusLine = lines.first().trimmed();
-        bool ok = false;
-        const int status = statusLine.mid(9, 3).toInt(&ok);
-        if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine.at(8) != ' ' || !ok) {
+        int status = 0;
+        if (!parseStatusLine(lines.first(), status, r.reason)) {
             r.malformed = true;
             return r;
         }
+        bool ok = false;
         pos = end + 4;
         if (status >= 100 && status < 200)
             continue;   // interim response; the real one follows
         r.status = status;
-        r.reason = QString::fromLatin1(statusLine.mid(13));
 
         qint64 length = -1;
         bool chunked = false;
@@ -140,16 +150,11 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
+    QObject receiver;   // the socket's signals end with it
     QByteArray received;
     bool sent = false, closed = false, timedOut = false, finished = false, tooLarge = false;
     QString socketError;
-    const auto finish = [&] {
-        finished = true;
-        loop.quit();
-    };
+    const auto finish = [&] { finished = true; };
     const auto send = [&] {
         if (sent)
             return;
@@ -160,10 +165,10 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
     };
     QTcpSocket *s = socket.get();
     if (tls)
-        QObject::connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, &loop, send);
+        QObject::connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, &receiver, send);
     else
-        QObject::connect(s, &QTcpSocket::connected, &loop, send);
-    QObject::connect(s, &QTcpSocket::readyRead, &loop, [&] {
+        QObject::connect(s, &QTcpSocket::connected, &receiver, send);
+    QObject::connect(s, &QTcpSocket::readyRead, &receiver, [&] {
         received += socket->read(MaxAnswerBytes + 1 - received.size());
         if (received.size() > MaxAnswerBytes) {
             tooLarge = true;
@@ -174,32 +179,24 @@ HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray 
         if (r.complete || r.malformed)
             finish();
     });
-    QObject::connect(s, &QTcpSocket::disconnected, &loop, [&] {
+    QObject::connect(s, &QTcpSocket::disconnected, &receiver, [&] {
         closed = true;
         finish();
     });
-    QObject::connect(s, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+    QObject::connect(s, &QTcpSocket::errorOccurred, &receiver, [&](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
             closed = true;
         else if (socketError.isEmpty())
             socketError = socket->errorString();
         finish();
     });
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        finish();
-    });
-
-    deadline.start(timeoutMs);
     const quint16 defaultPort = tls ? 443 : 80;
     if (tls)
         static_cast<QSslSocket *>(s)->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
     else
         s->connectToHost(url.host(), quint16(url.port(defaultPort)));
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    QObject::disconnect(s, nullptr, &loop, nullptr);
+    timedOut = vx::serveEventsUntil([&] { return finished; }, timeoutMs) == vx::Waited::TimedOut;
+    QObject::disconnect(s, nullptr, &receiver, nullptr);
     if (!tooLarge && (s->state() != QAbstractSocket::UnconnectedState || s->bytesAvailable() > 0))
         received += s->read(MaxAnswerBytes + 1 - received.size());
     tooLarge = tooLarge || received.size() > MaxAnswerBytes;

@@ -17,6 +17,10 @@ struct HttpResponse {
     QByteArray body;
 };
 
+// Reads a status line (its line end may still be there): "HTTP/1.x", a space, three digits,
+// then a space and the reason, or the line's end.
+bool parseStatusLine(QByteArray line, int &status, QString &reason);
+
 // Reads the response in `data`. `closed`: the peer has closed the connection, which ends a
 // body that has neither a length nor chunks. Interim 1xx responses are skipped.
 HttpResponse parseHttpResponse(const QByteArray &data, bool closed);
@@ -36,7 +40,7 @@ struct HttpExchange {
 constexpr qsizetype MaxAnswerBytes = 1024 * 1024;
 
 // Posts `body` to `url` (http or https) and waits up to timeoutMs for the whole response,
-// letting window events other than user input run meanwhile.
+// serving the application's events meanwhile.
 HttpExchange postOnce(const QUrl &url, const QByteArray &body, const QByteArray &contentType, int timeoutMs);
 
 } // namespace bridge

@@ -71,7 +71,8 @@ QString GetDetails(const QString &folder, PaymentDetails &d, const std::function
     if (d.PrinterName.isEmpty())
         return QStringLiteral("No printer name setup");
 
-    const auto amount = AmountValue(vx::GetSetting(app, section, QStringLiteral("AMOUNT")));
+    d.AmountText = vx::GetSetting(app, section, QStringLiteral("AMOUNT"));
+    const auto amount = AmountValue(d.AmountText);
     const auto cents = amount ? WholeCents(*amount) : std::nullopt;
     if (!cents)
         return QStringLiteral("Invalid amount entered");

@@ -14,6 +14,7 @@ constexpr int MaxWaitSeconds = 86400;
 struct PaymentDetails {
     QString ConfigPath;
     QString Terminal, CashierId, Reference;
+    QString AmountText;    // AMOUNT as stored
     vx::Currency Amount;   // AMOUNT
     qint32 Cents = 0;      // the amount in whole cents, greater than 0
     QString PrinterName, SiteId, SiteUrl;

@@ -19,6 +19,9 @@ private slots:
     void killedWhileTheSlipPrintsLeavesSuccess();
     void unwritableStoreSendsNothing();
     void secondCopyChargesNothing();
+    void secondCopyForAnotherSaleDeclinesIt();
+    void secondStartWhileTheSlipPrints_data();
+    void secondStartWhileTheSlipPrints();
 };
 
 void TestEndToEnd::run_data()
@@ -51,6 +54,8 @@ void TestEndToEnd::run()
     setUp(f, service == QLatin1String("down") ? deadUrl(closed)
                  : service == QLatin1String("unset") ? QString() : svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
+    // A run killed while keeping its request left a temporary of it.
+    f.writeLines(QStringLiteral(".paybridge.request.q7w2.tmp"), {QStringLiteral("3")});
 
     QProcess p;
     QProcessEnvironment env = f.environment();
@@ -72,6 +77,7 @@ void TestEndToEnd::run()
                          || service == QLatin1String("drop");
     QCOMPARE(svc.requests.size(), reached ? 1 : 0);
     QCOMPARE(svc.connections, reached ? 1 : 0);
+    QVERIFY(!f.exists(QStringLiteral(".paybridge.request.q7w2.tmp")));
 }
 
 // Killed once the request has gone out: the POS finds "DECLINE", not an earlier "SUCCESS".
@@ -92,15 +98,12 @@ void TestEndToEnd::killedAfterSendingLeavesDecline()
     QVERIFY(svc.waitForRequests(1));
 }
 
-// A printer whose command hangs: "SUCCESS" is there while the slip prints, and a kill then
-// leaves it.
-void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
+namespace {
+
+// The folder's environment with an lp that notes its process id and waits until it is
+// released (or its folder is gone).
+QProcessEnvironment withHangingLp(const vx::test::ProgramFolder &f)
 {
-    vx::test::ProgramFolder f;
-    CardService svc;
-    setUp(f, svc.siteUrl());
-    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
-    // lp that notes its process id and waits until it is released (or its folder is gone).
     const QString pidFile = f.file(QStringLiteral("lp.pid")), release = f.file(QStringLiteral("release"));
     f.writeBytes(QStringLiteral("bin/lp"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\n"
                                                           "while [ ! -e '%2' ] && [ -e '%1' ]; do sleep 0.1; done\n")
@@ -110,17 +113,82 @@ void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
     QProcessEnvironment env = f.environment();
     env.remove(QString::fromLatin1(vx::RawPrinter::PrinterDirVariable));
     env.insert(QStringLiteral("PATH"), f.file(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    const auto printing = [&] {
-        QCoreApplication::processEvents();   // the service answers from this thread
-        const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
-        return lp > 0 && ::kill(pid_t(lp), 0) == 0 && success() == QLatin1String("SUCCESS");
-    };
-    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), env, {}, printing, 60000);
+    return env;
+}
+
+// Whether the hanging lp runs and the approval is written.
+bool slipPrinting(const vx::test::ProgramFolder &f)
+{
+    QCoreApplication::processEvents();   // the service answers from this thread
+    const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
+    return lp > 0 && ::kill(pid_t(lp), 0) == 0 && success() == QLatin1String("SUCCESS");
+}
+
+// Lets the hanging lp end; true once it has.
+bool releaseLp(const vx::test::ProgramFolder &f)
+{
     f.writeBytes(QStringLiteral("release"), {});
     const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
-    QTRY_VERIFY_WITH_TIMEOUT(lp <= 0 || ::kill(pid_t(lp), 0) != 0, 30000);
+    return QTest::qWaitFor([&] { return lp <= 0 || ::kill(pid_t(lp), 0) != 0; }, 30000);
+}
+
+} // namespace
+
+// A printer whose command hangs: "SUCCESS" is there while the slip prints, and a kill then
+// leaves it.
+void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    setUp(f, svc.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("paybridge"), withHangingLp(f), {},
+                                                          [&] { return slipPrinting(f); }, 60000);
+    QVERIFY(releaseLp(f));
     QVERIFY2(run.stoppedWhenDone, qPrintable(run.standardError));
     QCOMPARE(success(), QString("SUCCESS"));
+    QCOMPARE(svc.requests.size(), 1);
+}
+
+// The POS starts the bridge again while the first copy still prints the slip of its approved
+// payment: for another sale the new one reads DECLINE; for the same sale the approval stays.
+void TestEndToEnd::secondStartWhileTheSlipPrints_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("another sale") << "INV-1043" << "DECLINE";
+    QTest::newRow("the same sale") << "INV-1042" << "SUCCESS";
+}
+
+void TestEndToEnd::secondStartWhileTheSlipPrints()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, outcome);
+    vx::test::ProgramFolder f;
+    CardService svc;
+    setUp(f, svc.siteUrl());
+    QProcess first;
+    first.setProcessEnvironment(withHangingLp(f));
+    first.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(QTest::qWaitFor([&] { return slipPrinting(f); }, 60000));
+
+    vx::SaveSetting(kApp, kSection, QStringLiteral("REFERENCE"), reference);
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+    QCOMPARE(success(), outcome);
+
+    QVERIFY(releaseLp(f));
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(success(), outcome);
     QCOMPARE(svc.requests.size(), 1);
 }
 
@@ -173,6 +241,44 @@ void TestEndToEnd::secondCopyChargesNothing()
     QCOMPARE(svc.requests.size(), 1);
     QCOMPARE(svc.connections, 1);
     QCOMPARE(success(), QString("untouched"));
+}
+
+// A second start for another sale while the first waits for the card service: the new sale
+// reads DECLINE, the second copy ends as a second copy does, and the first copy's approval
+// writes nothing but tells the user that the card was charged.
+void TestEndToEnd::secondCopyForAnotherSaleDeclinesIt()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    svc.fallback = approval().after(4000);
+    setUp(f, svc.siteUrl());
+    QProcess first;
+    first.setProcessEnvironment(f.environment());
+    first.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(first.waitForStarted(30000));
+    QVERIFY(svc.waitForRequests(1, 60000));
+    // The earlier sale's approval must not stand for the new one.
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+    vx::SaveSetting(kApp, kSection, QStringLiteral("REFERENCE"), QStringLiteral("INV-1043"));
+    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+    QCOMPARE(success(), QString("DECLINE"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, 60000);
+    const QString errors = QString::fromLocal8Bit(first.readAllStandardError());
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(errors.contains(QStringLiteral("MSGBOX Paybridge: The payment was approved, but the POS has asked for "
+                                            "another payment since")),
+             qPrintable(errors));
+    QCOMPARE(success(), QString("DECLINE"));
+    QCOMPARE(svc.requests.size(), 1);
 }
 
 QTEST_MAIN(TestEndToEnd)

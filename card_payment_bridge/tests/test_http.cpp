@@ -17,6 +17,8 @@ private slots:
     void exchange();
     void nothingListening();
     void endlessAnswerIsCut();
+    void statusLine_data();
+    void statusLine();
 };
 
 void TestHttp::requestOnTheWire()
@@ -126,6 +128,44 @@ void TestHttp::endlessAnswerIsCut()
     QCOMPARE(x.outcome, HttpExchange::NoAnswer);
     QCOMPARE(x.error, QString("the answer was larger than 1 MB"));
     QCOMPARE(server.requests.size(), 1);
+}
+
+// Only "HTTP/1.x", a space, three digits and then a space or the line's end is a status line.
+void TestHttp::statusLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("status");   // 0: not a status line
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("with reason") << QByteArray("HTTP/1.1 200 OK\r") << 200 << "OK";
+    QTest::newRow("no reason") << QByteArray("HTTP/1.0 204") << 204 << "";
+    QTest::newRow("empty reason") << QByteArray("HTTP/1.1 503 \r") << 503 << "";
+    QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000 OK\r") << 0 << "";
+    QTest::newRow("reason glued on") << QByteArray("HTTP/1.1 200OK\r") << 0 << "";
+    QTest::newRow("sign") << QByteArray("HTTP/1.1 +20 OK") << 0 << "";
+    QTest::newRow("two digits") << QByteArray("HTTP/1.1 20") << 0 << "";
+    QTest::newRow("no minor version") << QByteArray("HTTP/1. 200 OK") << 0 << "";
+    QTest::newRow("HTTP/2") << QByteArray("HTTP/2.0 200 OK") << 0 << "";
+    QTest::newRow("blank before") << QByteArray(" HTTP/1.1 200 OK") << 0 << "";
+}
+
+void TestHttp::statusLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    int parsed = 0;
+    QString parsedReason;
+    QCOMPARE(parseStatusLine(line, parsed, parsedReason), status != 0);
+    if (status != 0) {
+        QCOMPARE(parsed, status);
+        QCOMPARE(parsedReason, reason);
+    }
+    // A whole answer with that line is taken, or is no HTTP at all.
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const HttpResponse r = parseHttpResponse(line + "\r\nContent-Length: 0\r\n\r\n", false);
+    QCOMPARE(r.malformed, status == 0);
+    QCOMPARE(r.status, status);
 }
 
 QTEST_GUILESS_MAIN(TestHttp)

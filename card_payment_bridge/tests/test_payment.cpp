@@ -51,6 +51,10 @@ private slots:
     void unwritableStoreSendsNothing();
     void failedCheckLeavesDecline_data();
     void failedCheckLeavesDecline();
+    void replacedRequestWritesNothing_data();
+    void replacedRequestWritesNothing();
+    void requestThatCannotBeKept_data();
+    void requestThatCannotBeKept();
 };
 
 void TestPayment::approvedPrintsWritesAndEnds()
@@ -318,6 +322,75 @@ void TestPayment::failedCheckLeavesDecline()
     f.form.cmdAccept_Click();
     QVERIFY(f.form.Ended);
     QCOMPARE(success(), QString("DECLINE"));
+}
+
+// The POS asks for another payment while this one is at the pin pad (a second start has told
+// it that one is not paid): this run's outcome is written nowhere; an approval is reported.
+void TestPayment::replacedRequestWritesNothing_data()
+{
+    QTest::addColumn<bool>("approved");
+    QTest::newRow("approved") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestPayment::replacedRequestWritesNothing()
+{
+    QFETCH(bool, approved);
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    if (!approved)
+        f.service.fallback = outcome(R"({"approved":false,"responseText":"CARD EXPIRED"})");
+    f.service.onRequest = [&](const vx::test::HttpRequest &) {
+        QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99"));
+        vx::SaveSetting(kApp, kSection, QStringLiteral("AMOUNT"), QStringLiteral("5.00"));
+        vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("the other sale's"));
+    };
+    f.form.Form_Load();
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(success(), QString("the other sale's"));
+    if (approved) {
+        QCOMPARE(f.messages.texts().size(), 1);
+        QVERIFY2(f.messages.texts()[0].startsWith("The payment was approved, but the POS has asked for another "
+                                                  "payment since"),
+                 qPrintable(f.messages.texts()[0]));
+        QVERIFY(f.messages.texts()[0].endsWith("Tell the POS that the card was charged: do not charge it again."));
+        QCOMPARE(f.printed().size(), 1);
+    } else {
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(f.form.Label6->text(), QString("Declined"));
+    }
+}
+
+// A request that cannot be kept beside the held lock: nothing is paid, as a second start
+// could not tell this sale from another. Without the lock no second start is told apart
+// anyway, and the payment goes ahead.
+void TestPayment::requestThatCannotBeKept_data()
+{
+    QTest::addColumn<bool>("lockHeld");
+    QTest::newRow("lock held") << true;
+    QTest::newRow("no lock") << false;
+}
+
+void TestPayment::requestThatCannotBeKept()
+{
+    QFETCH(bool, lockHeld);
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    f.folder.writeLines(QStringLiteral(".paybridge.request/in the way"), {QStringLiteral("x")});
+    f.form.KeepRequestRequired = lockHeld;
+    f.form.Form_Load();
+    if (lockHeld) {
+        QCOMPARE(f.messages.texts().size(), 1);
+        QVERIFY2(f.messages.texts()[0].startsWith("The payment request cannot be kept in "),
+                 qPrintable(f.messages.texts()[0]));
+        QVERIFY(f.messages.texts()[0].endsWith(". No payment was made."));
+        QCOMPARE(f.service.connections, 0);
+        QCOMPARE(success(), QString("DECLINE"));
+    } else {
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(f.service.requests.size(), 1);
+        QCOMPARE(success(), QString("SUCCESS"));
+    }
 }
 
 QTEST_MAIN(TestPayment)

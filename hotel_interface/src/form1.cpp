@@ -7,8 +7,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
@@ -28,6 +26,7 @@
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
 #include <vx/twips.h>
+
 
 namespace hotel {
 
@@ -69,35 +68,6 @@ template <class T> T *hidden(QWidget *parent, const QString &name)
     w->setObjectName(name);
     w->hide();
     return w;
-}
-
-QString hotelFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Hotel.txt"));
-}
-
-QString responseFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\HOTEL_RESPONSE.TXT"));
-}
-
-QString postingFile()
-{
-    return vx::paths::join(vx::paths::appDir(), QStringLiteral("\\ROOMLINK_POSTING.TXT"));
-}
-
-// Hotel.txt is the POS's sale: a few hundred bytes, far below this.
-constexpr qint64 SaleFileLimit = 1024 * 1024;
-constexpr qint64 RecordFileLimit = 64 * 1024;
-
-vx::files::ReadResult readSale()
-{
-    return vx::files::readFile(vx::paths::resolve(hotelFile()), SaleFileLimit);
-}
-
-QByteArray saleBytes()
-{
-    return readSale().bytes;
 }
 
 } // namespace
@@ -183,8 +153,8 @@ Form1::Form1(RoomState &s, QWidget *parent)
     connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
     QuietTimer.setSingleShot(true);
     connect(&QuietTimer, &QTimer::timeout, this, &Form1::QuietTimer_Timer);
-    ReplyTimer.setSingleShot(true);
-    connect(&ReplyTimer, &QTimer::timeout, this, &Form1::ReplyTimer_Timer);
+    connect(&Reply, &PostingReply::charged, this, &Form1::PostingCharged);
+    connect(&Reply, &PostingReply::failed, this, &Form1::PostingError);
     connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);
 }
 
@@ -193,7 +163,7 @@ Form1::~Form1()
     Timer1.stop();
     Timer2.stop();
     QuietTimer.stop();
-    ReplyTimer.stop();
+    Reply.linkRestarted();
 }
 
 // ---- link -------------------------------------------------------------------------------
@@ -211,6 +181,7 @@ void Form1::Form_Load()
     vx::LoadIcon(this);
     WriteJournal(QString());
     WriteJournal(QStringLiteral("Loading..."));
+    RemoveEarlierResponse();
     StartProcess();
 }
 
@@ -218,8 +189,7 @@ void Form1::StartProcess()
 {
     CommState = 1;
     // A reply can only come on the link it was sent on.
-    PostingOutstanding = false;
-    ReplyTimer.stop();
+    Reply.linkRestarted();
     ResetGathering();
     ListArrived = false;
     ConnectDB();
@@ -290,20 +260,10 @@ void Form1::Winsock1_DataArrival(qint64)
             QuietTimer.start(QuietMs);
         return;
     }
-    if (PostingOutstanding) {
-        // Everything since the send is one reply: "Success" in it charges, also after a pause
-        // was judged an error, until the reply wait ends.
-        Gathered += data;
+    if (Reply.arrival(data)) {
         txtOriginal->clear();
-        OriginalText = Gathered;
+        OriginalText = Reply.text();
         txtOriginal->setPlainText(OriginalText);
-        if (IsPostingSuccess(Gathered)) {
-            const bool afterError = ReplyErrorShown;
-            EndPostingWait();
-            PostingCharged(afterError);
-        } else {
-            QuietTimer.start(QuietMs);
-        }
         return;
     }
     // Nothing outstanding: shown, but not taken as a posting reply, and a list still
@@ -319,26 +279,6 @@ void Form1::QuietTimer_Timer()
 {
     if (CommState == 1 && !Gathered.isEmpty())
         InHouseArrived(Gathered);
-    else if (PostingOutstanding && !ReplyErrorShown)
-        PostingError();
-}
-
-void Form1::ReplyTimer_Timer()
-{
-    if (!PostingOutstanding)
-        return;
-    const bool judged = ReplyErrorShown;
-    EndPostingWait();
-    if (!judged)
-        PostingError();
-}
-
-void Form1::EndPostingWait()
-{
-    PostingOutstanding = false;
-    ReplyTimer.stop();
-    ResetGathering();
-    CommState = 0;
 }
 
 void Form1::InHouseArrived(QString text)
@@ -363,6 +303,8 @@ void Form1::ResetGathering()
 void Form1::cmdReconnect_Click()
 {
     WriteJournal(QStringLiteral("Reconnect Clicked"));
+    if (!LeaveOutstandingPosting(QStringLiteral("Re-Connect")) || Unloaded)
+        return;
     // A socket left in any state but closed (also a dropped or failed link) is closed first,
     // so one press always starts a new connection.
     if (Winsock1.State() != TcpLink::Closed)
@@ -387,10 +329,16 @@ void Form1::resizeEvent(QResizeEvent *e)
 
 void Form1::closeEvent(QCloseEvent *e)
 {
+    // The close box leaves no answer file; while the room may still be charged it asks first.
+    // (A "Success" taken while the question is open has ended the window already.)
+    if (!Unloaded && !LeaveOutstandingPosting(QStringLiteral("Close")) && !Unloaded) {
+        e->ignore();
+        return;
+    }
     Timer1.stop();
     Timer2.stop();
     QuietTimer.stop();
-    ReplyTimer.stop();
+    Reply.linkRestarted();
     Winsock1.Close();
     QWidget::closeEvent(e);
 }
@@ -412,7 +360,7 @@ void Form1::ParseExtractedData()
     ListArrived = false;
     ParseData();
     ListRooms();
-    if (vx::paths::fileExists(hotelFile())) {
+    if (Files.saleExists()) {
         WriteJournal(QStringLiteral("Reading Hotel file"));
         loadSalesDetails();
         cmdReconnect->setEnabled(true);
@@ -420,8 +368,10 @@ void Form1::ParseExtractedData()
         WriteJournal(QStringLiteral("File read"));
         if (const auto earlier = EarlierPosting()) {
             WriteJournal(QStringLiteral("Sale already sent: ") + earlier->State);
-            vx::MessageService::msgBox(EarlierPostingText(*earlier), vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
-                                       RoomCharge);
+            QString text = EarlierPostingText(*earlier);
+            if (earlier->State == Charged)
+                text += QStringLiteral("\r\n\r\nClose tells the POS that the sale was charged.");
+            vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
         }
     }
     Label3->setBackColor(LightGreen);
@@ -512,12 +462,12 @@ void Form1::Grid1_Click()
 void Form1::loadSalesDetails()
 {
     lstItems->clear();
-    const vx::files::ReadResult read = readSale();
+    const vx::files::ReadResult read = Files.readSale();
     const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
     const Sale sale = SaleFromLines(lines);
     SaleRefusal = read ? SaleProblem(lines)
                        : QStringLiteral("The sale cannot be posted: Hotel.txt cannot be read, as ")
-                             + read.status.text(SaleFileLimit) + QLatin1Char('.');
+                             + read.status.text(SaleFiles::SaleLimit) + QLatin1Char('.');
     txtDocket->setText(sale.Docket);
     txtTerminal->setText(sale.Terminal);
     txtWaiter->setText(sale.Waiter);
@@ -530,7 +480,7 @@ void Form1::loadSalesDetails()
 void Form1::cmdProcess_Click()
 {
     // A posting that may charge the room is sent once: not again while its reply is awaited.
-    if (PostingOutstanding) {
+    if (Reply.outstanding()) {
         vx::MessageService::msgBox(QStringLiteral("The posting is waiting for the hotel's reply."), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information, RoomCharge);
         return;
@@ -555,6 +505,9 @@ void Form1::cmdProcess_Click()
             != vx::MsgResult::Yes)
             return;
     }
+    // A late "Success" taken while a question was open has told the POS and ended the window.
+    if (Unloaded)
+        return;
     lblResult->show();
     Label12->show();
     txtOriginal->clear();
@@ -591,11 +544,10 @@ void Form1::SendData()
             CommState = 0;
             return;
         }
-        ResetGathering();
-        ReplyErrorShown = false;
+        Reply.QuietMs = QuietMs;
+        Reply.ReplyWaitMs = state.ReplyWaitMs;
+        Reply.sent();
         Winsock1.SendData(SerializedText);
-        PostingOutstanding = true;
-        ReplyTimer.start(state.ReplyWaitMs);
         vx::failpoint("roomlink.after-send");
     } else {
         WriteJournal(NotConnected);
@@ -605,28 +557,22 @@ void Form1::SendData()
 
 void Form1::PostingError()
 {
-    ReplyErrorShown = true;
     CommState = 0;
     lblResult->setCaption(QStringLiteral("Error"));
     WriteJournal(QStringLiteral("Comms2 Error "));
 }
 
-void Form1::PostingCharged(bool afterError)
+void Form1::PostingCharged(PostingReply::When when)
 {
+    CommState = 0;
     lblResult->setCaption(QStringLiteral("Success"));
-    if (afterError)
+    if (when == PostingReply::AfterError)
         WriteJournal(QStringLiteral("Comms2 Success after an error was shown"));
-    RecordPosting(QStringLiteral("CHARGED"));
-    const bool copied = CreateABackupOfTheFile();
-    WriteResponse(QStringLiteral("SUCCESS"));
-    vx::failpoint("roomlink.after-response");
-    // The sale file and its record go only once the POS can learn of the charge.
-    if (copied) {
-        if (QFile::remove(vx::paths::resolve(hotelFile())))
-            ForgetPosting();
-        WriteJournal(QStringLiteral("Backup file created"));
-    }
-    if (afterError)
+    else if (when == PostingReply::AfterWait)
+        WriteJournal(QStringLiteral("Comms2 Success after the reply wait"));
+    RecordPosting(Charged);
+    TellCharged(SelectedCustomer, txtRes->text(), SelectedSplit);
+    if (when != PostingReply::WithinWait)
         vx::MessageService::msgBox(QStringLiteral("The hotel has now reported the sale as charged to reservation ")
                                        + txtRes->text() + QStringLiteral(" (") + SelectedCustomer
                                        + QStringLiteral("), after the error shown before. The POS is told."),
@@ -634,19 +580,23 @@ void Form1::PostingCharged(bool afterError)
     Unload();
 }
 
-bool Form1::CreateABackupOfTheFile()
+void Form1::TellCharged(const QString &customer, const QString &resno, const QString &split)
 {
-    const QString folder = vx::paths::join(vx::paths::appDir(), QStringLiteral("\\Roomlink_History"));
-    if (!vx::paths::dirExists(folder)) {
-        vx::paths::makeDir(folder);
-        QCoreApplication::processEvents();
+    const bool copied = CreateABackupOfTheFile(customer, resno, split);
+    WriteResponse(QStringLiteral("SUCCESS"));
+    vx::failpoint("roomlink.after-response");
+    // The sale file goes only once the POS can learn of the charge; its record stays, so the
+    // same sale brought again is not charged again without a warning.
+    if (copied) {
+        Files.removeSale();
+        WriteJournal(QStringLiteral("Backup file created"));
     }
-    const QString name = HistoryFileName(SelectedCustomer, txtRes->text(), SelectedSplit, vx::Clock::now());
-    // The copy goes into our own folder, never through a link to another.
-    const vx::files::ReadResult sale = readSale();
-    const bool copied = sale && !QFileInfo(vx::paths::resolve(folder)).isSymLink()
-                        && vx::files::writeFile(vx::paths::resolve(folder) + QLatin1Char('/') + name, sale.bytes);
-    QCoreApplication::processEvents();
+}
+
+bool Form1::CreateABackupOfTheFile(const QString &customer, const QString &resno, const QString &split)
+{
+    const QString name = HistoryFileName(customer, resno, split, vx::Clock::now());
+    const bool copied = Files.copyToHistory(name);
     // Without its copy the sale file stays where it is. The room is charged all the same.
     if (!copied) {
         WriteJournal(QStringLiteral("Backup file not created: ") + name);
@@ -660,40 +610,60 @@ bool Form1::CreateABackupOfTheFile()
 
 std::optional<PostingRecord> Form1::EarlierPosting()
 {
-    const auto lines = vx::text::readLines(postingFile(), RecordFileLimit);
-    if (!lines)
+    const vx::files::ReadResult sale = Files.readSale();
+    if (!sale)
         return std::nullopt;
-    const auto record = ParsePostingRecord(*lines);
-    if (record && record->SaleHash == SaleHash(saleBytes()))
-        return record;
-    ForgetPosting();   // another sale's, or unreadable
-    return std::nullopt;
+    return PostingBook(Files.recordPath()).find(SaleHash(sale.bytes));
 }
 
 bool Form1::RecordPosting(const QString &state)
 {
-    const PostingRecord record{SaleHash(saleBytes()), state, txtRes->text(), SelectedCustomer,
-                               vx::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-    if (vx::text::writeLines(postingFile(), PostingRecordLines(record)))
+    const QString failure = PostingBook(Files.recordPath())
+                                .put({SaleHash(Files.readSale().bytes), state, QString(), txtRes->text(),
+                                      SelectedCustomer, SelectedSplit});
+    if (failure.isEmpty())
         return true;
-    WriteJournal(QStringLiteral("Posting record not written"));
+    WriteJournal(QStringLiteral("Posting record not written: ") + failure);
     // A charge that cannot be recorded keeps the record of its send ("SENT").
-    if (state == QLatin1String("SENT"))
+    if (state == Sent)
         vx::MessageService::msgBox(
-            QStringLiteral("The posting was not sent: ROOMLINK_POSTING.TXT could not be written."),
+            QStringLiteral("The posting was not sent: ROOMLINK_POSTING.TXT could not be written, as ") + failure
+                + QLatin1Char('.'),
             vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, RoomCharge);
     return false;
 }
 
-void Form1::ForgetPosting()
+void Form1::RemoveEarlierResponse()
 {
-    QFile::remove(vx::paths::resolve(postingFile()));
+    bool removed = false;
+    const vx::files::Status cleared = Files.clearEarlierRun(&removed);
+    if (removed)
+        WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT of an earlier run removed"));
+    if (cleared)
+        return;
+    const QString reason = cleared.text();
+    WriteJournal(QStringLiteral("HOTEL_RESPONSE.TXT of an earlier run not removed, as ") + reason);
+    vx::MessageService::msgBox(QStringLiteral("HOTEL_RESPONSE.TXT, left by an earlier run, cannot be removed, as ")
+                                   + reason
+                                   + QStringLiteral(". The POS would read it as this sale's answer, so nothing is "
+                                                    "posted. Remove it, then start Roomlink again."),
+                               vx::MsgButtons::Ok, vx::MsgIcon::Critical, AppTitle);
+    vx::ProgramExit::endProgram(vx::ExitFatal);
+}
+
+bool Form1::LeaveOutstandingPosting(const QString &action)
+{
+    return !Reply.outstanding()
+           || vx::MessageService::msgBox(QStringLiteral("The posting is still waiting for the hotel's reply: the "
+                                                        "room may be charged. ")
+                                             + action + QStringLiteral(" all the same?"),
+                                         vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
+                  == vx::MsgResult::Yes;
 }
 
 void Form1::WriteResponse(const QString &str)
 {
-    const vx::files::Status written =
-        vx::files::writeFile(vx::paths::resolve(responseFile()), vx::text::encode1252(str + QStringLiteral("\r\n")));
+    const vx::files::Status written = Files.writeAnswer(str);
     if (written)
         return;
     const QString reason = written.text();
@@ -724,17 +694,21 @@ void Form1::CreateSuccessNote(const QString &str)
 void Form1::cmdClose_Click()
 {
     WriteJournal(QStringLiteral("Close Clicked"));
-    if (PostingOutstanding
-        && vx::MessageService::msgBox(QStringLiteral("The posting is still waiting for the hotel's reply: the room "
-                                                     "may be charged. Close all the same?"),
-                                      vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
-               != vx::MsgResult::Yes)
+    if (!LeaveOutstandingPosting(QStringLiteral("Close")))
         return;
     // A "Success" taken while the question was open has told the POS already.
     if (Unloaded)
         return;
     if (Winsock1.State() == TcpLink::Connected)
         Winsock1.Close();
+    // A sale the hotel has charged is never reported as closed.
+    if (const auto earlier = EarlierPosting(); earlier && earlier->State == Charged) {
+        WriteJournal(QStringLiteral("Sale charged before: SUCCESS"));
+        Reply.linkRestarted();
+        TellCharged(earlier->Customer, earlier->Reservation, earlier->Split);
+        Unload();
+        return;
+    }
     CreateSuccessNote(QStringLiteral("CLOSE"));
 }
 

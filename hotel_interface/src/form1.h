@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the link to the hotel system, the in-house list, and posting the POS
 // sale of Hotel.txt to the picked room.
+#include "posting.h"
 #include "roomrules.h"
+#include "salefiles.h"
 #include "tcplink.h"
 
 #include <QLabel>
@@ -68,10 +70,11 @@ public:
     // as an error, once the hotel system has sent nothing for QuietMs.
     int QuietMs = 1000;
     QTimer QuietTimer;
-    // Runs from a posting's send for RoomState::ReplyWaitMs: until it ends (or "Success"
-    // arrives) the posting is outstanding.
-    QTimer ReplyTimer;
     TcpLink Winsock1;
+    // The reply to the posting sent on the link.
+    PostingReply Reply;
+    // The files shared with the POS, the history copies and the posting records.
+    SaleFiles Files;
 
     vx::JsonBag Bag;
     // The in-house list as listed: parsed from the reply with its numbers kept as the texts
@@ -81,15 +84,10 @@ public:
     QString SelectedCustomer;
     QString SelectedSplit;
     bool Unloaded = false;        // the window was unloaded by Close or a successful posting
-    // What has arrived so far of the in-house list (CommState 1) or of the outstanding
-    // posting's reply; a reply may come in several reads.
+    // What has arrived so far of the in-house list (CommState 1); it may come in several reads.
     QString Gathered;
     JsonEnd ListEnd;
     bool ListArrived = false;     // a whole in-house list waits for Timer2
-    // A posting went out and its "Success" may still come (see ReplyTimer); it cannot be sent
-    // again meanwhile, and Close asks first.
-    bool PostingOutstanding = false;
-    bool ReplyErrorShown = false; // the outstanding posting's reply was judged an error
     QString SaleRefusal;          // why the loaded sale cannot be posted ("" when it can)
 
     // Link (start, status, request, arrivals).
@@ -101,7 +99,6 @@ public:
     void GetData();
     void Winsock1_DataArrival(qint64 bytesTotal);
     void QuietTimer_Timer();
-    void ReplyTimer_Timer();
     void cmdReconnect_Click();
     void Disconnect();
 
@@ -117,20 +114,26 @@ public:
     void cmdProcess_Click();
     void CreateDetail();
     void SendData();
-    // The hotel charged the room: record, history copy, "SUCCESS" for the POS, then the sale
-    // file goes and the window unloads. afterError: an error had been shown for this posting.
-    void PostingCharged(bool afterError);
+    // The hotel charged the room: record, then the POS is told (TellCharged).
+    void PostingCharged(PostingReply::When when);
     void PostingError();          // the reply holds no "Success"
-    bool CreateABackupOfTheFile();   // the history copy; false when it could not be made
+    // History copy, "SUCCESS" for the POS, then the sale file goes.
+    void TellCharged(const QString &customer, const QString &resno, const QString &split);
+    // The history copy; false when it could not be made.
+    bool CreateABackupOfTheFile(const QString &customer, const QString &resno, const QString &split);
     void CreateSuccessNote(const QString &str);
     // Writes HOTEL_RESPONSE.TXT; when it cannot be written, says so and ends the program with
     // the fatal exit code, leaving the sale file and the posting record in place.
     void WriteResponse(const QString &str);
     void Unload();
-    // The record of a posting of the sale in Hotel.txt (a record of another sale is dropped).
+    // The record of a posting of the sale in Hotel.txt.
     std::optional<PostingRecord> EarlierPosting();
     bool RecordPosting(const QString &state);   // false, with a message, when it cannot be kept
-    void ForgetPosting();
+    // Removes a HOTEL_RESPONSE.TXT and temporaries an earlier run left; when the answer file
+    // cannot be removed, says so and ends the program with the fatal exit code.
+    void RemoveEarlierResponse();
+    // While a posting is outstanding, whether the user wants to `action` all the same.
+    bool LeaveOutstandingPosting(const QString &action);
     void cmdClose_Click();
 
     // Set-up.
@@ -139,7 +142,6 @@ public:
 private:
     void InHouseArrived(QString text);
     void ResetGathering();
-    void EndPostingWait();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

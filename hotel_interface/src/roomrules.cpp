@@ -1,6 +1,5 @@
 #include "roomrules.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <vx/textfile.h>
 
@@ -161,7 +160,7 @@ QStringView withoutBlanks(QStringView v)
 
 bool isJsonNumber(QStringView v)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
     return number.match(v).hasMatch();
 }
 
@@ -286,6 +285,22 @@ std::optional<int> ErrorPosition(const QString &description)
     return p;
 }
 
+QString Utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0, i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
 QString HistoryFileName(const QString &customer, const QString &resno, const QString &split,
                         const QDateTime &when)
 {
@@ -295,36 +310,19 @@ QString HistoryFileName(const QString &customer, const QString &resno, const QSt
                               .arg(QLatin1String(Months[d.month() - 1]))
                               .arg(d.year(), 4, 10, QLatin1Char('0'))
                               .arg(when.time().toString(QStringLiteral("HHmmss")));
-    return QStringLiteral("Hotel_") + fileSafe(customer) + QLatin1Char('_') + fileSafe(resno) + QLatin1Char('_')
-           + fileSafe(split) + QLatin1Char('_') + stamp + QStringLiteral(".txt");
-}
-
-QString SaleHash(const QByteArray &saleFile)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(saleFile, QCryptographicHash::Sha256).toHex());
-}
-
-QStringList PostingRecordLines(const PostingRecord &r)
-{
-    return {r.SaleHash, r.State, r.Reservation, r.Customer, r.SentAt};
-}
-
-std::optional<PostingRecord> ParsePostingRecord(const QStringList &lines)
-{
-    if (lines.size() < 5 || lines[0].size() != 64
-        || (lines[1] != QLatin1String("SENT") && lines[1] != QLatin1String("CHARGED")))
-        return std::nullopt;
-    return PostingRecord{lines[0], lines[1], lines[2], lines[3], lines[4]};
-}
-
-QString EarlierPostingText(const PostingRecord &r)
-{
-    const QString outcome = r.State == QLatin1String("CHARGED")
-                                ? QStringLiteral("The hotel reported it as charged.")
-                                : QStringLiteral("Its outcome is unknown.");
-    return QStringLiteral("This sale was already sent to the hotel for reservation ") + r.Reservation
-           + QStringLiteral(" (") + r.Customer + QStringLiteral(") at ") + r.SentAt + QStringLiteral(". ") + outcome
-           + QStringLiteral(" Check the room's account in the hotel system before posting it again.");
+    QString parts[] = {fileSafe(customer), fileSafe(resno), fileSafe(split)};
+    const auto name = [&] {
+        return QStringLiteral("Hotel_") + parts[0] + QLatin1Char('_') + parts[1] + QLatin1Char('_') + parts[2]
+               + QLatin1Char('_') + stamp + QStringLiteral(".txt");
+    };
+    // The customer gives way first, then the reservation number, then the split.
+    for (QString &part : parts) {
+        const qsizetype over = name().toUtf8().size() - MaxFileNameBytes;
+        if (over <= 0)
+            break;
+        part = Utf8Prefix(part, std::max<qsizetype>(0, part.toUtf8().size() - over));
+    }
+    return name();
 }
 
 } // namespace hotel

@@ -95,19 +95,6 @@ private:
     JsonStrings m_strings;
 };
 
-// The record of a posting sent for a sale (ROOMLINK_POSTING.TXT), kept until the sale file is
-// gone: a sale whose posting was sent is never sent again without the user's say, also after
-// a crash or a restart. Lines: the sale file's SHA-256 (hex), "SENT" or "CHARGED", the
-// reservation number, the customer, the time it was sent (yyyy-MM-dd HH:mm:ss).
-struct PostingRecord {
-    QString SaleHash, State, Reservation, Customer, SentAt;
-};
-QString SaleHash(const QByteArray &saleFile);
-QStringList PostingRecordLines(const PostingRecord &record);
-std::optional<PostingRecord> ParsePostingRecord(const QStringList &lines);   // nullopt: not one
-// What the user is told of an earlier posting of the sale at hand.
-QString EarlierPostingText(const PostingRecord &record);
-
 // The text after the last blank of a parse error's description as a 1-based position.
 std::optional<int> ErrorPosition(const QString &description);
 
@@ -115,6 +102,14 @@ std::optional<int> ErrorPosition(const QString &description);
 // cannot hold on Windows or Linux (path separators, ':', '*', '?', '"', '<', '>', '|',
 // control characters C0, DEL and C1, a surrogate without its partner) are written as '_', so
 // the copy always stays in the history folder under a name both systems can hold.
+// The longest name a file may have on Linux, in UTF-8 bytes (Windows allows 255 UTF-16
+// units, never fewer characters).
+constexpr qsizetype MaxFileNameBytes = 255;
+// The longest start of text that takes at most maxBytes in UTF-8, cut between characters.
+QString Utf8Prefix(const QString &text, qsizetype maxBytes);
+
+// Names longer than MaxFileNameBytes are shortened: the customer first, then the reservation
+// number, then the split, each on a character boundary.
 QString HistoryFileName(const QString &customer, const QString &resno, const QString &split,
                         const QDateTime &when);
 

@@ -22,6 +22,7 @@ public:
     QByteArray postReply = "{\"result\":\"Success\"}";
     QList<QPair<int, QByteArray>> postScript;   // (ms after the posting arrived, bytes)
     QList<QByteArray> received;
+    std::function<void()> onPosting;   // runs when a posting arrives, before the answer
     QPointer<QTcpSocket> client;
 
     HotelServer()
@@ -34,6 +35,8 @@ public:
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     const QByteArray data = s->readAll();
                     received.append(data);
+                    if (data.contains("accountpost") && onPosting)
+                        onPosting();
                     if (data == "\"request\" : \"inhouse\"")
                         writeInSegments(s, inHouseReply, 0);
                     else if (data.contains("accountpost") && postScript.isEmpty())
@@ -97,10 +100,12 @@ inline void writeIni(const vx::test::ProgramFolder &folder, const QString &ip, c
     folder.writeLines("ROOMLINK.ini", lines);
 }
 
-// The lines of ROOMLINK_POSTING.TXT (empty when there is none).
-inline QStringList postingRecord(const vx::test::ProgramFolder &folder)
+// The fields of record `index` of ROOMLINK_POSTING.TXT (hash, state, time, reservation,
+// customer, split; empty when there is none).
+inline QStringList postingRecord(const vx::test::ProgramFolder &folder, int index = 0)
 {
-    return vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList());
+    const QStringList lines = vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList());
+    return lines.value(index).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
 }
 
 // The texts of the journal lines ("<stamp>   ","<text>").

@@ -18,6 +18,9 @@ private slots:
     void chargedButNotToldWarnsOnTheNextRun_data();
     void chargedButNotToldWarnsOnTheNextRun();
     void oneCopyPerProgramFolder();
+    void recordOutlivesOtherSales();
+    void earlierAnswerFileGoes_data();
+    void earlierAnswerFileGoes();
 };
 
 namespace {
@@ -176,7 +179,7 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
     const vx::test::ProgramFolder &folder = site.folder;
     HotelServer &hotel = site.hotel;
     if (responseBlocked)
-        folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"});
+        hotel.onPosting = [&] { folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"x"}); };
     const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
 
     QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
@@ -199,17 +202,106 @@ void TestE2E::chargedButNotToldWarnsOnTheNextRun()
     }
     QCOMPARE(postings(hotel), 1);
     QVERIFY(folder.exists("Hotel.txt"));
-    QCOMPARE(vx::text::readLines(folder.file("ROOMLINK_POSTING.TXT")).value_or(QStringList()).value(1),
-             QString("CHARGED"));
+    QCOMPARE(postingRecord(folder).value(1), QString("CHARGED"));
 
-    const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclose Form1"));
+    // Process is declined (the default answer); Close then tells the POS of the charge.
+    const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclick cmdClose"));
     QVERIFY2(!again.errors.contains("ROBOT STUCK"), qPrintable(again.errors));
     QVERIFY2(again.errors.contains("MSGBOX Room Charge: This sale was already sent to the hotel for reservation "
                                    "65460 (Anna Smith) at "),
              qPrintable(again.errors));
     QVERIFY2(again.errors.contains("The hotel reported it as charged."), qPrintable(again.errors));
+    QCOMPARE(again.code, 0);
+    QCOMPARE(postings(hotel), 1);
+    QCOMPARE(folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QVERIFY(!folder.exists("Hotel.txt"));
+    // The first run's copy, and the one made when the POS was told (one name within a second).
+    QVERIFY(!QDir(folder.file("Roomlink_History")).entryList(QDir::Files).isEmpty());
+}
+
+// Sale A killed right after its posting went out, sale B listed and closed, then sale A
+// again: A's record has outlived B, and A goes out again only when the user says so.
+void TestE2E::recordOutlivesOtherSales()
+{
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
+    const QString steps = QStringLiteral("cell Grid1 1 2\nclick cmdProcess");
+    QProcessEnvironment env = vx::test::withRobot(folder.environment(), steps);
+    env.insert("VELTRIX_FAILPOINT", "roomlink.after-send");
+    const Ended a = runToTheEnd(env);
+    QVERIFY2(a.errors.contains("FAILPOINT roomlink.after-send"), qPrintable(a.errors));
+    QTRY_COMPARE_WITH_TIMEOUT(postings(hotel), 1, 5000);
+
+    const QByteArray saleA = folder.readBytes("Hotel.txt");
+    QStringList saleB = SaleLines;
+    saleB[0] = "1235";
+    folder.writeLines("Hotel.txt", saleB);
+    const Ended b = runToTheEnd(vx::test::withRobot(folder.environment(), "click cmdClose"));
+    QCOMPARE(b.code, 0);
+    QVERIFY2(!b.errors.contains("already sent"), qPrintable(b.errors));
+    QCOMPARE(folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+
+    folder.writeBytes("Hotel.txt", saleA);
+    const Ended again = runToTheEnd(vx::test::withRobot(folder.environment(), steps + "\nclick cmdClose"));
+    QVERIFY2(!again.errors.contains("ROBOT STUCK"), qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("MSGBOX Room Charge: This sale was already sent to the hotel for reservation 65460 "
+                                   "(Anna Smith) at "),
+             qPrintable(again.errors));
+    QVERIFY2(again.errors.contains("Post it again?"), qPrintable(again.errors));
     QTest::qWait(300);
     QCOMPARE(postings(hotel), 1);
+    QCOMPARE(folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+}
+
+// An answer file left by an earlier run is gone before roomlink connects, however this run
+// ends; one that cannot be removed stops the run before anything is posted.
+void TestE2E::earlierAnswerFileGoes_data()
+{
+    QTest::addColumn<QString>("ending");   // "close box", "killed", "not removable"
+    QTest::newRow("ended by the close box") << "close box";
+    QTest::newRow("killed") << "killed";
+    QTest::newRow("not removable") << "not removable";
+}
+
+void TestE2E::earlierAnswerFileGoes()
+{
+    QFETCH(QString, ending);
+    Site site;
+    const vx::test::ProgramFolder &folder = site.folder;
+    HotelServer &hotel = site.hotel;
+    if (ending == "not removable")
+        folder.writeLines("HOTEL_RESPONSE.TXT/SUCCESS", {"SUCCESS"});
+    else
+        folder.writeLines("HOTEL_RESPONSE.TXT", {"SUCCESS"});
+    // What a run killed while writing leaves: a temporary of the answer and of a history copy.
+    folder.writeLines(".HOTEL_RESPONSE.TXT.k3x9q2.tmp", {"SUCC"});
+    folder.writeLines("Roomlink_History/.Hotel_Anna Smith_65460_A_12Dec2026_201507.txt.0a1b.tmp", {"1234"});
+    if (ending == "killed") {
+        QProcess p;
+        QVERIFY(startListed(p, folder));
+        p.kill();
+        p.waitForFinished();
+    } else if (ending == "close box") {
+        const Ended ended = runToTheEnd(vx::test::withRobot(folder.environment(), "cell Grid1 1 2\nclose Form1"));
+        QCOMPARE(ended.code, 0);
+    } else {
+        const Ended ended = runToTheEnd(folder.environment());
+        QCOMPARE(ended.code, 1);
+        QVERIFY2(ended.errors.contains("MSGBOX Roomlink: HOTEL_RESPONSE.TXT, left by an earlier run, cannot be "
+                                       "removed, as "),
+                 qPrintable(ended.errors));
+        QVERIFY(journal(folder).last().startsWith("HOTEL_RESPONSE.TXT of an earlier run not removed, as "));
+        QCOMPARE(hotel.connections, 0);
+        QVERIFY(folder.exists("Hotel.txt"));
+        return;
+    }
+    QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
+    QVERIFY(!folder.exists(".HOTEL_RESPONSE.TXT.k3x9q2.tmp"));
+    QCOMPARE(QDir(folder.file("Roomlink_History")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const QStringList lines = journal(folder);
+    QCOMPARE(lines.mid(0, 4), QStringList({"", "Loading...", "HOTEL_RESPONSE.TXT of an earlier run removed",
+                                           "Start Connect to Server"}));
     QVERIFY(folder.exists("Hotel.txt"));
 }
 

@@ -4,6 +4,7 @@
 #include <vx/closedport.h>
 
 #include "form1.h"
+#include "posting.h"
 #include "hotel_fixture.h"
 #include "roomstate.h"
 
@@ -14,6 +15,7 @@
 #include <vx/messages.h>
 #include <vx/programexit.h>
 #include <vx/screenshot.h>
+#include <vx/smalldisk.h>
 
 using namespace hotel;
 using namespace hoteltest;
@@ -99,6 +101,11 @@ private slots:
     void listEndedByTheQuietRule_data();
     void listEndedByTheQuietRule();
     void hotelClosedTheLinkAfterTheList();
+    void recordOutlivesOtherSales();
+    void leavingAnOutstandingPostingAsks_data();
+    void leavingAnOutstandingPostingAsks();
+    void closeTellsThePosOfACharge();
+    void fullDiskSendsNothing();
 };
 
 void TestForm1::successfulPosting()
@@ -181,7 +188,7 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(!st.form->Unloaded);
     QCOMPARE(st.form->CommState, std::uint8_t(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
     QCOMPARE(journal(st.folder).count("Comms2 Error "), 1);
 
     // Posting again with the same holders, this time charged: the user is asked first, since
@@ -192,7 +199,7 @@ void TestForm1::failedPostingKeepsEverythingAndMayBeRepeated()
     QVERIFY(st.messages.texts().last().endsWith("Its outcome is unknown. Check the room's account in the hotel "
                                                 "system before posting it again.\r\n\r\nPost it again?"));
     QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
-    QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
     QCOMPARE(st.hotel.received.value(1), st.hotel.received.value(2));
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
 
@@ -522,7 +529,7 @@ void TestForm1::postingIsSentOnce()
     other.messages.answers = {vx::MsgResult::Yes};
     other.form->cmdProcess_Click();
     QTRY_COMPARE_WITH_TIMEOUT(other.form->lblResult->caption(), QString("Error"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!other.form->PostingOutstanding, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!other.form->Reply.outstanding(), 10000);
     other.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
     other.form->cmdProcess_Click();
     QTest::qWait(200);
@@ -608,8 +615,9 @@ void TestForm1::lateReply_data()
     QTest::newRow("Processing, Success a second later")
         << Script{{0, "Processing"}, {1000, "Success"}} << "30" << true
         << QStringList{"Comms2 Error ", "Comms2 Success after an error was shown", "Backup file created"};
-    QTest::newRow("Success after the reply wait") << Script{{0, "Processing"}, {2500, "Success"}} << "1" << false
-                                                  << QStringList{"Comms2 Error "};
+    QTest::newRow("Success after the reply wait")
+        << Script{{0, "Processing"}, {2500, "Success"}} << "1" << true
+        << QStringList{"Comms2 Error ", "Comms2 Success after the reply wait", "Backup file created"};
     QTest::newRow("no reply at all") << Script{} << "1" << false << QStringList{"Comms2 Error "};
 }
 
@@ -629,7 +637,7 @@ void TestForm1::lateReply()
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     if (!script.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(st.form->lblResult->caption(), QString("Error"), 10000);
         // An error was shown, but the posting is still awaited: it is not sent again.
@@ -644,15 +652,11 @@ void TestForm1::lateReply()
                                                      "told."));
         QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
         QVERIFY(!st.folder.exists("Hotel.txt"));
-        QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
+        QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+        QVERIFY(st.folder.exists("Roomlink_History/Hotel_Anna Smith_65460_A_12Dec2026_201507.txt"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!st.form->PostingOutstanding, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
         QCOMPARE(st.form->lblResult->caption(), QString("Error"));
-        if (!script.isEmpty()) {
-            // The "Success" that comes after the wait is shown, and taken for nothing.
-            QTRY_COMPARE_WITH_TIMEOUT(st.form->OriginalText, QString("Success"), 10000);
-            QTest::qWait(100);
-        }
         QVERIFY(!st.form->Unloaded);
         QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
         QVERIFY(st.folder.exists("Hotel.txt"));
@@ -673,7 +677,7 @@ void TestForm1::closeWhileAPostingIsOutstandingAsks()
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     st.messages.clear();
     st.form->cmdClose_Click();
     QCOMPARE(st.messages.texts(), QStringList({"The posting is still waiting for the hotel's reply: the room may be "
@@ -697,15 +701,15 @@ void TestForm1::unwritableResponseEndsTheProgramAndKeepsTheSale()
 {
     Station st;
     st.hotel.postReply = "Processing";
-    st.folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"a folder where the file goes"});
     QVERIFY(st.startAndList());
+    st.folder.writeLines("HOTEL_RESPONSE.TXT/in the way", {"a folder where the file goes"});
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QVERIFY(st.form->PostingOutstanding);
+    QVERIFY(st.form->Reply.outstanding());
     int exitCode = -1;
     vx::ProgramExit::setHandler([&](int code) { exitCode = code; });
-    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(false));
+    QVERIFY_THROWS_EXCEPTION(vx::ProgramEnded, st.form->PostingCharged(PostingReply::WithinWait));
     vx::ProgramExit::setHandler({});
     QCOMPARE(exitCode, int(vx::ExitFatal));
     const QString reason = "it is not a regular file";
@@ -745,6 +749,10 @@ void TestForm1::roomValuesGoOutAsSent_data()
         << QByteArray("[101,\"A\x81\x8d\x90" "B\",\"9\x8f\",\"S\"]") << QString::fromUtf8("A\u0081\u008d\u0090B")
         << QString::fromUtf8("9\u008f") << QByteArray(R"("resno":"9\u008f","split":"S")")
         << "Hotel_A___B_9__S_12Dec2026_201507.txt";
+    const QString longName = QString(130, QChar(0xE9)) + QString(170, QLatin1Char('x'));
+    QTest::newRow("300 characters of name, 130 accented: the copy's name cut to fit")
+        << QByteArray("[101,\"" + longName.toLatin1() + "\",\"65460\",\"A\"]") << longName << "65460"
+        << QByteArray(R"("resno":"65460","split":"A")") << "Hotel_" + longName.left(110) + "_65460_A_12Dec2026_201507.txt";
 }
 
 void TestForm1::roomValuesGoOutAsSent()
@@ -803,7 +811,7 @@ void TestForm1::saleFileMissingAValue()
     QTest::qWait(200);
     QCOMPARE(st.hotel.received.size(), 1);
     QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
-    QVERIFY(!st.form->PostingOutstanding);
+    QVERIFY(!st.form->Reply.outstanding());
 }
 
 // An in-house reply ended by the pause is parsed as it arrived; the error position is the
@@ -859,9 +867,169 @@ void TestForm1::hotelClosedTheLinkAfterTheList()
                                                "You are posting the sale to this customer: Anna Smith"}));
     QCOMPARE(st.form->Label3->caption(), QString("Not currently connected to host"));
     QCOMPARE(journal(st.folder).count("Not currently connected to host"), 2);
-    QVERIFY(!st.form->PostingOutstanding);
+    QVERIFY(!st.form->Reply.outstanding());
     QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
     QCOMPARE(st.hotel.received.size(), 1);
+}
+
+
+namespace {
+
+int postings(const HotelServer &hotel)
+{
+    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                             [](const QByteArray &r) { return r.contains("accountpost"); }));
+}
+
+} // namespace
+
+// Sale A posted without an answer, sale B listed and closed, then sale A again: A's record
+// is still there, and A goes out again only when the user says so.
+void TestForm1::recordOutlivesOtherSales()
+{
+    Station st;
+    st.hotel.postReply.clear();
+    st.setReplyWait("1");
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
+    st.form->cmdClose_Click();
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+
+    QStringList saleB = SaleLines;
+    saleB[0] = "1235";
+    st.folder.writeLines("Hotel.txt", saleB);
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY(st.messages.texts().filter("already sent").isEmpty());
+    st.form->cmdClose_Click();
+
+    st.folder.writeLines("Hotel.txt", SaleLines);
+    st.messages.clear();
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY2(st.messages.texts().value(0).startsWith("This sale was already sent to the hotel for reservation 65460 "
+                                                     "(Anna Smith) at 2026-12-12 20:15:07. Its outcome is unknown."),
+             qPrintable(st.messages.texts().join('|')));
+    st.pick(2);
+    st.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.messages.texts().last().endsWith("Post it again?"));
+    QTest::qWait(200);
+    QCOMPARE(postings(st.hotel), 1);
+}
+
+// Re-Connect and the close box, while the posting's reply is awaited, ask like Close (No by
+// default). No: the posting stays outstanding and its "Success" still charges. Yes: the link
+// or window goes, and nothing is written for the POS.
+void TestForm1::leavingAnOutstandingPostingAsks_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("leave");
+    QTest::newRow("Re-Connect, No") << "Re-Connect" << false;
+    QTest::newRow("Re-Connect, Yes") << "Re-Connect" << true;
+    QTest::newRow("close box, No") << "Close" << false;
+    QTest::newRow("close box, Yes") << "Close" << true;
+}
+
+void TestForm1::leavingAnOutstandingPostingAsks()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, leave);
+    Station st;
+    st.hotel.postScript = {{1500, "Success"}};
+    QVERIFY(st.startAndList());
+    st.form->show();
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY(st.form->Reply.outstanding());
+    st.messages.clear();
+    st.messages.answers = {leave ? vx::MsgResult::Yes : vx::MsgResult::No};
+    if (action == "Re-Connect")
+        st.form->cmdReconnect_Click();
+    else
+        st.form->close();
+    QCOMPARE(st.messages.texts(), QStringList({"The posting is still waiting for the hotel's reply: the room may be "
+                                               "charged. " + action + " all the same?"}));
+    QCOMPARE(st.messages.shown[0].buttons, vx::MsgButtons::YesNo);
+    if (!leave) {
+        QVERIFY(st.form->isVisible());
+        QVERIFY(st.form->Reply.outstanding());
+        QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+        QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+        QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
+        return;
+    }
+    QVERIFY(!st.form->Reply.outstanding());
+    if (action == "Re-Connect")
+        QTRY_COMPARE_WITH_TIMEOUT(st.hotel.connections, 2, 10000);
+    else
+        QVERIFY(!st.form->isVisible());
+    QTest::qWait(2000);   // the "Success" of the left link is not taken
+    QVERIFY(!st.form->Unloaded);
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+    QVERIFY(st.folder.exists("Hotel.txt"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("SENT"));
+}
+
+// A run that finds its sale charged says so; Close then gives the POS "SUCCESS", with the
+// history copy under the recorded guest, never "CLOSE".
+void TestForm1::closeTellsThePosOfACharge()
+{
+    Station st;
+    PostingBook(st.folder.file("ROOMLINK_POSTING.TXT"))
+        .put({SaleHash(st.folder.readBytes("Hotel.txt")), Charged, QString(), "65490", "Carla Diaz", "B"});
+    st.folder.writeLines("HOTEL_RESPONSE.TXT", {"CLOSE"});
+    QVERIFY(st.startAndList());
+    QCOMPARE(st.messages.texts().size(), 1);
+    QVERIFY(st.messages.texts()[0].contains("The hotel reported it as charged."));
+    QVERIFY(st.messages.texts()[0].endsWith("\r\n\r\nClose tells the POS that the sale was charged."));
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));   // the earlier run's answer is gone
+    st.form->cmdClose_Click();
+    QVERIFY(st.form->Unloaded);
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QVERIFY(!st.folder.exists("Hotel.txt"));
+    QVERIFY(st.folder.exists("Roomlink_History/Hotel_Carla Diaz_65490_B_12Dec2026_201507.txt"));
+    const QStringList lines = journal(st.folder);
+    QCOMPARE(lines.mid(lines.indexOf("Close Clicked")),
+             QStringList({"Close Clicked", "Sale charged before: SUCCESS", "Backup file created"}));
+    QCOMPARE(lines.count("HOTEL_RESPONSE.TXT of an earlier run removed"), 1);
+    QCOMPARE(postings(st.hotel), 0);
+}
+// A full disk: the posting's record cannot be written, so the posting does not go out (the
+// POS is not told anything); once there is room, it does.
+void TestForm1::fullDiskSendsNothing()
+{
+    Station st(false);
+    vx::test::SmallDisk disk(512 * 1024, st.folder.path());
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    writeIni(st.folder, "127.0.0.1", QString::number(st.hotel.port()));
+    st.folder.writeLines("Hotel.txt", SaleLines);
+    st.folder.writeBytes("Posdata/RoomlinkJournal.txt", {});
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    disk.fill();
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QVERIFY2(st.messages.texts().last().startsWith("The posting was not sent: ROOMLINK_POSTING.TXT could not be "
+                                                   "written, as the disk is full"),
+             qPrintable(st.messages.texts().last()));
+    QVERIFY(!st.form->Reply.outstanding());
+    QTest::qWait(200);
+    QCOMPARE(postings(st.hotel), 0);
+    QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
+
+    disk.freeSpace();
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QCOMPARE(postings(st.hotel), 1);
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
 }
 
 QTEST_MAIN(TestForm1)

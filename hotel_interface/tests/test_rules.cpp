@@ -33,6 +33,8 @@ private slots:
     void postingSuccess();
     void historyFileName_data();
     void historyFileName();
+    void longHistoryFileName_data();
+    void longHistoryFileName();
     void jsonEnd_data();
     void jsonEnd();
 };
@@ -182,6 +184,13 @@ void TestRules::saleProblem_data()
                                     << "the quantity of sale line 1 of Hotel.txt (line 7) is empty.";
     QTest::newRow("empty unit cost") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,"}
                                      << "the unit cost of sale line 1 of Hotel.txt (line 7) is empty.";
+    QTest::newRow("tip with a leading zero") << head + QStringList{"015.00"}
+                                             << "the tip in Hotel.txt (line 6) is not a number: 015.00";
+    QTest::newRow("zero tip, negative unit cost") << head + QStringList{"0.00", "Refund,Food,Charge,1,-0.5"} << "";
+    QTest::newRow("unit cost with a leading zero") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,00"}
+                                                   << "the unit cost of sale line 1 of Hotel.txt (line 7) is not a number: 00";
+    QTest::newRow("unit cost with a bare point") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,25."}
+                                                 << "the unit cost of sale line 1 of Hotel.txt (line 7) is not a number: 25.";
     QTest::newRow("unit cost not a number") << head + QStringList{"1.00", "Coke,Beverages,Charge,2,R25"}
                                             << "the unit cost of sale line 1 of Hotel.txt (line 7) is not a number: R25";
 }
@@ -280,6 +289,39 @@ void TestRules::historyFileName()
     QFETCH(QString, resno);
     QFETCH(QString, name);
     QCOMPARE(HistoryFileName(customer, resno, "A", QDateTime(QDate(2019, 11, 8), QTime(9, 45, 12))), name);
+}
+
+// A name that would pass the file system's limit is cut between characters, the customer
+// first; the copy can then be made.
+void TestRules::longHistoryFileName_data()
+{
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("resno");
+    QTest::addColumn<QString>("customerKept");   // the start of the customer left in the name
+    QTest::addColumn<QString>("resnoKept");
+    const QString accented = QString(130, QChar(0xE9)) + QString(170, QLatin1Char('x'));   // 300 characters
+    const QString fixed = "Hotel___A_08Nov2019_094512.txt";   // 30 bytes besides customer and reservation
+    QTest::newRow("300 characters, 130 accented") << accented << "65460" << accented.left(110) << "65460";
+    QTest::newRow("pairs of surrogates not split")
+        << QString::fromUtf8("\U0001F600").repeated(100) << "1" << QString::fromUtf8("\U0001F600").repeated(56) << "1";
+    QTest::newRow("a long reservation number too") << QString(300, QLatin1Char('c')) << QString(300, QLatin1Char('9'))
+                                                   << "" << QString(255 - fixed.size(), QLatin1Char('9'));
+    QTest::newRow("just fits") << QString(255 - fixed.size() - 1, QLatin1Char('c')) << "1"
+                               << QString(255 - fixed.size() - 1, QLatin1Char('c')) << "1";
+}
+
+void TestRules::longHistoryFileName()
+{
+    QFETCH(QString, customer);
+    QFETCH(QString, resno);
+    QFETCH(QString, customerKept);
+    QFETCH(QString, resnoKept);
+    const QString name = HistoryFileName(customer, resno, "A", QDateTime(QDate(2019, 11, 8), QTime(9, 45, 12)));
+    QCOMPARE(name, "Hotel_" + customerKept + "_" + resnoKept + "_A_08Nov2019_094512.txt");
+    QVERIFY(name.toUtf8().size() <= 255);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
 }
 
 // The end of the first value, with the text cut into two pieces at every place and fed one
