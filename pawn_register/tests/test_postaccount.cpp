@@ -275,7 +275,6 @@ void TestPostAccount::postings()
     const QString number = QString::number(storedNumber ? storedNumber : 5000);
     QCOMPARE(o.ticketNumber, number);
     QVERIFY(!state.PawnConnection);
-    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
     QCOMPARE(shop.balance(id).toDouble(), newBalance);
     QCOMPARE(shop.balance(id + 1).toDouble(), 5.0);
 
@@ -303,14 +302,18 @@ void TestPostAccount::postings()
     QVERIFY(rs.isNull("STORENAME"));
     QVERIFY(rs.isNull("NEWPOINTS"));
 
-    // The line is recorded with the commit and goes to the file after it.
+    // The journal lines and the line for the POS are recorded with the commit and go to
+    // their files after it, once.
     QVERIFY(shop.accountSales().isEmpty());
+    QVERIFY(shop.journal().isEmpty());
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(1));
     QVERIFY(FinishAccountSalesLines(state));
     QTEST(shop.accountSales(), "salesLine");
+    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
     QVERIFY(FinishAccountSalesLines(state));
     QTEST(shop.accountSales(), "salesLine");
+    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
 }
 
 void TestPostAccount::postingsAddUp()
@@ -429,7 +432,7 @@ void TestPostAccount::unreadableBalanceEndsProgram()
     QTEST(texts(o), "messages");
     QVERIFY(shop.messages.shown.empty());
     const QStringList journal = shop.journal();
-    QCOMPARE(journal.size(), 8); // the posting's header lines stay
+    QCOMPARE(journal.size(), 1); // no posting lines for a posting never stored
     QVERIFY2(journal.last().startsWith(QStringLiteral("Error in module GetBalFromAccountDB. Error ") + journalError),
              qPrintable(journal.last()));
     QVERIFY(!state.PawnConnection);
@@ -467,7 +470,7 @@ void TestPostAccount::failedStepStoresNothing_data()
     QTest::newRow("next number refused")
         << "number refused" << "ERR2"
         << QStringList{"Error opening the database table.    Module IncrementNum. Error number refused"}
-        << "Date/Time: ";   // the posting's header was written, no error line
+        << "";   // no posting lines for a posting never stored, no error line
     for (const char *file : {"PAWNDATA.mdb", "Accounts.mdb", "AccountTrans.mdb"})
         QTest::addRow("%s in WAL mode: refused before anything", file)
             << QString::fromLatin1(file) << ""
