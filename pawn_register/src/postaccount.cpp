@@ -88,8 +88,8 @@ vx::files::ReadResult readTail(const QString &path, qint64 size)
     return r;
 }
 
-// Makes the table of recorded lines as the schema has it, or gives an older one its
-// journal column.
+// Makes the table of recorded lines as the schema has it, or gives an older one the columns
+// of the journal lines.
 void ensureSalesLineTable(vx::db::Connection &db)
 {
     vx::db::Recordset columns = db.query(QStringLiteral("PRAGMA main.table_info(tblAccountSalesLine)"));
@@ -102,10 +102,14 @@ void ensureSalesLineTable(vx::db::Connection &db)
         }
         return;
     }
+    QStringList names;
     for (; !columns.eof(); columns.moveNext())
-        if (columns.text(QStringLiteral("name")).compare(QStringLiteral("Journal"), Qt::CaseInsensitive) == 0)
-            return;
-    db.execute(QStringLiteral("ALTER TABLE main.tblAccountSalesLine ADD COLUMN Journal TEXT"));
+        names << columns.text(QStringLiteral("name")).toLower();
+    if (!names.contains(QStringLiteral("journal")))
+        db.execute(QStringLiteral("ALTER TABLE main.tblAccountSalesLine ADD COLUMN Journal TEXT"));
+    if (!names.contains(QStringLiteral("journalbegun")))
+        db.execute(QStringLiteral("ALTER TABLE main.tblAccountSalesLine ADD COLUMN JournalBegun INTEGER NOT NULL "
+                                  "DEFAULT 0"));
 }
 
 // Appends text unless the file holds it already (written before a stop).
@@ -279,20 +283,27 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
         if (!db.inTransaction())
             return true;
         ensureSalesLineTable(db);
-        vx::db::Recordset rs = db.query(
-            QStringLiteral("SELECT id, Line, Journal FROM tblAccountSalesLine WHERE Folder = ? ORDER BY id"),
-            {state.AppDir});
+        vx::db::Recordset rs = db.query(QStringLiteral("SELECT id, Line, Journal, JournalBegun FROM tblAccountSalesLine "
+                                                       "WHERE Folder = ? ORDER BY id"),
+                                        {state.AppDir});
         if (rs.eof())
             return true;
-        // What is found in a file was written before a stop; it is not repeated.
-        vx::files::ReadResult journal = readTail(journalFile, JournalTailBytes);
+        // A line found in AccountSales.txt was appended before a stop; it is not repeated.
         vx::files::ReadResult sales = vx::files::readFile(salesFile, SalesFileLimit);
         for (; !rs.eof(); rs.moveNext()) {
+            const QVariant id = rs.value(QStringLiteral("id"));
             const QByteArray block = vx::text::encode1252(rs.text(QStringLiteral("Journal")));
-            appendOnce(journalFile, block, journal);
-            if (journal || journal.status.failure == vx::files::Failure::Missing) {
-                journal.status = {};
-                journal.bytes += block;
+            if (!block.isEmpty() && rs.integer(QStringLiteral("JournalBegun")) == 0) {
+                // Noted first: after a stop from here on the lines may be in the journal.
+                db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET JournalBegun = 1 WHERE id = ?"), {id});
+                WhileBusy([&] { db.commitTrans(); });
+                WhileBusy([&] { db.beginTrans(); });
+                const vx::files::Status appended = vx::files::appendFile(journalFile, block);
+                if (!appended)
+                    throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(journalFile, appended.text()));
+            } else if (!block.isEmpty()) {
+                // Begun before a stop: written unless the journal's end holds them.
+                appendOnce(journalFile, block, readTail(journalFile, JournalTailBytes));
             }
             vx::failpoint("pledgebook.after-journal");
             const QByteArray line = vx::text::encode1252(rs.text(QStringLiteral("Line"))) + "\r\n";
@@ -302,7 +313,7 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
                 sales.bytes += line;
             }
             vx::failpoint("pledgebook.after-append");
-            db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {rs.value(QStringLiteral("id"))});
+            db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {id});
         }
         WhileBusy([&] { db.commitTrans(); });
         return true;
