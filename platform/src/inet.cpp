@@ -35,9 +35,8 @@ InetReply OpenURL(const QString &url, int timeoutMs, qint64 maxBytes)
     });
     bool tooLarge = false;
     if (maxBytes > 0) {
-        reply->setReadBufferSize(maxBytes + 1);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-            if (received > maxBytes && !tooLarge) {
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            if (reply->bytesAvailable() > maxBytes && !tooLarge) {
                 tooLarge = true;
                 reply->abort();
             }
