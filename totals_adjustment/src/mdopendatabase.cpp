@@ -192,6 +192,12 @@ private:
     int m_fd = -1;
 };
 
+// The backup's copy beside the target until it takes the target's place.
+QString RestoringPath(const QString &target)
+{
+    return target + QStringLiteral(".restoring");
+}
+
 bool Fail(QString *error, const QString &why)
 {
     if (error)
@@ -226,12 +232,16 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     vx::CloseConnection(connection);
     const QString target = vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb"));
     // Copy beside the target first, so a failed copy leaves the old file in place.
-    const QString partial = target + QStringLiteral(".restoring");
-    const vx::files::ReadResult copy = vx::files::readFile(backup, kMaxBackupBytes);
-    if (!copy)
-        return Fail(error, QStringLiteral("The backup %1 could not be read: %2").arg(backup, copy.status.text(kMaxBackupBytes)));
-    if (const vx::files::Status s = vx::files::writeFile(partial, copy.bytes); !s)
-        return Fail(error, QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
+    const QString partial = RestoringPath(target);
+    // Copied a piece at a time into a locked temporary: a kill leaves a temporary that the
+    // next start removes.
+    if (const vx::files::Status s = vx::files::copyFile(backup, partial, kMaxBackupBytes); !s) {
+        using vx::files::Failure;
+        const bool badBackup = s.failure == Failure::NotRegular || s.failure == Failure::TooLarge
+            || s.failure == Failure::Missing;
+        return Fail(error, badBackup ? QStringLiteral("The backup %1 could not be read: %2").arg(backup, s.text(kMaxBackupBytes))
+                                     : QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
+    }
     // A backup that is no sales database itself never replaces the live file.
     {
         vx::ConnectionPtr check;
@@ -275,6 +285,16 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     if (TryOpen(connection, SalesDatabasePath(folder), why) == Opened::Yes)
         return true;
     return Fail(error, why);
+}
+
+int RemoveRestoreLeftovers(const QString &folder)
+{
+    const QString target = vx::paths::resolve(vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb")));
+    int removed = vx::files::removeStaleTemporaries(QFileInfo(target).absolutePath());
+    const QString partial = RestoringPath(target);
+    if (QFileInfo(partial).isFile() && !QFileInfo(partial).isSymLink() && QFile::remove(partial))
+        ++removed;
+    return removed;
 }
 
 } // namespace tally
