@@ -112,6 +112,15 @@ void ensureSalesLineTable(vx::db::Connection &db)
                                   "DEFAULT 0"));
 }
 
+// Appends lines ended by CR LF, on a line of their own: never glued onto what a failed append
+// left at the file's end.
+void appendLines(const QString &path, const QByteArray &text)
+{
+    const vx::files::Status appended = vx::files::appendLine(path, text.chopped(2));
+    if (!appended)
+        throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(path, appended.text()));
+}
+
 // Appends text unless the file holds it already (written before a stop).
 void appendOnce(const QString &path, const QByteArray &text, const vx::files::ReadResult &file)
 {
@@ -119,9 +128,7 @@ void appendOnce(const QString &path, const QByteArray &text, const vx::files::Re
         throw vx::db::Error(QStringLiteral("Cannot read %1: %2").arg(path, file.status.text(SalesFileLimit)));
     if (TextAlreadyThere(file.bytes, text))
         return;
-    const vx::files::Status appended = vx::files::appendFile(path, text);
-    if (!appended)
-        throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(path, appended.text()));
+    appendLines(path, text);
 }
 
 } // namespace
@@ -298,9 +305,7 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
                 db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET JournalBegun = 1 WHERE id = ?"), {id});
                 WhileBusy([&] { db.commitTrans(); });
                 WhileBusy([&] { db.beginTrans(); });
-                const vx::files::Status appended = vx::files::appendFile(journalFile, block);
-                if (!appended)
-                    throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(journalFile, appended.text()));
+                appendLines(journalFile, block);
             } else if (!block.isEmpty()) {
                 // Begun before a stop: written unless the journal's end holds them.
                 appendOnce(journalFile, block, readTail(journalFile, JournalTailBytes));

@@ -736,6 +736,9 @@ void TestPostAccount::salesLineReachesTheFileOnce_data()
     QTest::newRow("not written, file has other lines") << other << other + line;
     QTest::newRow("written before a stop") << line << line;
     QTest::newRow("written before a stop, the POS added one since") << other + line + other << other + line + other;
+    QTest::newRow("a fragment of it left by a failed append") << other + line.left(12)
+                                                              << other + line.left(12) + "\r\n" + line;
+    QTest::newRow("written but for its line end") << other + line.chopped(2) << other + line.chopped(2);
 }
 
 // A line recorded by a Save and stopped before (or after) its append is written once.
