@@ -27,8 +27,8 @@ namespace pawn {
 const QString AccountsWritingMessage =
     QStringLiteral("There was a problem writing the ACCOUNTS details to the database.");
 const QString PawnBusyMessage =
-    QStringLiteral("The pawn database is in use by another program. The lines of earlier postings for the POS "
-                   "will be written at the next Save or start.");
+    QStringLiteral("The pawn database is in use by another program. The lines of stored postings for the POS "
+                   "and the journal will be written at the next Save or start.");
 
 namespace {
 
