@@ -29,13 +29,18 @@ CREATE TABLE tblNumber (
 
 CREATE INDEX idxSummaryRepurchaseDate ON tblSummary (RepurchaseDate);
 
--- The AccountSales.txt lines of committed postings not yet in the file: written in the same
--- transaction as the ticket and its posting, removed once the line is in Folder's
--- \Posdata\AccountSales.txt (at the next start when the program stopped in between). The
--- program creates the table when it is missing.
+-- The AccountSales.txt lines and journal lines of committed postings not yet in their files:
+-- written in the same transaction as the ticket and its posting, removed once the line is in
+-- Folder's \Posdata\AccountSales.txt and the journal lines in its \Posdata\JournalDetail.txt
+-- (at the next start when the program stopped in between). Journal holds the stamped journal
+-- lines with their CR LF; JournalBegun is set (committed) before they are appended, so that
+-- only then is the journal searched for them. The program creates the table when it is
+-- missing, and adds the journal columns to one that lacks them.
 CREATE TABLE tblAccountSalesLine (
-    id       INTEGER PRIMARY KEY,
-    Folder   TEXT NOT NULL,
-    Line     TEXT NOT NULL,
-    Recorded TEXT
+    id           INTEGER PRIMARY KEY,
+    Folder       TEXT NOT NULL,
+    Line         TEXT NOT NULL,
+    Recorded     TEXT,
+    Journal      TEXT,
+    JournalBegun INTEGER NOT NULL DEFAULT 0
 );

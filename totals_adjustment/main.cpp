@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "frmcorrection.h"
+#include "mdopendatabase.h"
 
 #include <vx/loadicon.h>
 #include <vx/messages.h>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     vx::MessageService::setAppTitle(QStringLiteral("Tallyfix"));
     const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(QStringLiteral("Tallyfix"));
+    tally::RemoveRestoreLeftovers(vx::paths::appDir());
     tally::frmCorrection form(vx::paths::appDir());
     vx::LoadIcon(&form);
     form.Form_Load();

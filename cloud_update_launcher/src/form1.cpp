@@ -1,15 +1,34 @@
 #include "form1.h"
 
+#include <QDir>
+#include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/settings.h>
 #include <vx/shellwait.h>
 #include <vx/twips.h>
 
 namespace cloud {
 
-bool WriteToCloud()
+bool WriteToCloud(const QObject *context)
 {
-    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("WEB"), QStringLiteral("COMMS"),
-                    QStringLiteral("WRITETOCLOUD"));
+    // The store's lock may be held by another program: the window goes on meanwhile.
+    const QString store = vx::SettingsStore::defaultPath();
+    const vx::OffThreadResult<bool> written = vx::readOffThread<bool>(
+        [store] {
+            return vx::SettingsStore(store).save(QStringLiteral("VELTRIX"), QStringLiteral("WEB"),
+                                                 QStringLiteral("COMMS"), QStringLiteral("WRITETOCLOUD"));
+        },
+        CommandWriteTimeoutMs, context);
+    if (written.waited == vx::Waited::GaveUp)
+        return false;
+    if (!written.value) {
+        vx::MessageService::msgBox(
+            QStringLiteral("The command for the web server could not be written to the settings store %1. "
+                           "The web server was not started.")
+                .arg(QDir::toNativeSeparators(store)),
+            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        return false;
+    }
     return vx::ShellAndWait(QStringLiteral("VELTRIX_webserver.exe"),
                             vx::process::WindowStyle::NormalFocus);
 }
@@ -29,7 +48,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
 
 void Form1::Command1_Click()
 {
-    WriteToCloud();
+    WriteToCloud(this);
 }
 
 } // namespace cloud

@@ -2,9 +2,12 @@
 
 #include "form1.h"
 
+#include <QLockFile>
+
 #include <vx/messages.h>
 #include <vx/screenshot.h>
 #include <vx/settings.h>
+#include <vx/smalldisk.h>
 #include <vx/testfolder.h>
 
 using namespace cloud;
@@ -44,6 +47,8 @@ private slots:
     void window();
     void clickWritesCommandAndWaits();
     void missingProgramIsReported();
+    void unwritableCommandStartsNothing_data();
+    void unwritableCommandStartsNothing();
 };
 
 void TestForm1::window()
@@ -89,6 +94,71 @@ void TestForm1::missingProgramIsReported()
     QCOMPARE(script.shown.size(), size_t(1));
     QVERIFY(script.shown[0].text.contains("VELTRIX_webserver.exe"));
     QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "COMMS"), QString("WRITETOCLOUD"));
+}
+
+void TestForm1::unwritableCommandStartsNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only disk") << "read-only";
+    QTest::newRow("store's lock held past the wait") << "lock held";
+    QTest::newRow("store's folder is a file") << "folder is a file";
+}
+
+// The command cannot be left for the web server: that is said, and the program that would
+// act on the previous command is not started. The window answers meanwhile.
+void TestForm1::unwritableCommandStartsNothing()
+{
+    QFETCH(QString, fault);
+    vx::test::ProgramFolder folder;
+    PathFolder bin;
+    const QString record = folder.file("runs.txt");
+    writeWebServer(bin.dir.filePath("VELTRIX_webserver.exe"), record);
+    std::unique_ptr<vx::test::SmallDisk> disk;
+    std::unique_ptr<QLockFile> lock;
+    QString store;
+    if (fault == "read-only") {
+        disk = std::make_unique<vx::test::SmallDisk>();
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->why()));
+        store = disk->path() + "/settings.ini";
+        QVERIFY(vx::SettingsStore(store).save("VELTRIX", "WEB", "COMMS", "GETQUOTE"));
+        QVERIFY(disk->setReadOnly(true));
+    } else if (fault == "lock held") {
+        store = folder.file("settings.ini");
+        QVERIFY(vx::SettingsStore(store).save("VELTRIX", "WEB", "COMMS", "GETQUOTE"));
+        lock = std::make_unique<QLockFile>(store + ".lock");
+        lock->setStaleLockTime(0);
+        QVERIFY(lock->tryLock(0));
+    } else {
+        folder.writeBytes("notafolder", "x");
+        store = folder.file("notafolder/settings.ini");
+    }
+    const QByteArray oldStore = qgetenv("VELTRIX_SETTINGS");
+    qputenv("VELTRIX_SETTINGS", store.toLocal8Bit());
+    vx::MessageScript script;
+    Form1 f;
+    f.show();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
+    QElapsedTimer waited;
+    waited.start();
+
+    f.Command1->click();
+
+    const qint64 ms = waited.elapsed();
+    qputenv("VELTRIX_SETTINGS", oldStore);
+    QCOMPARE(script.shown.size(), size_t(1));
+    QVERIFY2(script.shown[0].text.startsWith("The command for the web server could not be written to the settings "
+                                             "store"),
+             qPrintable(script.shown[0].text));
+    QVERIFY(script.shown[0].text.endsWith("The web server was not started."));
+    QVERIFY(!QFileInfo::exists(record));
+    if (fault != "folder is a file")
+        QCOMPARE(vx::SettingsStore(store).get("VELTRIX", "WEB", "COMMS"), QString("GETQUOTE"));
+    if (ms > 1000)
+        QVERIFY2(ticks >= ms / 100 / 3, qPrintable(QString::number(ticks)));   // not frozen
 }
 
 QTEST_MAIN(TestForm1)

@@ -282,11 +282,17 @@ void frmBuyStock::AddDetails()
     // adds nothing and keeps what was typed.
     QStringList texts;
     Totals t;
+    QList<ItemAmounts> amounts = m_itemAmounts;
+    vx::Currency fee = m_fee;
     try {
         texts = ItemRowTexts({txtItem->text(), txtMake->text(), txtModel->text(), txtSerial->text(),
                               txtReleaseDate->text(), txtPurchase->text(), txtRePurchase->text()});
-        t = TotalsAfterAdd(txtTotalCost->text(), txtTotalRePurchCost->text(), txtPurchase->text(),
-                           txtRePurchase->text(), txtFees->text(), Grid1->rows() <= 1);
+        if (Grid1->rows() <= 1) {
+            amounts.clear();
+            fee = vx::Currency::fromText(txtFees->text());
+        }
+        amounts.append(ItemAmountsOf(txtPurchase->text(), txtRePurchase->text()));
+        t = TotalsOf(amounts, fee);
     } catch (const vx::RuntimeError &e) {
         ShowRuntimeError(e);
         return;
@@ -296,6 +302,8 @@ void frmBuyStock::AddDetails()
     Grid1->setRows(row + 1);
     for (int c = 0; c < texts.size(); ++c)
         Grid1->setCellText(row, c + 1, texts[c]);
+    m_itemAmounts = amounts;
+    m_fee = fee;
     txtTotalCost->setText(t.TotalCost);
     txtTotalRePurchCost->setText(t.TotalRePurchCost);
 
@@ -362,14 +370,17 @@ void frmBuyStock::cmdDelete_Click()
     if (row < 1 || row >= Grid1->rows())
         return;   // the header row stays
     // The row's purchase cost and re-purchase leave the totals with it.
+    QList<ItemAmounts> amounts = m_itemAmounts;
+    if (row - 1 < amounts.size())
+        amounts.removeAt(row - 1);
     Totals t;
     try {
-        t = TotalsAfterRemove(txtTotalCost->text(), txtTotalRePurchCost->text(), Grid1->cellText(row, 6),
-                              Grid1->cellText(row, 7));
+        t = TotalsOf(amounts, m_fee);
     } catch (const vx::RuntimeError &e) {
         ShowRuntimeError(e);
         return;
     }
+    m_itemAmounts = amounts;
     Grid1->setAutoRedraw(false);
     Grid1->removeRow(row);
     Grid1->setActiveCell(std::min(row, Grid1->rows() - 1), Grid1->activeCol());

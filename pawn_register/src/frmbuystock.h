@@ -2,6 +2,7 @@
 // Buy and loan entry: the customer picked in the POS accounts program, up to three items,
 // the fee and the repurchase terms; Save numbers the ticket, stores the summary row, posts
 // to the customer's account and shows the ticket.
+#include "pawnrules.h"
 #include "pawnstate.h"
 
 #include <QLabel>
@@ -96,6 +97,8 @@ protected:
 
 private:
     bool m_closed = false;   // closed (it is deleted on close); handlers still running leave it alone
+    QList<ItemAmounts> m_itemAmounts;   // one per item row, in the grid's order
+    vx::Currency m_fee;                 // the fee when the first row was added
     void buildControls();
     void Unload();
 };

@@ -204,7 +204,8 @@ bool frmSMS::SendSms()
     // The window keeps serving events while it waits: no second send meanwhile.
     cmdSend->setEnabled(false);
     cmdClose->setEnabled(false);
-    const vx::InetReply reply = vx::OpenURL(GatewayRequest(SmsGateway::fromSettings(), message, number), TimeoutMs);
+    const vx::InetReply reply = vx::OpenURL(GatewayRequest(SmsGateway::fromSettings(), message, number), TimeoutMs,
+                                                MaxReplyBytes);
     cmdSend->setEnabled(true);
     cmdClose->setEnabled(true);
 
@@ -218,9 +219,9 @@ QString frmSMS::GatewayRequest(const SmsGateway &gateway, const QString &message
     QString base = gateway.Base;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/postmsg2.aspx?") + QStringLiteral("username=") + gateway.UserName
-        + QStringLiteral("&") + QStringLiteral("password=") + gateway.Password + QStringLiteral("&message=")
-        + URLEncode(message) + QStringLiteral("&originator=") + QLatin1String(Originator)
+    return base + QStringLiteral("/postmsg2.aspx?") + QStringLiteral("username=") + URLEncode(gateway.UserName)
+        + QStringLiteral("&password=") + URLEncode(gateway.Password) + QStringLiteral("&message=")
+        + URLEncode(message) + QStringLiteral("&originator=") + URLEncode(QLatin1String(Originator))
         + QStringLiteral("&mobile=") + URLEncode(number);
 }
 

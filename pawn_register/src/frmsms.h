@@ -71,6 +71,8 @@ public:
     void SetSafeChars();
 
     static constexpr int TimeoutMs = 30000;
+    // A gateway's answer above this size is a failed send.
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
     static constexpr const char *Originator = "VELTRIX";
 
 private:

@@ -12,16 +12,21 @@ QString PawnDatabaseFolder(const PawnState &state)
                        QStringLiteral("DBSOURCE"), posdata);
 }
 
-void OpenPawnDatabase(PawnState &state, const QString &name)
+vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name)
 {
     const QString file = PawnDatabaseFolder(state) + QStringLiteral("\\") + name + QStringLiteral(".mdb");
+    auto connection = std::make_unique<vx::db::Connection>();
+    connection->open(vx::JetConnectionText(file));
+    return connection;
+}
+
+void OpenPawnDatabase(PawnState &state, const QString &name)
+{
     if (state.PawnConnection)
         vx::CloseConnection(state.PawnConnection);
     state.PawnOpenError.clear();
-    auto connection = std::make_unique<vx::db::Connection>();
     try {
-        connection->open(vx::JetConnectionText(file));
-        state.PawnConnection = std::move(connection);
+        state.PawnConnection = ConnectPawnDatabase(state, name);
     } catch (const vx::db::Error &e) {
         state.PawnOpenError = e.description();
     }

@@ -10,6 +10,9 @@ namespace pawn {
 // The folder that holds the pawn database.
 QString PawnDatabaseFolder(const PawnState &state);
 
+// A connection on <DBSOURCE folder>\<name>.mdb; throws vx::db::Error.
+vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name);
+
 // Opens state.PawnConnection on <DBSOURCE folder>\<name>.mdb, closing it first when open.
 // A failure shows nothing: the connection stays closed (empty), the reason is kept in
 // state.PawnOpenError, and the caller's next use of the connection reports it.

@@ -73,23 +73,21 @@ QStringList ItemRowTexts(const ItemEntry &e)
             e.Purchase.trimmed(), rePurchase,     QStringLiteral("1"), price,           interest};
 }
 
-Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
-                      const QString &rePurchase, const QString &fees, bool firstItem)
+ItemAmounts ItemAmountsOf(const QString &purchase, const QString &rePurchase)
 {
-    Totals t;
-    t.TotalCost = vx::FormatMoney(money(totalCost) + money(purchase));
-    const vx::Currency base = firstItem ? money(fees) : money(totalRePurch);
-    t.TotalRePurchCost = vx::FormatMoney(money(rePurchase) + base);
-    return t;
+    return {money(purchase), money(rePurchase)};
 }
 
-Totals TotalsAfterRemove(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
-                         const QString &rePurchase)
+Totals TotalsOf(const QList<ItemAmounts> &items, vx::Currency fee)
 {
-    Totals t;
-    t.TotalCost = vx::FormatMoney(money(totalCost) - money(purchase));
-    t.TotalRePurchCost = vx::FormatMoney(money(totalRePurch) - money(rePurchase));
-    return t;
+    if (items.isEmpty())
+        return {vx::FormatMoney(vx::Currency()), vx::FormatMoney(vx::Currency())};
+    vx::Currency cost, rePurchase = fee;
+    for (const ItemAmounts &item : items) {
+        cost = cost + item.Purchase;
+        rePurchase = rePurchase + item.RePurchase;
+    }
+    return {vx::FormatMoney(cost), vx::FormatMoney(rePurchase)};
 }
 
 QString AccountsProgramCommand(const QString &appDir)
@@ -132,12 +130,46 @@ void ClearPickedCustomer()
                     QStringLiteral("False"));
 }
 
+const QString TicketNumberMessage = QStringLiteral(
+    "The ticket number in the pawn database is not a whole number in range. Nothing was saved.");
+
+std::optional<qint64> StoredTicketNumber(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    qint64 n = 0;
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        n = value.toLongLong(&ok);
+        break;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        ok = std::isfinite(d) && std::trunc(d) == d && d >= 0 && d <= double(MaxTicketNumber);
+        n = ok ? qint64(d) : 0;
+        break;
+    }
+    default:
+        n = value.toString().trimmed().toLongLong(&ok);
+        break;
+    }
+    if (!ok || n < 0 || n > MaxTicketNumber)
+        return std::nullopt;
+    return n;
+}
+
 QString ReadTicketNumber(vx::db::Connection &db)
 {
     vx::db::Recordset rs = db.query(QStringLiteral("SELECT BuyNumber FROM tblNumber ORDER BY rowid LIMIT 1"));
     if (rs.eof())
         return QString::number(FirstTicketNumber);
-    return rs.text(QStringLiteral("BuyNumber"));
+    const std::optional<qint64> n = StoredTicketNumber(rs.value(QStringLiteral("BuyNumber")));
+    if (!n)
+        throw TicketNumberError();
+    return QString::number(*n);
 }
 
 qint64 AdvanceTicketNumber(vx::db::Connection &db, const QString &used)
@@ -149,7 +181,10 @@ qint64 AdvanceTicketNumber(vx::db::Connection &db, const QString &used)
         db.execute(QStringLiteral("INSERT INTO tblNumber (BuyNumber) VALUES (?)"), {next});
         return next;
     }
-    const qint64 next = qint64(std::trunc(rs.number(QStringLiteral("BuyNumber")))) + 1;
+    const std::optional<qint64> stored = StoredTicketNumber(rs.value(QStringLiteral("BuyNumber")));
+    if (!stored)
+        throw TicketNumberError();
+    const qint64 next = *stored + 1;
     db.execute(QStringLiteral("UPDATE tblNumber SET BuyNumber = ? WHERE rowid = ?"),
                {next, rs.value(QStringLiteral("rid"))});
     return next;

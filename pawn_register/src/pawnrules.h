@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <stdexcept>
 #include <vx/currency.h>
 #include <vx/database.h>
 
@@ -45,18 +48,19 @@ struct ItemEntry {
 };
 QStringList ItemRowTexts(const ItemEntry &entry);
 
-// Totals after adding an item. firstItem: the item is the grid's only item row, so the
-// fee is counted with it.
-struct Totals {
-    QString TotalCost;          // "0.00"
-    QString TotalRePurchCost;   // "0.00"
+// The amounts of one item row, as added: its purchase cost and re-purchase.
+struct ItemAmounts {
+    vx::Currency Purchase, RePurchase;
 };
-Totals TotalsAfterAdd(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
-                      const QString &rePurchase, const QString &fees, bool firstItem);
-// Totals after removing an item row: its purchase cost and re-purchase (grid columns 6 and
-// 7, as typed) are taken out; the fee stays with the ticket.
-Totals TotalsAfterRemove(const QString &totalCost, const QString &totalRePurch, const QString &purchase,
-                         const QString &rePurchase);
+ItemAmounts ItemAmountsOf(const QString &purchase, const QString &rePurchase);
+
+// The totals of the item rows, as "0.00": the purchase costs, and the re-purchases with the
+// fee (taken when the first row was added) counted once. No rows: both "0.00".
+struct Totals {
+    QString TotalCost;
+    QString TotalRePurchCost;
+};
+Totals TotalsOf(const QList<ItemAmounts> &items, vx::Currency fee);
 
 // ---- the POS accounts program ----
 
@@ -78,13 +82,27 @@ void ClearPickedCustomer();
 
 // ---- ticket numbering and the summary row (all within the caller's transaction) ----
 
+// The largest number a ticket takes: the one after it still fits the POS's whole numbers.
+constexpr qint64 MaxTicketNumber = 2147483646;
+
+// The stored next number is not a whole number from 0 to MaxTicketNumber.
+class TicketNumberError : public std::runtime_error {
+public:
+    TicketNumberError() : std::runtime_error("ticket number") {}
+};
+extern const QString TicketNumberMessage;
+
+// A stored next number: a whole number (an integer, a real without fraction, or such a text)
+// from 0 to MaxTicketNumber; nothing otherwise (Null, "abc", 12.5, out of range).
+std::optional<qint64> StoredTicketNumber(const QVariant &value);
+
 // The number the next ticket takes: BuyNumber of tblNumber's first row, "5000" when the
-// table is empty. Throws vx::db::Error.
+// table is empty. Throws vx::db::Error, or TicketNumberError.
 QString ReadTicketNumber(vx::db::Connection &db);
 
 // Stores the number after `used` as tblNumber's next number: the first row's BuyNumber + 1,
 // or, in an empty table, a new row with the leading number of `used` + 1. Returns the value
-// stored. Throws vx::db::Error.
+// stored. Throws vx::db::Error, or TicketNumberError.
 qint64 AdvanceTicketNumber(vx::db::Connection &db, const QString &used);
 
 // One row of tblSummary as Save writes it.

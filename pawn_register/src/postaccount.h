@@ -3,9 +3,11 @@
 // in Accounts.mdb, the transaction row in AccountTrans.mdb, and the line for the POS in
 // \Posdata\AccountSales.txt. The database steps run inside the Save's one write transaction
 // (SaveTicket), on the pawn connection with Accounts.mdb attached as "acc" and
-// AccountTrans.mdb as "trans"; the AccountSales.txt line is recorded in that transaction
-// and appended to the file after the commit.
+// AccountTrans.mdb as "trans"; the journal lines and the AccountSales.txt line are recorded
+// in that transaction and written to their files after the commit.
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <vx/currency.h>
 #include <vx/database.h>
@@ -36,6 +38,9 @@ struct PostingValues {
     vx::Currency CurrentBalance;
     vx::Currency NewBalance;
     bool CustomerIdValid = false;  // the id text was a whole number
+    QString CustomerIdText;        // the id as handed over
+    QString Cashier;               // ACCOUNTSALES\AccountCashier of the settings store
+    QDateTime Taken;               // when the values were taken
 };
 
 // The folder of Accounts.mdb and AccountTrans.mdb: key MAINDB of section ACCOUNTS of
@@ -47,8 +52,14 @@ QString AccountDatabasePath(const PawnState &state, const QString &fileName);
 // Shown when an accounts database cannot be opened.
 extern const QString AccountsWritingMessage;
 
-// Takes the posting values (now from vx::Clock) and writes the seven journal lines.
+// Takes the posting values (now from vx::Clock). Writes nothing.
 PostingValues PrepareAccountPosting(const PostingRequest &request);
+
+// The seven journal lines of a posting (texts, without stamps).
+QStringList PostingJournalLines(const PostingValues &values);
+// The same as they go to JournalDetail.txt: stamped lines with CR LF, stamped when the
+// values were taken.
+QString PostingJournalBlock(const PostingValues &values);
 
 // ---- inside the Save transaction; each throws vx::db::Error or vx::RuntimeError ----
 
@@ -56,24 +67,32 @@ PostingValues PrepareAccountPosting(const PostingRequest &request);
 void GetBalFromAccountDB(vx::db::Connection &db, PostingValues &values);
 // The new balance (Overflow beyond the currency's range) and the transaction row.
 void CalculateBalancesandAddtoTrans(vx::db::Connection &db, PostingValues &values);
-// The new balance on the account, and the AccountSales.txt line recorded for this program
-// folder, to be appended after the commit.
+// The new balance on the account, and the journal lines and the AccountSales.txt line
+// recorded for this program folder, to be written after the commit.
 void UpdateWithNewBalance(vx::db::Connection &db, const PostingValues &values, const QString &appDir);
 
 // The AccountSales.txt line (without line end). The comment's commas and line breaks become
 // blanks: the line's fields are split at commas.
 QString AccountSalesLine(const PostingValues &values);
 
-// ---- the AccountSales.txt lines of committed postings ----
+// ---- the journal lines and AccountSales.txt lines of committed postings ----
 
-// Appends the lines recorded for this program folder that its AccountSales.txt does not hold
-// yet, and removes their records: each line reaches the file once, also when the program
-// was stopped between the commit and the append (then at its next start). Nothing recorded,
-// or no pawn database: true. False, with the reason, when a line cannot be written or the
-// records cannot be read; they stay for the next try.
-bool FinishAccountSalesLines(const PawnState &state, QString *error = nullptr);
-// The same, with a failure journalled and shown ("Error opening the database."); at start and
-// after each Save.
+// Whether `file` already holds `text` (lines ended by CR LF): as whole lines, or at its end
+// lacking only some of the final line end (what a failed append may leave).
+bool TextAlreadyThere(const QByteArray &file, const QByteArray &text);
+
+// Writes the journal lines and appends the AccountSales.txt lines recorded for this program
+// folder that the files do not hold yet, and removes their records: each reaches its file
+// once, also when the program was stopped between the commit and the append (then at its
+// next start). Nothing recorded, or no pawn database: true. False, with the reason, when a
+// line cannot be written or the records cannot be read; they stay for the next try. busy
+// (when given) tells that another program held the pawn database past the wait.
+bool FinishAccountSalesLines(const PawnState &state, QString *error = nullptr, bool *busy = nullptr);
+// The same, with a failure journalled and shown ("Error opening the database.", or that the
+// pawn database is in use); at start and after each Save.
 void AppendAccountSalesLines(const PawnState &state);
+
+// Shown when the pawn database stayed locked by another program past the wait.
+extern const QString PawnBusyMessage;
 
 } // namespace pawn

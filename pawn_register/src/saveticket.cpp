@@ -29,15 +29,12 @@ struct Attached {
 
 QString journalMode(vx::db::Connection &db, const QString &schema)
 {
-    QString mode;
-    WhileBusy([&] {
-        mode = db.query(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).text(QStringLiteral("journal_mode"));
-    });
-    return mode.toLower();
+    return db.query(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)).text(QStringLiteral("journal_mode")).toLower();
 }
 
 // Attaches an existing database file (ATTACH would create a missing one) as `schema` and
-// reads its journal mode, which also tells whether it can be read at all.
+// reads its journal mode, which also tells whether it can be read at all. A lock held
+// elsewhere is thrown on; any other failure is kept for the step that needs the file.
 Attached attach(vx::db::Connection &db, const QString &path, const QString &schema)
 {
     Attached a;
@@ -47,12 +44,16 @@ Attached attach(vx::db::Connection &db, const QString &path, const QString &sche
         db.execute(QStringLiteral("ATTACH DATABASE ? AS ") + schema,
                    {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw")});
     } catch (const vx::db::Error &e) {
+        if (e.isBusy())
+            throw;
         a.error = e.description();
         return a;
     }
     try {
         a.mode = journalMode(db, schema);
     } catch (const vx::db::Error &e) {
+        if (e.isBusy())
+            throw;
         a.error = e.description();
         try {
             db.execute(QStringLiteral("DETACH DATABASE ") + schema);
@@ -74,7 +75,7 @@ QString journalModeRefusal(const QString &file, const QString &mode)
 }
 
 // The report of a failed step: journal line (posting steps) and messages.
-void report(SaveOutcome &out, Step step, const QString &description, bool busy)
+void report(SaveOutcome &out, Step step, const QString &description)
 {
     const auto stage = [&](const char *title, const QString &text) {
         out.messages.append({text + description, vx::MsgIcon::Exclamation, QString::fromLatin1(title)});
@@ -83,10 +84,6 @@ void report(SaveOutcome &out, Step step, const QString &description, bool busy)
         vx::AppendJournalDetail(QStringLiteral("Error in module ") + module + QStringLiteral(". Error ") + description);
         out.messages.append({message, vx::MsgIcon::None, QString()});
     };
-    if (busy) {
-        out.messages.append({AccountsBusyMessage, vx::MsgIcon::Exclamation, QString()});
-        return;
-    }
     switch (step) {
     case Step::Begin:
         stage("ERR1", QStringLiteral("Error opening the database. Module GetNum.  Error "));
@@ -115,31 +112,31 @@ void report(SaveOutcome &out, Step step, const QString &description, bool busy)
     }
 }
 
-} // namespace
-
-SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
+// One attempt at the whole Save, from opening the pawn database to the commit. A lock held
+// elsewhere at any point ends it with every connection closed (so nothing is stored and no
+// lock is kept) and is thrown on, for the caller's wait to try again; any other failure is
+// reported in out.
+void attemptSave(PawnState &state, SummaryRow row, PostingRequest posting, SaveOutcome &out)
 {
-    SaveOutcome out;
-    OpenPawnDatabase(state, QStringLiteral("PAWNDATA"));
-    if (!PawnDatabaseOpen(state)) {
-        report(out, Step::GetNum, state.PawnOpenError, false);
-        return out;
-    }
-    vx::db::Connection &db = *state.PawnConnection;
-    // A lock that another program holds is waited for while the windows' events are served,
-    // not in the engine.
-    NoEngineWait(db);
-    // A file that cannot be attached is reported at the step that needs it, in the order
-    // of the steps.
-    const Attached accounts = attach(db, AccountDatabasePath(state, QStringLiteral("Accounts.mdb")), QStringLiteral("acc"));
-    const Attached trans = attach(db, AccountDatabasePath(state, QStringLiteral("AccountTrans.mdb")), QStringLiteral("trans"));
-
-    Step step = Step::Begin;
+    out = SaveOutcome();
+    Step step = Step::GetNum;
     QString failure;
     bool failed = false;
-    bool busy = false;
     try {
+        state.PawnConnection = ConnectPawnDatabase(state, QStringLiteral("PAWNDATA"));
+        vx::db::Connection &db = *state.PawnConnection;
+        // A lock that another program holds is waited for while the windows' events are
+        // served, not in the engine.
+        NoEngineWait(db);
+        // A file that cannot be attached is reported at the step that needs it, in the order
+        // of the steps.
+        const Attached accounts =
+            attach(db, AccountDatabasePath(state, QStringLiteral("Accounts.mdb")), QStringLiteral("acc"));
+        const Attached trans =
+            attach(db, AccountDatabasePath(state, QStringLiteral("AccountTrans.mdb")), QStringLiteral("trans"));
+
         // Refused before anything is stored.
+        step = Step::Begin;
         QString refusal = journalModeRefusal(QStringLiteral("PAWNDATA.mdb"), journalMode(db, QStringLiteral("main")));
         if (refusal.isEmpty() && accounts.error.isEmpty())
             refusal = journalModeRefusal(QStringLiteral("Accounts.mdb"), accounts.mode);
@@ -148,12 +145,12 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         if (!refusal.isEmpty()) {
             vx::CloseConnection(state.PawnConnection);
             out.messages.append({refusal, vx::MsgIcon::Exclamation, QString()});
-            return out;
+            return;
         }
 
         // Every file's write lock is taken here and held to the commit: no other program
         // changes the number or the balance in between.
-        WhileBusy([&] { db.beginTrans(); });
+        db.beginTrans();
         step = Step::GetNum;
         const QString number = ReadTicketNumber(db);
         row.BuyNumber = number;
@@ -188,20 +185,42 @@ SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
         out.saved = true;
         out.ticketNumber = number;
     } catch (const vx::db::Error &e) {
+        if (e.isBusy()) {
+            vx::CloseConnection(state.PawnConnection);
+            throw;
+        }
         failure = e.description();
         failed = true;
-        busy = e.isBusy();
     } catch (const vx::RuntimeError &e) {
         failure = e.description();
         failed = true;
+    } catch (const TicketNumberError &) {
+        vx::CloseConnection(state.PawnConnection);
+        out = SaveOutcome();
+        out.messages.append({TicketNumberMessage, vx::MsgIcon::Exclamation, QString()});
+        return;
     }
     // Closing rolls back what was not committed and ends the attachments: every lock is
     // released before a message is shown.
     vx::CloseConnection(state.PawnConnection);
     if (failed)
-        report(out, step, failure, busy);
+        report(out, step, failure);
     else
         vx::failpoint("pledgebook.after-commit");
+}
+
+} // namespace
+
+SaveOutcome SaveTicket(PawnState &state, SummaryRow row, PostingRequest posting)
+{
+    SaveOutcome out;
+    try {
+        WhileBusy([&] { attemptSave(state, row, posting, out); });
+    } catch (const vx::db::Error &) {   // only a lock held elsewhere past the wait gets here
+        vx::CloseConnection(state.PawnConnection);
+        out = SaveOutcome();
+        out.messages.append({AccountsBusyMessage, vx::MsgIcon::Exclamation, QString()});
+    }
     return out;
 }
 

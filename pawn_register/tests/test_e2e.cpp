@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/robot.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
@@ -94,6 +95,10 @@ void verifyLoans(const vx::test::ProgramFolder &folder, const Databases &db, int
     QCOMPARE(numbers.eof() ? 0 : numbers.integer("BuyNumber"), n ? qint64(5000 + n) : 0);
     const QList<QByteArray> lines = salesLines(folder);
     QCOMPARE(lines.size(), n);
+    // One set of journal lines per posting stored.
+    const QStringList journal = vx::text::readLines(folder.file("Posdata/JournalDetail.txt")).value_or(QStringList());
+    QCOMPARE(journal.filter("\"Customer AccountID: 1234\"").size(), n);
+    QCOMPARE(journal.filter("\"Sale Value: 800\"").size(), n);
     for (int i = 0; i < n; ++i)
         QVERIFY2(lines[i].endsWith(QStringLiteral(",1234,800,%1,LOAN,,%2,%3\r").arg(5000 + i).arg(100 + 800 * i)
                                        .arg(900 + 800 * i).toLatin1()),
@@ -110,6 +115,7 @@ private slots:
     void killedWhileSaving_data();
     void killedWhileSaving();
     void oneCopyPerProgramFolder();
+    void startWhilePawnDatabaseBusy();
 };
 
 void TestE2E::loanSaved_data()
@@ -173,7 +179,7 @@ void TestE2E::killedWhileSaving_data()
     for (const char *point : {"pledgebook.after-summary", "pledgebook.after-row", "pledgebook.after-balance",
                               "pledgebook.before-commit"})
         QTest::addRow("%s: nothing", point) << QString::fromLatin1(point) << 0;
-    for (const char *point : {"pledgebook.after-commit", "pledgebook.after-append"})
+    for (const char *point : {"pledgebook.after-commit", "pledgebook.after-journal", "pledgebook.after-append"})
         QTest::addRow("%s: all, one line", point) << QString::fromLatin1(point) << 1;
 }
 
@@ -226,6 +232,32 @@ void TestE2E::oneCopyPerProgramFolder()
     QVERIFY(first.waitForFinished(60000));
     QCOMPARE(first.exitCode(), 0);
     verifyLoans(folder, db, 0);
+}
+
+// Another program holds the pawn database's write lock past the wait when the program starts:
+// it says the database is in use and goes on; the lines of an earlier posting follow later.
+void TestE2E::startWhilePawnDatabaseBusy()
+{
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    const vx::test::ProgramRun killed =
+        vx::test::runProgram("pledgebook", robotEnvironment(folder, Loan), "pledgebook.after-commit", {}, 60000);
+    QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
+    {
+        vx::test::DatabaseHolder pos(db.pawn, 8000);
+        QVERIFY(pos.holding());
+        const vx::test::ProgramRun started =
+            vx::test::runProgram("pledgebook", robotEnvironment(folder, Exit), {}, {}, 60000);
+        QVERIFY2(started.finished && started.exitCode == 0, qPrintable(started.standardError));
+        QVERIFY2(started.standardError.contains("MSGBOX Pledgebook: The pawn database is in use by another program."),
+                 qPrintable(started.standardError));
+        QVERIFY2(!started.standardError.contains("Error opening the database."), qPrintable(started.standardError));
+        QVERIFY(salesLines(folder).isEmpty());
+        QVERIFY(pos.finish());
+    }
+    const vx::test::ProgramRun later = vx::test::runProgram("pledgebook", robotEnvironment(folder, Exit), {}, {}, 60000);
+    QVERIFY2(later.finished && later.exitCode == 0, qPrintable(later.standardError));
+    verifyLoans(folder, db, 1);
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -157,6 +157,7 @@ private slots:
     void addRefusals();
     void removeTakesTheRowOut_data();
     void removeTakesTheRowOut();
+    void removeKeepsExactAmounts();
     void amountBeyondTheRange_data();
     void amountBeyondTheRange();
     void keyFilters();
@@ -355,11 +356,11 @@ void TestEntry::removeTakesTheRowOut()
     f.cmdDelete_Click();
     QCOMPARE(f.itemCount(), 1);
     QCOMPARE(f.Grid1->cellText(0, 1), QStringLiteral("ITEM DESCRIPTION"));
-    // The last item out: nothing is left but the fee; the next first item counts it afresh.
+    // The last item out: nothing is left, the fee neither; the next first item counts it afresh.
     f.Grid1->setActiveCell(1, 1);
     f.cmdDelete_Click();
     QCOMPARE(f.txtTotalCost->text(), QStringLiteral("0.00"));
-    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("150.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("0.00"));
     enter(f, {"Watch", "100", "130"});
     f.cmdAdd_Click();
     QCOMPARE(f.txtTotalCost->text(), QStringLiteral("100.00"));
@@ -368,6 +369,28 @@ void TestEntry::removeTakesTheRowOut()
 
 // Amounts beyond the currency's range are refused with the runtime's Overflow error; the
 // entries stay as typed.
+// The totals come from the rows' amounts as typed, not from the boxes' rounded texts.
+void TestEntry::removeKeepsExactAmounts()
+{
+    Entry e;
+    frmBuyStock &f = *e.form;
+    enter(f, {"Ring", "1.005", "1.005"});
+    f.cmdAdd_Click();
+    const QString oneCost = f.txtTotalCost->text(), oneRePurchase = f.txtTotalRePurchCost->text();
+    enter(f, {"Chain", "2.005", "2.005"});
+    f.cmdAdd_Click();
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("3.01"));
+    f.Grid1->setActiveCell(2, 1);
+    f.cmdDelete_Click();
+    QCOMPARE(f.txtTotalCost->text(), oneCost);
+    QCOMPARE(f.txtTotalRePurchCost->text(), oneRePurchase);
+    f.Grid1->setActiveCell(1, 1);
+    f.cmdDelete_Click();
+    QCOMPARE(f.itemCount(), 0);
+    QCOMPARE(f.txtTotalCost->text(), QStringLiteral("0.00"));
+    QCOMPARE(f.txtTotalRePurchCost->text(), QStringLiteral("0.00"));
+}
+
 void TestEntry::amountBeyondTheRange_data()
 {
     QTest::addColumn<QString>("purchase");

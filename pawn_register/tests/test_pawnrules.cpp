@@ -25,10 +25,9 @@ private slots:
     void itemRow_data();
     void itemRow();
     void totalsWorkedExample();
-    void totalsAfterRemove_data();
-    void totalsAfterRemove();
+    void totalsOfRows_data();
+    void totalsOfRows();
     void totalsBeyondTheRangeOverflow();
-    void buyTotalIsTheFee();
     void configuredFee_data();
     void configuredFee();
     void pickedCustomer_data();
@@ -147,54 +146,49 @@ void TestPawnRules::itemRow()
 
 void TestPawnRules::totalsWorkedExample()
 {
-    Totals t = TotalsAfterAdd(QString(), QString(), "500", "650", "150", true);
+    const vx::Currency fee = vx::Currency::fromText("150");
+    QList<ItemAmounts> items{ItemAmountsOf("500", "650")};
+    Totals t = TotalsOf(items, fee);
     QCOMPARE(t.TotalCost, QStringLiteral("500.00"));
     QCOMPARE(t.TotalRePurchCost, QStringLiteral("800.00"));
-    t = TotalsAfterAdd(t.TotalCost, t.TotalRePurchCost, "200", "260", "150", false);
+    items.append(ItemAmountsOf("200", "260"));
+    t = TotalsOf(items, fee);
     QCOMPARE(t.TotalCost, QStringLiteral("700.00"));
     QCOMPARE(t.TotalRePurchCost, QStringLiteral("1060.00"));
-    // A first item again (after removals) counts the fee afresh.
-    t = TotalsAfterAdd(t.TotalCost, t.TotalRePurchCost, "100", "130", "150", true);
-    QCOMPARE(t.TotalCost, QStringLiteral("800.00"));
-    QCOMPARE(t.TotalRePurchCost, QStringLiteral("280.00"));
 }
 
-void TestPawnRules::totalsAfterRemove_data()
+void TestPawnRules::totalsOfRows_data()
 {
-    QTest::addColumn<QString>("purchase");     // the removed row's columns 6 and 7
-    QTest::addColumn<QString>("rePurchase");
+    QTest::addColumn<QStringList>("rows");   // "purchase/re-purchase" as typed
     QTest::addColumn<QString>("totalCost");
     QTest::addColumn<QString>("totalRePurch");
-    // From 700.00 / 1060.00 (items 500/650 and 200/260, fee 150).
-    QTest::newRow("second item") << "200" << "260" << "500.00" << "800.00";
-    QTest::newRow("a buy's row: no re-purchase") << "200" << "" << "500.00" << "1060.00";
-    QTest::newRow("as typed, with cents") << "199.99" << "259.5" << "500.01" << "800.50";
+    // The fee 150 counts once with the rows.
+    QTest::newRow("no rows: no fee either") << QStringList() << "0.00" << "0.00";
+    QTest::newRow("two rows") << QStringList{"500/650", "200/260"} << "700.00" << "1060.00";
+    QTest::newRow("a buy's rows: no re-purchase") << QStringList{"99.99/", "99.99/", "99.99/"} << "299.97" << "150.00";
+    QTest::newRow("amounts summed before rounding") << QStringList{"1.005/1.005", "2.005/2.005"} << "3.01" << "153.01";
+    QTest::newRow("cents as typed") << QStringList{"199.99/259.5"} << "199.99" << "409.50";
 }
 
-void TestPawnRules::totalsAfterRemove()
+void TestPawnRules::totalsOfRows()
 {
-    QFETCH(QString, purchase);
-    QFETCH(QString, rePurchase);
-    const Totals t = TotalsAfterRemove("700.00", "1060.00", purchase, rePurchase);
+    QFETCH(QStringList, rows);
+    QList<ItemAmounts> items;
+    for (const QString &row : rows)
+        items.append(ItemAmountsOf(row.section('/', 0, 0), row.section('/', 1, 1)));
+    const Totals t = TotalsOf(items, vx::Currency::fromText("150"));
     QTEST(t.TotalCost, "totalCost");
     QTEST(t.TotalRePurchCost, "totalRePurch");
 }
 
 void TestPawnRules::totalsBeyondTheRangeOverflow()
 {
-    QVERIFY_THROWS_EXCEPTION(vx::RuntimeError, TotalsAfterAdd("922337203685000.00", "0", "500", "", "150", false));
+    const vx::Currency fee = vx::Currency::fromText("150");
+    QVERIFY_THROWS_EXCEPTION(vx::RuntimeError,
+                             TotalsOf({ItemAmountsOf("922337203685000.00", ""), ItemAmountsOf("500", "")}, fee));
     QVERIFY_THROWS_EXCEPTION(vx::RuntimeError, ItemRowTexts({"x", "", "", "", "", "-922337203685477", "922337203685477"}));
-    const Totals t = TotalsAfterAdd("922337203684977.00", "", "500", "", "150", true);
+    const Totals t = TotalsOf({ItemAmountsOf("922337203684977.00", ""), ItemAmountsOf("500", "")}, fee);
     QCOMPARE(t.TotalCost, QStringLiteral("922337203685477.00"));
-}
-
-void TestPawnRules::buyTotalIsTheFee()
-{
-    Totals t{QString(), QString()};
-    for (int i = 0; i < 3; ++i)
-        t = TotalsAfterAdd(t.TotalCost, t.TotalRePurchCost, "99.99", QString(), "150", i == 0);
-    QCOMPARE(t.TotalRePurchCost, QStringLiteral("150.00"));
-    QCOMPARE(t.TotalCost, QStringLiteral("299.97"));
 }
 
 void TestPawnRules::configuredFee_data()

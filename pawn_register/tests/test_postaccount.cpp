@@ -155,6 +155,41 @@ QStringList journalHeader(const QString &id, const QString &value, const QString
             QStringLiteral("Date/Time: 2024-06-05 14:03:09")};
 }
 
+// The sqlite3 shell holding a file's exclusive lock for holdMs, as the POS does while it
+// commits: nobody else can even read the file meanwhile.
+struct ExclusiveHolder {
+    QTemporaryDir dir;
+    QProcess shell;
+    bool holding = false;
+    ExclusiveHolder(const QString &database, int holdMs)
+    {
+        const QString held = dir.filePath(QStringLiteral("held"));
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
+        if (!shell.waitForStarted(10000))
+            return;
+        shell.write(".timeout 5000\nBEGIN EXCLUSIVE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep "
+                    + QByteArray::number(holdMs / 1000.0, 'f', 3) + "\nCOMMIT;\n");
+        shell.closeWriteChannel();
+        holding = QTest::qWaitFor([&] { return QFileInfo::exists(held) || shell.state() == QProcess::NotRunning; },
+                                  30000)
+            && QFileInfo::exists(held);
+    }
+    bool finish()
+    {
+        const bool ended = shell.state() == QProcess::NotRunning || shell.waitForFinished(30000);
+        errors = shell.readAllStandardError();
+        return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    }
+    QByteArray errors;
+    ~ExclusiveHolder()
+    {
+        if (shell.state() != QProcess::NotRunning) {
+            shell.kill();
+            shell.waitForFinished(10000);
+        }
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Ticket)
@@ -171,6 +206,14 @@ private slots:
     void postingsAddUp();
     void waitsForThePos();
     void busyAccountsSaveNothing();
+    void exclusiveLockIsWaitedFor_data();
+    void exclusiveLockIsWaitedFor();
+    void storedNumberOutOfRange_data();
+    void storedNumberOutOfRange();
+    void textAlreadyThere_data();
+    void textAlreadyThere();
+    void journalLinesReachTheJournalOnce_data();
+    void journalLinesReachTheJournalOnce();
     void unreadableBalanceEndsProgram_data();
     void unreadableBalanceEndsProgram();
     void failedStepStoresNothing_data();
@@ -275,7 +318,6 @@ void TestPostAccount::postings()
     const QString number = QString::number(storedNumber ? storedNumber : 5000);
     QCOMPARE(o.ticketNumber, number);
     QVERIFY(!state.PawnConnection);
-    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
     QCOMPARE(shop.balance(id).toDouble(), newBalance);
     QCOMPARE(shop.balance(id + 1).toDouble(), 5.0);
 
@@ -303,14 +345,18 @@ void TestPostAccount::postings()
     QVERIFY(rs.isNull("STORENAME"));
     QVERIFY(rs.isNull("NEWPOINTS"));
 
-    // The line is recorded with the commit and goes to the file after it.
+    // The journal lines and the line for the POS are recorded with the commit and go to
+    // their files after it, once.
     QVERIFY(shop.accountSales().isEmpty());
+    QVERIFY(shop.journal().isEmpty());
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(1));
     QVERIFY(FinishAccountSalesLines(state));
     QTEST(shop.accountSales(), "salesLine");
+    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
     QVERIFY(FinishAccountSalesLines(state));
     QTEST(shop.accountSales(), "salesLine");
+    QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
 }
 
 void TestPostAccount::postingsAddUp()
@@ -329,6 +375,11 @@ void TestPostAccount::postingsAddUp()
     QCOMPARE(rs.number("NewBal"), 1050.0);
     QCOMPARE(shop.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
                                              "4,2024-06-05,14:03:09,1234,150,5001,BUY,,900,1050\r\n"));
+    // The same posting again in the same second has journal lines of its own.
+    QVERIFY(save(state).saved);
+    QVERIFY(FinishAccountSalesLines(state));
+    QCOMPARE(shop.journal().filter(QStringLiteral("Customer AccountID: 1234")).size(), 3);
+    QCOMPARE(shop.journal().filter(QStringLiteral("Sale Value: 800")).size(), 2);
 }
 
 // The POS adds 500 to the account in a write transaction of its own that it holds for a
@@ -389,6 +440,150 @@ void TestPostAccount::busyAccountsSaveNothing()
     QCOMPARE(shop.balance(1234).toDouble(), 900.0);
 }
 
+void TestPostAccount::exclusiveLockIsWaitedFor_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"PAWNDATA.mdb", "Accounts.mdb", "AccountTrans.mdb"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+// The POS holds a file so that not even its schema can be read when Save opens and attaches
+// the files, for less than the wait: Save waits and stores the ticket.
+void TestPostAccount::exclusiveLockIsWaitedFor()
+{
+    QFETCH(QString, file);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    ExclusiveHolder pos(shop.path(file), 2500);
+    QVERIFY(pos.holding);
+    PawnState state;
+
+    const SaveOutcome o = save(state);
+
+    QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
+    QVERIFY(!o.endProgram);
+    QVERIFY2(pos.finish(), pos.errors.constData());
+    QCOMPARE(shop.balance(1234).toDouble(), 900.0);
+    QCOMPARE(shop.transactions().recordCount(), 1);
+    QVERIFY(shop.journal().isEmpty());   // written after the commit, with the line for the POS
+    QVERIFY(FinishAccountSalesLines(state));
+    QCOMPARE(shop.journal().size(), 7);
+}
+
+void TestPostAccount::storedNumberOutOfRange_data()
+{
+    QTest::addColumn<QString>("stored");   // SQL literal in tblNumber
+    QTest::addColumn<QString>("ticket");   // the number taken; "" refused
+    QTest::newRow("Null") << "NULL" << "";
+    QTest::newRow("a word") << "'abc'" << "";
+    QTest::newRow("a fraction") << "5001.5" << "";
+    QTest::newRow("negative") << "-1" << "";
+    QTest::newRow("largest 64-bit") << "9223372036854775807" << "";
+    QTest::newRow("one past the largest") << "2147483647" << "";
+    QTest::newRow("largest") << "2147483646" << "2147483646";
+    QTest::newRow("a real without fraction") << "5001.0" << "5001";
+    QTest::newRow("a text of digits") << "' 7300'" << "7300";
+}
+
+void TestPostAccount::storedNumberOutOfRange()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, ticket);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    shop.db(QStringLiteral("PAWNDATA.mdb"))->execute(QStringLiteral("INSERT INTO tblNumber (BuyNumber) VALUES (%1)").arg(stored));
+    PawnState state;
+
+    const SaveOutcome o = save(state);
+
+    QVERIFY(!o.endProgram);
+    QVERIFY(!state.PawnConnection);
+    if (!ticket.isEmpty()) {
+        QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
+        QCOMPARE(o.ticketNumber, ticket);
+        QCOMPARE(shop.db(QStringLiteral("PAWNDATA.mdb"))->query(QStringLiteral("SELECT BuyNumber FROM tblNumber")).integer("BuyNumber"),
+                 ticket.toLongLong() + 1);
+        return;
+    }
+    QVERIFY(!o.saved);
+    QCOMPARE(texts(o), QStringList{QStringLiteral("The ticket number in the pawn database is not a whole number in "
+                                                  "range. Nothing was saved.")});
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblSummary")), qint64(0));
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblNumber")), qint64(1));
+    QCOMPARE(shop.transactions().recordCount(), 0);
+    QCOMPARE(shop.balance(1234).toDouble(), 100.0);
+    QVERIFY(shop.journal().isEmpty());
+}
+
+void TestPostAccount::textAlreadyThere_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("there");
+    const QByteArray line = "4,2026-12-13,10:00:00,1234,800,5001,LOAN,,100,900\r\n";
+    const QByteArray other = "4,2026-12-13,09:00:00,77,150,4999,BUY,,0,150\r\n";
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("the only line") << line << true;
+    QTest::newRow("between others") << other + line + other << true;
+    QTest::newRow("a longer line ending in it") << "9" + line << false;
+    QTest::newRow("at the end without CR LF") << other + line.chopped(2) << true;
+    QTest::newRow("at the end without LF") << other + line.chopped(1) << true;
+    QTest::newRow("a fragment of it at the end") << other + line.left(12) << false;
+    QTest::newRow("a fragment of it, then a line break and others") << line.left(12) + "\r\n" + other << false;
+}
+
+// What a failed or stopped append may have left is told from the whole line.
+void TestPostAccount::textAlreadyThere()
+{
+    QFETCH(QByteArray, file);
+    QTEST(TextAlreadyThere(file, "4,2026-12-13,10:00:00,1234,800,5001,LOAN,,100,900\r\n"), "there");
+}
+
+void TestPostAccount::journalLinesReachTheJournalOnce_data()
+{
+    QTest::addColumn<bool>("begun");       // a stop came after the write was begun
+    QTest::addColumn<QString>("before");   // the journal before the finish: "" nothing, "block",
+                                          // "block cut" (its last line end missing), "block, others"
+    QTest::newRow("not begun") << false << "";
+    QTest::newRow("begun, not written") << true << "";
+    QTest::newRow("written before a stop") << true << "block";
+    QTest::newRow("written but for its line end") << true << "block cut";
+    QTest::newRow("written, others wrote since") << true << "block, others";
+}
+
+// The journal lines of a stored posting are written once, also when the program stopped
+// after writing them and before removing their record.
+void TestPostAccount::journalLinesReachTheJournalOnce()
+{
+    QFETCH(bool, begun);
+    QFETCH(QString, before);
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    PawnState state;
+    QVERIFY(save(state).saved);
+    if (begun)
+        shop.db(QStringLiteral("PAWNDATA.mdb"))->execute(QStringLiteral("UPDATE tblAccountSalesLine SET JournalBegun = 1"));
+    const QByteArray block = shop.db(QStringLiteral("PAWNDATA.mdb"))
+                                 ->query(QStringLiteral("SELECT Journal FROM tblAccountSalesLine"))
+                                 .text("Journal")
+                                 .toLatin1();
+    QVERIFY(block.endsWith("\r\n"));
+    const QByteArray others = "\"05Jun2024 14:05:00   \",\"Another program\"\r\n";
+    if (before == QLatin1String("block"))
+        shop.folder.writeBytes(QStringLiteral("Posdata/JournalDetail.txt"), others + block);
+    else if (before == QLatin1String("block cut"))
+        shop.folder.writeBytes(QStringLiteral("Posdata/JournalDetail.txt"), others + block.chopped(2));
+    else if (before == QLatin1String("block, others"))
+        shop.folder.writeBytes(QStringLiteral("Posdata/JournalDetail.txt"), others + block + others);
+
+    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state));
+
+    const QStringList journal = shop.journal();
+    QCOMPARE(journal.filter(QStringLiteral("Customer AccountID: 1234")).size(), 1);
+    QCOMPARE(journal.filter(QStringLiteral("Date/Time: 2024-06-05 14:03:09")).size(), 1);
+    QCOMPARE(shop.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"));
+}
+
 void TestPostAccount::unreadableBalanceEndsProgram_data()
 {
     QTest::addColumn<QString>("customerId");
@@ -429,7 +624,7 @@ void TestPostAccount::unreadableBalanceEndsProgram()
     QTEST(texts(o), "messages");
     QVERIFY(shop.messages.shown.empty());
     const QStringList journal = shop.journal();
-    QCOMPARE(journal.size(), 8); // the posting's header lines stay
+    QCOMPARE(journal.size(), 1); // no posting lines for a posting never stored
     QVERIFY2(journal.last().startsWith(QStringLiteral("Error in module GetBalFromAccountDB. Error ") + journalError),
              qPrintable(journal.last()));
     QVERIFY(!state.PawnConnection);
@@ -467,7 +662,7 @@ void TestPostAccount::failedStepStoresNothing_data()
     QTest::newRow("next number refused")
         << "number refused" << "ERR2"
         << QStringList{"Error opening the database table.    Module IncrementNum. Error number refused"}
-        << "Date/Time: ";   // the posting's header was written, no error line
+        << "";   // no posting lines for a posting never stored, no error line
     for (const char *file : {"PAWNDATA.mdb", "Accounts.mdb", "AccountTrans.mdb"})
         QTest::addRow("%s in WAL mode: refused before anything", file)
             << QString::fromLatin1(file) << ""
@@ -541,6 +736,9 @@ void TestPostAccount::salesLineReachesTheFileOnce_data()
     QTest::newRow("not written, file has other lines") << other << other + line;
     QTest::newRow("written before a stop") << line << line;
     QTest::newRow("written before a stop, the POS added one since") << other + line + other << other + line + other;
+    QTest::newRow("a fragment of it left by a failed append") << other + line.left(12)
+                                                              << other + line.left(12) + "\r\n" + line;
+    QTest::newRow("written but for its line end") << other + line.chopped(2) << other + line.chopped(2);
 }
 
 // A line recorded by a Save and stopped before (or after) its append is written once.

@@ -54,6 +54,8 @@ struct Fixture {
 
 } // namespace
 
+Q_DECLARE_METATYPE(vx::test::HttpAnswer)
+
 class TestSms : public QObject {
     Q_OBJECT
 private slots:
@@ -68,6 +70,10 @@ private slots:
     void sends();
     void numberIsEncoded_data();
     void numberIsEncoded();
+    void credentialsAreEncoded_data();
+    void credentialsAreEncoded();
+    void oversizedAnswerIsAFailedSend_data();
+    void oversizedAnswerIsAFailedSend();
     void emptyNumberSendsNothing();
     void gatewayDown();
     void secondSendHidesFirstResult();
@@ -240,6 +246,65 @@ void TestSms::numberIsEncoded()
     const QUrlQuery query(QUrl(QString::fromLatin1(f.gateway.requests.value(0).target)));
     QByteArray value = query.queryItemValue(QStringLiteral("mobile"), QUrl::FullyEncoded).toLatin1();
     QCOMPARE(QUrl::fromPercentEncoding(value.replace('+', ' ')), number);
+}
+
+void TestSms::credentialsAreEncoded_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("query characters") << QStringLiteral("shop&co") << QStringLiteral("p#ss+1");
+    QTest::newRow("blanks, equals, percent") << QStringLiteral("my shop") << QStringLiteral("a=b%20c");
+    QTest::newRow("accented") << QStringLiteral("caf\u00e9") << QStringLiteral("\u00fcber?");
+}
+
+// The gateway reads the user name, the password and the message as they were set.
+void TestSms::credentialsAreEncoded()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    Fixture f;
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("USERNAME"), user);
+    vx::SaveSetting(QStringLiteral("VELTRIX"), QStringLiteral("SMS"), QStringLiteral("PASSWORD"), password);
+    f.fill(QStringLiteral("Your loan is due"), QStringLiteral("0821234567"));
+    f.form.cmdSend->performClick();
+    QCOMPARE(f.gateway.requests.size(), 1);
+    QVERIFY(!f.form.lblSuccess->isHidden());
+    // As the gateway reads a query: parameters split at "&", "+" a blank, escapes in Windows-1252.
+    QMap<QString, QString> read;
+    for (const QByteArray &pair : f.gateway.requests[0].target.mid(f.gateway.requests[0].target.indexOf('?') + 1).split('&')) {
+        QByteArray value = pair.mid(pair.indexOf('=') + 1);
+        read[QString::fromLatin1(pair.left(pair.indexOf('=')))] =
+            QString::fromLatin1(QByteArray::fromPercentEncoding(value.replace('+', ' ')));
+    }
+    QCOMPARE(read.keys(), QStringList({"message", "mobile", "originator", "password", "username"}));
+    QCOMPARE(read["username"], user);
+    QCOMPARE(read["password"], password);
+    QCOMPARE(read["message"], QStringLiteral("Your loan is due"));
+    QCOMPARE(read["originator"], QStringLiteral("VELTRIX"));
+    f.verifyNoSecretShown();
+}
+
+void TestSms::oversizedAnswerIsAFailedSend_data()
+{
+    QTest::addColumn<HttpAnswer>("answer");
+    QTest::newRow("endless") << HttpAnswer::endless("text/plain");
+    QTest::newRow("over the cap") << HttpAnswer::reply(200, "Message created" + QByteArray(frmSMS::MaxReplyBytes, ' '));
+}
+
+// An answer that never ends, or is larger than the cap, is a failed send; the program's
+// memory does not follow it.
+void TestSms::oversizedAnswerIsAFailedSend()
+{
+    QFETCH(HttpAnswer, answer);
+    Fixture f;
+    f.gateway.fallback = answer;
+    f.fill(QStringLiteral("Hi"), QStringLiteral("0821234567"));
+    f.form.cmdSend->performClick();
+    QCOMPARE(f.gateway.requests.size(), 1);
+    QVERIFY(f.form.lblSuccess->isHidden());
+    QVERIFY(!f.form.lblFail->isHidden());
+    QVERIFY(f.form.cmdSend->isEnabled());
+    QVERIFY(f.gateway.endlessBytes < 64 * frmSMS::MaxReplyBytes);
 }
 
 void TestSms::emptyNumberSendsNothing()

@@ -10,7 +10,7 @@
 
 namespace vx {
 
-InetReply OpenURL(const QString &url, int timeoutMs)
+InetReply OpenURL(const QString &url, int timeoutMs, qint64 maxBytes)
 {
     InetReply result;
     const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
@@ -33,6 +33,15 @@ InetReply OpenURL(const QString &url, int timeoutMs)
         timedOut = true;
         reply->abort();
     });
+    bool tooLarge = false;
+    if (maxBytes > 0) {
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            if (reply->bytesAvailable() > maxBytes && !tooLarge) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
     if (!reply->isFinished())
@@ -44,7 +53,10 @@ InetReply OpenURL(const QString &url, int timeoutMs)
     result.text = contentType.contains(QStringLiteral("utf-8"), Qt::CaseInsensitive) ? QString::fromUtf8(body)
                                                                                    : text::decode1252(body);
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut)
+    if (tooLarge) {
+        result.text.clear();
+        result.error = QStringLiteral("The reply is larger than %1 bytes").arg(maxBytes);
+    } else if (timedOut)
         result.error = QStringLiteral("Timed out");
     else if (result.status >= 400)
         result.error = QStringLiteral("The server replied with status %1").arg(result.status);

@@ -288,10 +288,9 @@ void frmCorrection::cmdCalc_Click()
     CheckTotals();
 }
 
-void frmCorrection::WriteToJournal()
+bool frmCorrection::WriteToJournal()
 {
-    for (const QString &line : JournalLines(txtCashier->text(), Current, Amounts()))
-        vx::AppendJournalDetail(line);
+    return JournalCorrection(JournalLines(txtCashier->text(), Current, Amounts()));
 }
 
 bool frmCorrection::AdjustTotals()
@@ -299,7 +298,7 @@ bool frmCorrection::AdjustTotals()
     const QString cashier = txtCashier->text();
     SaveResult result;
     try {
-        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts(), [this] { WriteToJournal(); });
+        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts());
     } catch (const vx::db::Error &e) {
         DatabaseError(e);
         return false;
@@ -307,8 +306,14 @@ bool frmCorrection::AdjustTotals()
         DatabaseError(e);
         return false;
     }
-    if (result == SaveResult::Saved)
+    if (result == SaveResult::Saved) {
+        // After the commit: the journal tells only of a change that was made.
+        if (!WriteToJournal())
+            vx::MessageService::msgBox(QStringLiteral("The totals were saved, but the journal lines could not be "
+                                                      "written to JournalDetail.txt."),
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);
         return true;
+    }
     cmdSave->setEnabled(false);
     vx::MessageService::msgBox(QStringLiteral("The turnover of %1 has changed since it was shown. Nothing was saved: "
                                               "check the new figures and save again.")

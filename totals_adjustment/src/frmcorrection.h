@@ -40,7 +40,7 @@ public:
     void LoadButtonnames();
     void SumTotal();
     bool CheckTotals();
-    void WriteToJournal();
+    bool WriteToJournal();
     // Journals and stores the correction; false (reported) when nothing was saved. When the
     // cashier's turnover changed since it was shown, the figures are shown again.
     bool AdjustTotals();

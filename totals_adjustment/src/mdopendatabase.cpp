@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/journal.h>
@@ -61,7 +66,7 @@ Opened TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &erro
     auto c = std::make_unique<vx::db::Connection>();
     QStringList tables;
     try {
-        c->open(vx::JetConnectionText(path));
+        c->openFile(path);   // the path as it is: a ";" in it is no separator
         for (auto rs = c->query(QStringLiteral("select name from sqlite_master where type = 'table'")); !rs.eof();
              rs.moveNext())
             tables << rs.text(0).toLower();
@@ -138,6 +143,61 @@ void LogErr(const QString &folder, const QString &text)
     vx::AppendStampedLine(log, text);
 }
 
+// SQLite's lock bytes in every database file: the pending byte, the reserved byte and the
+// shared range, 512 bytes from 1 GiB.
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockBytes = 512;
+
+// Holds every SQLite lock byte of a database file that is to be replaced: it may be one the
+// POS is still making (its writer holds a lock, its tables not yet committed). While held, no
+// other process can read or write the file through SQLite. Taken with POSIX locks, as SQLite
+// takes them, so that opening the file never replays a journal left beside it (that journal
+// goes aside with the file).
+class ReplaceLock {
+public:
+    ~ReplaceLock() { release(); }
+    // Waits up to the database layer's busy wait; false, with the reason, when another
+    // program still holds a lock. A missing file needs no lock.
+    bool take(const QString &path, QString &error)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            return true;   // nothing SQLite could have open as a database here
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kSqliteLockStart;
+        lock.l_len = kSqliteLockBytes;
+        QElapsedTimer waited;
+        waited.start();
+        while (::fcntl(m_fd, F_SETLK, &lock) != 0) {
+            if ((errno != EACCES && errno != EAGAIN) || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs) {
+                release();
+                error = QStringLiteral("The sales database is in use by another program. Nothing was changed: "
+                                       "try again when the POS has finished with it.");
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        return true;
+    }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The backup's copy beside the target until it takes the target's place.
+QString RestoringPath(const QString &target)
+{
+    return target + QStringLiteral(".restoring");
+}
+
 bool Fail(QString *error, const QString &why)
 {
     if (error)
@@ -172,12 +232,16 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     vx::CloseConnection(connection);
     const QString target = vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb"));
     // Copy beside the target first, so a failed copy leaves the old file in place.
-    const QString partial = target + QStringLiteral(".restoring");
-    const vx::files::ReadResult copy = vx::files::readFile(backup, kMaxBackupBytes);
-    if (!copy)
-        return Fail(error, QStringLiteral("The backup %1 could not be read: %2").arg(backup, copy.status.text(kMaxBackupBytes)));
-    if (const vx::files::Status s = vx::files::writeFile(partial, copy.bytes); !s)
-        return Fail(error, QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
+    const QString partial = RestoringPath(target);
+    // Copied a piece at a time into a locked temporary: a kill leaves a temporary that the
+    // next start removes.
+    if (const vx::files::Status s = vx::files::copyFile(backup, partial, kMaxBackupBytes); !s) {
+        using vx::files::Failure;
+        const bool badBackup = s.failure == Failure::NotRegular || s.failure == Failure::TooLarge
+            || s.failure == Failure::Missing;
+        return Fail(error, badBackup ? QStringLiteral("The backup %1 could not be read: %2").arg(backup, s.text(kMaxBackupBytes))
+                                     : QStringLiteral("The backup could not be copied to %1: %2").arg(partial, s.text()));
+    }
     // A backup that is no sales database itself never replaces the live file.
     {
         vx::ConnectionPtr check;
@@ -190,6 +254,12 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
         }
     }
     vx::failpoint("tallyfix.after-backup-copied");
+    ReplaceLock guard;
+    QString lockError;
+    if (!guard.take(vx::paths::resolve(target), lockError)) {
+        QFile::remove(partial);
+        return Fail(error, lockError);
+    }
     // The unusable file is kept, with its journal, beside the restored one.
     QString aside, moveError;
     if (!MoveAside(target, aside, moveError)) {
@@ -203,6 +273,7 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
         QFile::remove(partial);
         return Fail(error, QStringLiteral("The backup could not be put in place of %1: %2").arg(target, s.text()));
     }
+    guard.release();
     LogErr(folder, QStringLiteral("Salesbak database copied as the main sales database."));
     vx::MessageService::msgBox(
         aside.isEmpty()
@@ -214,6 +285,16 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     if (TryOpen(connection, SalesDatabasePath(folder), why) == Opened::Yes)
         return true;
     return Fail(error, why);
+}
+
+int RemoveRestoreLeftovers(const QString &folder)
+{
+    const QString target = vx::paths::resolve(vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb")));
+    int removed = vx::files::removeStaleTemporaries(QFileInfo(target).absolutePath());
+    const QString partial = RestoringPath(target);
+    if (QFileInfo(partial).isFile() && !QFileInfo(partial).isSymLink() && QFile::remove(partial))
+        ++removed;
+    return removed;
 }
 
 } // namespace tally

@@ -20,4 +20,9 @@ QString SalesBackupPath(const QString &folder);
 // afterwards; otherwise the connection is empty and `error` (when given) holds the reason.
 bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QString *error = nullptr);
 
+// Removes what a restore stopped by a kill left beside the sales database: temporaries of the
+// backup's copy whose writer is gone, and the copy not yet put in place. At start, while the
+// program lock is held. The number of files removed.
+int RemoveRestoreLeftovers(const QString &folder);
+
 } // namespace tally

@@ -2,7 +2,11 @@
 
 #include "mdopendatabase.h"
 
+#include <vx/clock.h>
+#include <vx/journal.h>
 #include <vx/numbers.h>
+#include <vx/paths.h>
+#include <vx/textfile.h>
 
 
 namespace tally {
@@ -94,8 +98,7 @@ bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t
     return true;
 }
 
-SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover, const NewAmounts &a,
-                        const std::function<void()> &beforeWrite)
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover, const NewAmounts &a)
 {
     auto c = Open(folder);
     {
@@ -110,8 +113,6 @@ SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Curre
             throw vx::db::Error(QStringLiteral("No day totals found in tblSalesFinancial"));
         const vx::Currency cash = AmountCents(a.cash), card = AmountCents(a.card), card2 = AmountCents(a.card2),
                            charge = AmountCents(a.charge);
-        if (beforeWrite)
-            beforeWrite();
         c->execute(
             QStringLiteral("update tblSalesCashier set totalcash = ?, totalcard = ?, totalcard2 = ?, totalcharge = ? "
                            "where cashiername = ?"),
@@ -129,6 +130,17 @@ SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Curre
     }
     vx::CloseConnection(c);
     return SaveResult::Saved;
+}
+
+bool JournalCorrection(const QStringList &lines)
+{
+    const QDateTime now = vx::Clock::now();
+    QString text;
+    for (const QString &line : lines)
+        text += vx::StampedLine(now, line);
+    text.chop(2);   // appendLine ends the last one
+    return vx::text::appendLine(vx::paths::join(vx::paths::appDir(), QStringLiteral("\\posdata\\JournalDetail.txt")),
+                                text);
 }
 
 } // namespace tally

@@ -2,7 +2,6 @@
 // The cashier totals: reading, checking and storing a correction.
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vx/currency.h>
 
 namespace tally {
@@ -41,12 +40,16 @@ bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t
 enum class SaveResult { Saved, TurnoverChanged };
 
 // In one write transaction: reads the cashier's turnover again and, when it is no longer
-// `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise runs `beforeWrite`
-// (the journal lines), stores the amounts, in whole cents, in the cashier's row and sets the
-// first row of tblSalesFinancial to the sums over all cashiers. Throws vx::db::Error
-// (nothing changed) when the database cannot be written, the cashier has no row or there is
-// no day totals row.
+// `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise stores the amounts,
+// in whole cents, in the cashier's row and sets the first row of tblSalesFinancial to the
+// sums over all cashiers. Throws vx::db::Error (nothing changed) when the database cannot be
+// written, the cashier has no row or there is no day totals row. The journal lines follow
+// the commit (JournalCorrection).
 SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover,
-                        const NewAmounts &amounts, const std::function<void()> &beforeWrite = {});
+                        const NewAmounts &amounts);
+
+// Appends the lines to the POS journal in one write, all or none; false when they could not
+// be written.
+bool JournalCorrection(const QStringList &lines);
 
 } // namespace tally

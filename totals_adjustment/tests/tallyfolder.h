@@ -1,6 +1,10 @@
 #pragma once
 // A program folder with a station's sales database and its POS configuration.
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <vx/database.h>
 #include <vx/testfolder.h>
 
@@ -57,5 +61,41 @@ inline QList<QVariantList> rows(const QString &path, const QString &sql)
     }
     return out;
 }
+
+// Another program on a database: the sqlite3 shell runs `begin` (a transaction it opens and
+// the reads or writes that take its locks), keeps them holdMs, runs `end`, then commits. The
+// constructor returns once the locks are held.
+struct ShellHolder {
+    QTemporaryDir dir;
+    QProcess shell;
+    bool holding = false;
+    ShellHolder(const QString &database, const QByteArray &begin, int holdMs, const QByteArray &end = {})
+    {
+        const QString held = dir.filePath(QStringLiteral("held"));
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
+        if (!shell.waitForStarted(10000))
+            return;
+        shell.write(".timeout 5000\n" + begin + "\n.shell touch '" + held.toUtf8() + "'\n.shell sleep "
+                    + QByteArray::number(holdMs / 1000.0, 'f', 3) + "\n" + end + "\nCOMMIT;\n");
+        shell.closeWriteChannel();
+        holding = QTest::qWaitFor([&] { return QFileInfo::exists(held) || shell.state() == QProcess::NotRunning; },
+                                  30000)
+            && QFileInfo::exists(held);
+    }
+    ~ShellHolder()
+    {
+        if (shell.state() != QProcess::NotRunning) {
+            shell.kill();
+            shell.waitForFinished(10000);
+        }
+    }
+    // Waits for the shell; true when it committed without an error.
+    bool finish()
+    {
+        const bool ended = shell.state() == QProcess::NotRunning || shell.waitForFinished(30000);
+        return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0
+            && shell.readAllStandardError().isEmpty();
+    }
+};
 
 } // namespace tallytest

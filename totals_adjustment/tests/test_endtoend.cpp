@@ -16,6 +16,7 @@ private slots:
     void restoreKilledMidwayCompletesOnNextStart_data();
     void restoreKilledMidwayCompletesOnNextStart();
     void secondCopyEndsAtOnce();
+    void startRemovesRestoreLeftovers();
 };
 
 namespace {
@@ -117,6 +118,38 @@ void TestEndToEnd::secondCopyEndsAtOnce()
     QVERIFY2(second.standardError.contains(
                  QStringLiteral("MSGBOX Tallyfix: Tallyfix is already running on this program folder.")),
              qPrintable(second.standardError));
+}
+
+// What a restore killed while copying left is removed at the next start; a temporary that a
+// live writer still holds stays.
+void TestEndToEnd::startRemovesRestoreLeftovers()
+{
+    vx::test::ProgramFolder f;
+    makeStation(f);
+    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp"), QByteArray(4096, 'x'));
+    f.writeBytes(QStringLiteral("Posdata/Sales.mdb.restoring"), QByteArray(4096, 'x'));
+    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve.tmp"), QByteArray(4096, 'x'));
+    f.writeBytes(QStringLiteral("Posdata/Sales.mdb-journal.keep"), "not ours");
+    QProcess writer;   // holds its temporary's lock, as a copy under way does
+    const QString held = QStringLiteral("held");
+    writer.setWorkingDirectory(f.file(QStringLiteral("Posdata")));
+    writer.start(QStringLiteral("flock"), {QStringLiteral(".Sales.mdb.restoring.l1ve.tmp"), QStringLiteral("sh"),
+                                          QStringLiteral("-c"), QStringLiteral("touch held; sleep 60")});
+    QVERIFY(writer.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(QStringLiteral("Posdata/") + held), 30000);
+
+    const QByteArray err = RunUntil(f, [&](const QByteArray &) {
+        return !f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp"))
+            && !f.exists(QStringLiteral("Posdata/Sales.mdb.restoring"));
+    });
+    writer.kill();
+    writer.waitForFinished(10000);
+    QVERIFY2(!err.contains("MSGBOX"), err.constData());
+    QVERIFY(!f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp")));
+    QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
+    QVERIFY(f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve.tmp")));
+    QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb-journal.keep")));
+    QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb")));
 }
 
 QTEST_MAIN(TestEndToEnd)

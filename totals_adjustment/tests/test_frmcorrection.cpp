@@ -64,6 +64,9 @@ private slots:
     void saveWithoutCashier();
     void failedSaveIsReportedNotCompleted_data();
     void failedSaveIsReportedNotCompleted();
+    void unsavedChangeIsNotJournalled_data();
+    void unsavedChangeIsNotJournalled();
+    void journalThatCannotBeWrittenIsReported();
     void pastedAmounts_data();
     void pastedAmounts();
     void amountsBeyondTheRange_data();
@@ -225,6 +228,69 @@ void TestFrmCorrection::failedSaveIsReportedNotCompleted()
     const auto fin = rows(f.db(), "select TotalCash from tblSalesFinancial");
     if (!fin.isEmpty())
         QCOMPARE(fin[0][0], QVariant(1.0));
+}
+
+void TestFrmCorrection::unsavedChangeIsNotJournalled_data()
+{
+    QTest::addColumn<QByteArray>("holds");   // what another program holds past the wait; "" none
+    QTest::addColumn<bool>("refuse");        // the database refuses the change
+    QTest::newRow("a POS report reads") << QByteArray("BEGIN; SELECT count(*) FROM tblSalesCashier;") << false;
+    QTest::newRow("a POS writes") << QByteArray("BEGIN IMMEDIATE;") << false;
+    QTest::newRow("the change is refused") << QByteArray() << true;
+}
+
+// The journal tells of changes made: a Save that cannot store its change writes no line, and
+// the one that stores it later writes five.
+void TestFrmCorrection::unsavedChangeIsNotJournalled()
+{
+    QFETCH(QByteArray, holds);
+    QFETCH(bool, refuse);
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "450", "0", "0");
+    if (refuse) {
+        vx::db::Connection c;
+        c.openFile(f.db());
+        c.execute("CREATE TRIGGER refuse BEFORE UPDATE ON tblSalesFinancial BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    {
+        std::unique_ptr<ShellHolder> pos;
+        if (!holds.isEmpty()) {
+            pos = std::make_unique<ShellHolder>(f.db(), holds, 7000);
+            QVERIFY(pos->holding);
+        }
+        f.form->cmdSave_Click();
+        QCOMPARE(int(f.messages.shown.size()), 1);
+        QVERIFY2(f.messages.shown[0].text.startsWith(QStringLiteral("Error ")), qPrintable(f.messages.shown[0].text));
+        QVERIFY(!f.folder.exists(QStringLiteral("Posdata/JournalDetail.txt")));
+        if (pos)
+            QVERIFY(pos->finish());
+    }
+    QCOMPARE(rows(f.db(), "select totalcash from tblSalesCashier where cashiername = 'Thandi'")[0][0].toDouble(), 600.0);
+    if (refuse) {
+        vx::db::Connection c;
+        c.openFile(f.db());
+        c.execute("DROP TRIGGER refuse");
+    }
+    f.messages.shown.clear();
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
+    QCOMPARE(f.journal().size(), 5);
+    QCOMPARE(rows(f.db(), "select totalcash from tblSalesCashier where cashiername = 'Thandi'")[0][0].toDouble(), 550.0);
+}
+
+// The change is stored; that its journal lines could not be written is said.
+void TestFrmCorrection::journalThatCannotBeWrittenIsReported()
+{
+    Fixture f;
+    QVERIFY(QDir(f.folder.path()).mkpath(QStringLiteral("Posdata/JournalDetail.txt")));
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    f.type("550", "450", "0", "0");
+    f.form->cmdSave_Click();
+    QCOMPARE(f.messages.texts(),
+             QStringList({"The totals were saved, but the journal lines could not be written to JournalDetail.txt.",
+                          QStringLiteral("Complete.") + QString(23, ' ')}));
+    QCOMPARE(rows(f.db(), "select totalcash from tblSalesCashier where cashiername = 'Thandi'")[0][0].toDouble(), 550.0);
 }
 
 // Text pasted into an amount box passes the key filter character by character, or not at

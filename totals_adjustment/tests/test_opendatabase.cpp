@@ -20,6 +20,8 @@ private slots:
     void restore_data();
     void restore();
     void busyDatabaseIsNotReplaced();
+    void databaseStillBeingMadeIsNotReplaced();
+    void anyFolderPathOpens();
     void hotJournalGoesAsideWithDamagedFile_data();
     void hotJournalGoesAsideWithDamagedFile();
 };
@@ -237,6 +239,46 @@ void TestOpenDatabase::busyDatabaseIsNotReplaced()
     pos.execute(QStringLiteral("ROLLBACK"));
     pos.close();
     QCOMPARE(LoadCashiers(f.path()).size(), 3);
+}
+
+// The POS is making an empty Sales.mdb: its writer holds the lock and has committed no table
+// yet. The file is left to it; its rows arrive.
+void TestOpenDatabase::databaseStillBeingMadeIsNotReplaced()
+{
+    vx::test::ProgramFolder f;
+    vx::MessageScript messages;
+    makeStation(f);
+    fillSales(f.createDatabase(QStringLiteral("Posdata/SalesBak.mdb"), QStringLiteral("SalesBak")), demoCashiers());
+    const QString sales = f.file(QStringLiteral("Posdata/Sales.mdb"));
+    QVERIFY(QFile::remove(sales));
+    QVERIFY(QFile(sales).open(QIODevice::WriteOnly));   // empty, as SQLite makes it
+    {
+        ShellHolder pos(sales, "BEGIN IMMEDIATE;", 7000,
+                        "CREATE TABLE tblSalesCashier (cashiername TEXT, turnoveramount REAL); "
+                        "INSERT INTO tblSalesCashier VALUES ('Made by the POS', 5);");
+        QVERIFY(pos.holding);
+        vx::ConnectionPtr c;
+        QString error;
+        QVERIFY(!OpenSalesDatabase(c, f.path(), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("The sales database is in use by another program.")), qPrintable(error));
+        QVERIFY(messages.shown.empty());
+        QVERIFY(pos.finish());
+    }
+    QCOMPARE(QDir(f.file(QStringLiteral("Posdata"))).entryList({QStringLiteral("*.damaged*")}), QStringList());
+    QCOMPARE(rows(sales, "select cashiername from tblSalesCashier"), QList<QVariantList>({{QVariant("Made by the POS")}}));
+}
+
+// A program folder whose path holds characters of the connection text's syntax.
+void TestOpenDatabase::anyFolderPathOpens()
+{
+    vx::test::ProgramFolder f;
+    for (const QString &name : {QStringLiteral("shop;1"), QStringLiteral("Data Source=x; y"), QStringLiteral("a'b\"c")}) {
+        fillSales(f.createDatabase(name + QStringLiteral("/Posdata/Sales.mdb"), QStringLiteral("Sales")), demoCashiers());
+        vx::ConnectionPtr c;
+        QString error;
+        QVERIFY2(OpenSalesDatabase(c, f.file(name), &error), qPrintable(error));
+        QCOMPARE(LoadCashiers(f.file(name)).size(), 3);
+    }
 }
 
 // A writer killed mid-transaction leaves a hot journal; then the live file is lost or emptied.

@@ -16,6 +16,7 @@ struct InetReply {
 // Needs a Qt application object. The URL is sent as written, except that escapes of the
 // characters that never need one (letters, digits, "-", ".", "_", "~") go out decoded, as
 // the URL rules make them equivalent ("%2E" is sent as ".").
-InetReply OpenURL(const QString &url, int timeoutMs = 60000);
+// A reply body longer than maxBytes (when above 0) ends the transfer as a failure.
+InetReply OpenURL(const QString &url, int timeoutMs = 60000, qint64 maxBytes = 0);
 
 } // namespace vx
