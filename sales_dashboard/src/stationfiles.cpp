@@ -2,12 +2,16 @@
 
 #include "dashstate.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vx/ini.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
@@ -28,26 +32,202 @@ QString NoAnswerText(const QString &share, int timeoutMs)
     return QStringLiteral("%1 did not answer within %2 seconds.").arg(share).arg((timeoutMs + 999) / 1000);
 }
 
-QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error)
+namespace {
+
+constexpr qint64 StaleUnlockedAgeSeconds = 60;
+
+// An flock that is free: no running program holds the folder.
+bool lockIsFree(const QString &lockFile)
 {
-    const QString temporary = target + QStringLiteral(".%1.copy").arg(QRandomGenerator::global()->generate64(), 0, 36);
-    const vx::files::Status copied = vx::files::copyFile(source, temporary, limit);
-    if (copied)
-        return temporary;
-    if (error)
-        *error = copied.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
-                                                                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
-    return QString();
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);   // drops the lock taken for the test
+    return free;
 }
 
-bool MoveIntoPlace(const QString &temporary, const QString &target, QString *error)
+// A folder name <prefix>.XXXXXX.
+bool isWorkFolderName(const QString &name, const QString &prefix)
 {
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+    return name.size() == prefix.size() + 7 && name.startsWith(prefix + QLatin1Char('.'));
+}
+
+// What identifies a file's content for the copy: gone, or its inode, size and change times.
+struct Stamp {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct DatabaseStamp {
+    Stamp database, journal, wal;
+    bool operator==(const DatabaseStamp &) const = default;
+};
+
+DatabaseStamp databaseStamp(const QString &database)
+{
+    return {stampOf(database), stampOf(database + QStringLiteral("-journal")), stampOf(database + QStringLiteral("-wal"))};
+}
+
+const char *const Sidecars[] = {"-journal", "-wal", "-shm"};
+
+// Removes a file; one that is not there is no failure.
+bool removeFile(const QString &path, QString *error)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-    QFile::remove(temporary);
+        *error = QStringLiteral("%1 cannot be removed: %2").arg(path, vx::files::Status::fromErrno(errno).text());
     return false;
+}
+
+// Moves from over to: the old to goes first, then the claim rename of vx::files.
+bool moveOver(const QString &from, const QString &to, QString *error)
+{
+    if (!removeFile(to, error))
+        return false;
+    const vx::files::Status moved = vx::files::renameNoReplace(from, to);
+    if (!moved && error)
+        *error = QStringLiteral("%1: %2").arg(to, moved.text());
+    return bool(moved);
+}
+
+} // namespace
+
+WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
+{
+    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + prefix + QStringLiteral(".XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        m_error = QStringLiteral("%1: %2").arg(parent, vx::files::Status::fromErrno(errno).text());
+        return;
+    }
+    m_path = QFile::decodeName(pattern);
+    const int fd = ::open(QFile::encodeName(file(QStringLiteral(".lock"))).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_error = QStringLiteral("%1: %2").arg(m_path, vx::files::Status::fromErrno(errno).text());
+        if (fd >= 0)
+            ::close(fd);
+        QDir(m_path).removeRecursively();
+        m_path.clear();
+        return;
+    }
+    m_lock = fd;
+}
+
+WorkFolder::~WorkFolder()
+{
+    if (m_path.isEmpty())
+        return;
+    QDir(m_path).removeRecursively();   // the lock file last of all: the lock is held meanwhile
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+int RemoveStaleWorkFolders(const QString &parent, const QString &prefix)
+{
+    int removed = 0;
+    const QFileInfoList entries = QDir(parent).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !isWorkFolderName(entry.fileName(), prefix))
+            continue;
+        const QString lock = entry.absoluteFilePath() + QStringLiteral("/.lock");
+        const bool stale = QFileInfo(lock).isFile()
+            ? lockIsFree(lock)
+            : entry.lastModified().secsTo(QDateTime::currentDateTime()) > StaleUnlockedAgeSeconds;
+        if (stale && QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+void RemoveLeftovers(const QString &appDir)
+{
+    const QString posdata = vx::paths::join(appDir, QStringLiteral("\\Posdata"));
+    RemoveStaleWorkFolders(posdata, StationCopyPrefix);
+    RemoveStaleWorkFolders(appDir, OpenTablesPrefix);
+    // Copies an older build made beside the local copies: SalesDashboard<id>.mdb.<random>.copy.
+    static const QRegularExpression oldCopy(QStringLiteral("^SalesDashboard[0-9]+\\.mdb\\.[0-9a-z]+\\.copy$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList files = QDir(posdata).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : files)
+        if (!f.isSymLink() && oldCopy.match(f.fileName()).hasMatch()
+            && f.lastModified().secsTo(QDateTime::currentDateTime()) > StaleUnlockedAgeSeconds)
+            QFile::remove(f.absoluteFilePath());
+}
+
+DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit)
+{
+    DatabaseCopy copy;
+    copy.work = std::make_shared<WorkFolder>(QFileInfo(target).absolutePath(), StationCopyPrefix);
+    if (!copy.work->isValid()) {
+        copy.error = copy.work->error();
+        copy.work.reset();
+        return copy;
+    }
+    const QString database = copy.work->file(QFileInfo(target).fileName());
+    for (int attempt = 0; attempt < DatabaseCopyTries; ++attempt) {
+        const DatabaseStamp before = databaseStamp(source);
+        copy.journal = before.journal.exists;
+        copy.wal = before.wal.exists;
+        vx::files::Status copied = vx::files::copyFile(source, database, limit);
+        if (copied && copy.journal)
+            copied = vx::files::copyFile(source + QStringLiteral("-journal"), database + QStringLiteral("-journal"), limit);
+        if (copied && copy.wal)
+            copied = vx::files::copyFile(source + QStringLiteral("-wal"), database + QStringLiteral("-wal"), limit);
+        const bool changed = !(databaseStamp(source) == before);
+        if (!copied && !(changed && copied.failure == vx::files::Failure::Missing)) {
+            copy.error = copied.failure == vx::files::Failure::Missing
+                ? QStringLiteral("File not found: %1").arg(source)
+                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
+            copy.work.reset();
+            return copy;
+        }
+        if (copied && !changed) {
+            copy.database = database;
+            return copy;
+        }
+        // A journal of this try must not pass for the next one's.
+        for (const char *sidecar : {"-journal", "-wal"})
+            ::unlink(QFile::encodeName(database + QLatin1String(sidecar)).constData());
+    }
+    copy.changing = true;
+    copy.error = QStringLiteral("%1 changed while it was copied, %2 times.").arg(source).arg(DatabaseCopyTries);
+    copy.work.reset();
+    return copy;
+}
+
+bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error)
+{
+    const WorkFolderPtr work = std::move(copy.work);   // released on every way out
+    if (!work || copy.database.isEmpty()) {
+        if (error)
+            *error = copy.error;
+        return false;
+    }
+    for (const char *sidecar : Sidecars)
+        if (!removeFile(target + QLatin1String(sidecar), error))
+            return false;
+    if (!moveOver(copy.database, target, error))
+        return false;
+    if (copy.journal && !moveOver(copy.database + QStringLiteral("-journal"), target + QStringLiteral("-journal"), error))
+        return false;
+    if (copy.wal && !moveOver(copy.database + QStringLiteral("-wal"), target + QStringLiteral("-wal"), error))
+        return false;
+    return true;
 }
 
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
@@ -61,7 +241,7 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
     if (stationFolder.trimmed().isEmpty())
         return fail(QStringLiteral("The station has no folder in the station list."));
     struct Copied {
-        QString temporary;
+        bool ok = false;
         QString error;
     };
     const vx::OffThreadResult<Copied> copied = ReadFromShare<Copied>(
@@ -69,23 +249,22 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
         [stationFolder, relative, target, limit] {
             Copied c;
             const QString source = vx::paths::join(stationFolder, relative);
-            if (!vx::paths::isInside(stationFolder, source))
+            if (!vx::paths::isInside(stationFolder, source)) {
                 c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
-            else
-                c.temporary = CopyToTemporary(source, target, limit, &c.error);
+                return c;
+            }
+            const vx::files::Status status = vx::files::copyFile(source, target, limit);
+            c.ok = bool(status);
+            if (!c.ok)
+                c.error = status.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
+                                                                        : QStringLiteral("%1: %2").arg(source, status.text(limit));
             return c;
         },
-        wait, [](Copied &c) {
-            if (!c.temporary.isEmpty())
-                QFile::remove(c.temporary);
-        });
+        wait);
     if (!copied.done())
         return fail(NoAnswerText(stationFolder, wait.timeoutMs));
-    if (copied.value.temporary.isEmpty())
+    if (!copied.value.ok)
         return fail(copied.value.error);
-    QString why;
-    if (!MoveIntoPlace(copied.value.temporary, target, &why))
-        return fail(why);
     return true;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // Reading the files of the stations and of the master station. Their folders are shares
 // that may stop answering, so every access to them runs off the window's thread with the
-// time-out STATION_TIMEOUT of DASHBOARD_CONFIG.INI; what is read is copied into a temporary
-// file in the program folder and moved into place on the window's thread. A share whose
+// time-out STATION_TIMEOUT of DASHBOARD_CONFIG.INI; what is read is copied into a work folder
+// in the program folder and moved into place on the window's thread. A share whose
 // read timed out is not read again until that read has ended: meanwhile it counts as not
 // answering at once, so stalled reads never pile up.
 #include "dashstate.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vx/offthread.h>
 
 class QObject;
@@ -34,16 +35,66 @@ template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard = {});
 
-// Copies the regular file `source` of at most limit bytes into a new temporary file beside
-// `target` (vx::files::copyFile: a symbolic link, FIFO, device or folder is refused
-// unopened). Its path, or "" with the reason.
-QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error);
-// Moves the temporary file over target, replacing it; on failure the temporary file is
-// removed and target stays as it was. False with the reason.
-bool MoveIntoPlace(const QString &temporary, const QString &target, QString *error);
+// A work folder <parent>/<prefix>.XXXXXX (folders made in it get 0777 less the umask) that
+// holds an flock on its file ".lock" while the object lives, and is removed with what it
+// holds when the object goes. A program killed meanwhile leaves it unlocked, so a later start
+// tells it from one in use (RemoveStaleWorkFolders).
+class WorkFolder {
+public:
+    WorkFolder(const QString &parent, const QString &prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    bool isValid() const { return m_lock >= 0; }
+    QString path() const { return m_path; }
+    QString file(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_error;
+    int m_lock = -1;
+};
+using WorkFolderPtr = std::shared_ptr<WorkFolder>;
+
+// Removes the folders <parent>/<prefix>.XXXXXX whose lock is free: left by a run that was
+// killed. A folder without its lock file is taken as being made unless it is a minute old.
+// Returns how many were removed.
+int RemoveStaleWorkFolders(const QString &parent, const QString &prefix);
+
+// The work folders of the dashboard: station copies in Posdata, the master's open tables
+// in the program folder.
+inline const QString StationCopyPrefix = QStringLiteral(".stationcopy");
+inline const QString OpenTablesPrefix = QStringLiteral("Resdat");
+// Removes what a killed run left in the program folder: unlocked work folders, and copies
+// of station databases that an older build left beside the local copies.
+void RemoveLeftovers(const QString &appDir);
+
+// A station database copied with its rollback journal or write-ahead log, as they stood
+// together: the copy is consistent, and SQLite resolves the journal in the copy on opening.
+struct DatabaseCopy {
+    WorkFolderPtr work;    // holds the copy until it is moved into place
+    QString database;      // the copy of the database in work
+    bool journal = false;  // database + "-journal" beside it
+    bool wal = false;      // database + "-wal" beside it
+    QString error;         // why there is no copy
+    bool changing = false; // no copy: the station's database changed during every try
+};
+// How often the copy is made again when the station's database changed meanwhile.
+constexpr int DatabaseCopyTries = 3;
+// Copies source (a regular file of at most limit bytes) and its -journal or -wal into a new
+// work folder beside target (vx::files: a link, FIFO or device is never opened). When the
+// database or its journal changed while they were copied, copies again, DatabaseCopyTries
+// times in all.
+DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit);
+// Puts the copy in place of target: first removes any -journal, -wal or -shm beside target
+// (they belong to an older copy), then moves the database and its journal there. False with
+// the reason; the work folder is released in any case.
+bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error);
 
 // Copies the file `relative` ("\Posdata\SalesJournal.txt") below the station's root folder,
-// of at most limit bytes, over target. False with the reason when the folder is empty, the
+// of at most limit bytes, over target (by a temporary name, renamed into place). False with the reason when the folder is empty, the
 // file would lie outside it, the station does not answer in time, or the copy fails (target
 // then stays as it was).
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
@@ -65,6 +116,8 @@ template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard)
 {
+    if (state.collectionReadRunning(share))
+        return {};
     return state.Shares.run<T>(share, std::move(job), wait.timeoutMs, wait.context, std::move(discard));
 }
 

@@ -128,11 +128,11 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Files left beside the local copies that are neither databases nor the INI.
+// Files and folders left beside the local copies that are not databases.
 QStringList strayFiles(const QString &posdata)
 {
     QStringList stray;
-    for (const QString &name : QDir(posdata).entryList(QDir::Files | QDir::Hidden))
+    for (const QString &name : QDir(posdata).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (!name.endsWith(QLatin1String(".mdb")))
             stray << name;
     return stray;
@@ -565,8 +565,8 @@ void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
     const int fd = ::open(fifo.constData(), O_WRONLY);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.state.Shares.busy(stalled), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(strayFiles(d.folder.file("Posdata")), QStringList(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.state.collectionReadRunning(stalled), 10000);
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
     QVERIFY(!QFile::exists(d.localCopy(1)));
     QVERIFY(collect());
     QCOMPARE(reads->load(), 2);
