@@ -138,6 +138,35 @@ QStringList strayFiles(const QString &posdata)
     return stray;
 }
 
+// The sqlite3 shell runs `sql` on the database and is killed (SIGKILL) before it ends, as a
+// till that dies mid-write: an open transaction leaves a hot journal, a WAL database keeps
+// its write-ahead log.
+bool killedWriter(const QString &database, const QByteArray &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {database});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(sql + "\n.print ready\n");
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(30000))
+        out += shell.readAllStandardOutput();
+    shell.kill();
+    shell.waitForFinished();
+    return out.contains("ready");
+}
+
+// The turnover that a database file holds by itself, without its journal or log.
+QString turnoverOfFileAlone(const QString &database, const QString &scratch)
+{
+    QFile::remove(scratch);
+    if (!QFile::copy(database, scratch))
+        return QString();
+    vx::db::Connection c;
+    c.openFile(scratch);
+    return c.query(QStringLiteral("SELECT turnoveramount FROM tblSalesFinancial")).text(QStringLiteral("turnoveramount"));
+}
+
 } // namespace
 
 class TestCollect : public QObject {
@@ -158,6 +187,7 @@ private slots:
     void stalledStationIsNotLocatedAndNextIsRead();
     void probeOfAnyKindIsReplaced_data();
     void probeOfAnyKindIsReplaced();
+    void committedFiguresOfJournalAndLog();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -571,6 +601,54 @@ void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
     QVERIFY(collect());
     QCOMPARE(reads->load(), 2);
     QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("100.00"));
+}
+
+// A till killed mid-write leaves a hot journal (its database file holds 999999, never
+// committed); a station in WAL mode holds its last commit (555) in its log, the file itself
+// the figures of its last checkpoint (10). The dashboard shows the committed figures of
+// both, and a journal left beside a local copy is never taken for the new copy's.
+void TestCollect::committedFiguresOfJournalAndLog()
+{
+    Dashboard d;
+    d.makeStation("Hot", till(10, 1, 10, 0));
+    QVERIFY(killedWriter(d.stationDb("Hot"),
+                         "PRAGMA cache_size=10; BEGIN; UPDATE tblSalesFinancial SET turnoveramount=999999;"
+                         "CREATE TABLE filler(x); INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i+1 FROM n WHERE i<4000) SELECT randomblob(400) FROM n;"));
+    QVERIFY(QFileInfo(d.stationDb("Hot") + "-journal").size() > 0);
+    QCOMPARE(turnoverOfFileAlone(d.stationDb("Hot"), d.folder.file("alone.db")), QStringLiteral("999999"));
+
+    d.makeStation("Wal", till(10, 1, 10, 0));
+    {
+        vx::db::Connection c;
+        c.openFile(d.stationDb("Wal"));
+        c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    QVERIFY(killedWriter(d.stationDb("Wal"),
+                         "PRAGMA wal_autocheckpoint=0; UPDATE tblSalesFinancial SET turnoveramount=555;"));
+    QVERIFY(QFileInfo(d.stationDb("Wal") + "-wal").size() > 0);
+    QCOMPARE(turnoverOfFileAlone(d.stationDb("Wal"), d.folder.file("alone.db")), QStringLiteral("10"));
+
+    // An older copy's hot journal beside the third station's local copy.
+    d.makeStation("Plain", till(20, 2, 20, 0));
+    QVERIFY(QFile::copy(d.stationDb("Hot") + "-journal", d.localCopy(3) + "-journal"));
+    QVERIFY(QFile::copy(d.stationDb("Wal") + "-wal", d.localCopy(3) + "-wal"));
+
+    d.addLocation(1, "Hot", d.stationFolder("Hot"), "1");
+    d.addLocation(2, "Wal", d.stationFolder("Wal"), "1");
+    d.addLocation(3, "Plain", d.stationFolder("Plain"), "1");
+    QVERIFY(d.collect());
+    QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("10.00"));
+    QCOMPARE(d.gridFin.cellText(2, 1), QStringLiteral("555.00"));
+    QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("20.00"));
+    QCOMPARE(d.gridFin.cellText(4, 1), QStringLiteral("585.00"));
+    // The stations' own files are as they were: the POS resolves its journal itself.
+    QVERIFY(QFileInfo(d.stationDb("Hot") + "-journal").size() > 0);
+    QVERIFY(QFileInfo(d.stationDb("Wal") + "-wal").size() > 0);
+    for (int id = 1; id <= 3; ++id)
+        for (const char *sidecar : {"-journal", "-wal", "-shm"})
+            QVERIFY2(!QFile::exists(d.localCopy(id) + sidecar), qPrintable(d.localCopy(id) + sidecar));
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
 }
 
 QTEST_MAIN(TestCollect)
