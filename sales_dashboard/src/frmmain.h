@@ -119,6 +119,8 @@ public:
     void txtMin_Change();
     void txtMin_KeyPress(int &KeyAscii);
     bool refreshing() const { return m_refreshing; }
+    // Whether Form_Load has ended (its first refresh included).
+    bool loaded() const { return m_loaded; }
 
     // Open tables.
     void LoadTheOpenTables();
@@ -129,7 +131,8 @@ public:
     void ViewTabDetail();
     void cmdDelete_Click();
 
-    // Reports of the financial tab.
+    // Reports of the financial tab. One asked for during a refresh (whose grid is being
+    // rebuilt) runs, for the row then active, when the refresh ends.
     void cmdFin_Click();
     void cmdViewJournal_Click();
     void cmdVoid_Click();
@@ -143,8 +146,16 @@ private:
     void buildOpenTablesTab(QWidget *page);
     void buildLocationsTab(QWidget *page);
     void refreshWithTimerOff();
+    void collectOnce();
+    enum class Report { None, Financial, Journal, Voids };
+    void askForReport(Report report);
+    void runReport(Report report);
     int m_currentTab = 0;
     bool m_refreshing = false;
+    bool m_loaded = false;
+    Report m_pendingReport = Report::None;
+    int m_pendingRow = 0;
+    int m_pendingCol = 0;
 };
 
 } // namespace dash

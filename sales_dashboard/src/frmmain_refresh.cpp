@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vx/grid.h>
 #include <vx/numbers.h>
 #include <vx/settings.h>
 #include <vx/timerguard.h>
@@ -34,6 +36,18 @@ void frmMain::LoadTheDetail()
 {
     if (m_refreshing)
         return;   // a click or tick during the refresh's own event pass
+    QPointer<frmMain> self(this);
+    collectOnce();
+    if (!self || m_pendingReport == Report::None)
+        return;
+    const Report report = std::exchange(m_pendingReport, Report::None);
+    if (m_pendingRow < GridFin->rows())
+        GridFin->setActiveCell(m_pendingRow, m_pendingCol);
+    runReport(report);
+}
+
+void frmMain::collectOnce()
+{
     m_refreshing = true;
     // The collection serves window events: "Exit" may close (and delete) this window
     // meanwhile, so the end of the refresh touches it only while it still exists.

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 
 #include <QFile>
+#include <QTimer>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
@@ -43,8 +44,10 @@ void Main(DashState &state)
     auto *window = new frmMain(state);
     window->setAttribute(Qt::WA_DeleteOnClose);
     state.MainWindow = window;
-    window->Form_Load();
+    // The window shows first; its load (station list and first refresh) runs in the event
+    // loop, so Exit works throughout.
     window->show();
+    QTimer::singleShot(0, window, &frmMain::Form_Load);
 }
 
 } // namespace dash

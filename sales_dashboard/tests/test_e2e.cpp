@@ -23,6 +23,8 @@ class TestE2e : public QObject {
 private slots:
     void exitDuringStalledReadEndsProgramAtOnce();
     void stalledMasterStillShowsTheWindow();
+    void exitDuringFirstRefreshOfDeadStations();
+    void reportAskedDuringRefreshRunsAfterIt();
 };
 
 // "Exit" pressed while a refresh waits on a station whose share stopped answering: the
@@ -67,7 +69,7 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     f.setMaster(f.path("Stations/Bar"));
     const QProcessEnvironment env = vx::test::withRobot(
         vx::test::withStalledShare(f.folder.environment(), vx::test::Stall(f.path("Stations/Bar"))),
-        "shown frmMain\ntouch " + f.folder.file("window-shown") + "\nclick frmMain/cmdClose\n");
+        "shown frmMain\ntouch " + f.folder.file("window-shown") + "\ncell frmMain/GridFin 3 0\nclick frmMain/cmdClose\n");
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);
     QVERIFY2(f.folder.exists("window-shown"), "no window appeared");
@@ -76,6 +78,69 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     QVERIFY(!f.folder.exists("Resdat"));
     QVERIFY(f.folder.exists("Posdata/SalesDashboard2.mdb"));   // the next station was read
     QVERIFY(!f.folder.exists("Posdata/SalesDashboard1.mdb"));
+}
+
+// Eight stations whose share stops answering from the start, at a time-out of an hour: the
+// window shows before the first refresh, the eight are read side by side, and Exit during
+// that refresh ends the program at once.
+void TestE2e::exitDuringFirstRefreshOfDeadStations()
+{
+    DashFolder f;
+    setTimeout(f, 3600);
+    for (int id = 1; id <= 8; ++id)
+        f.addStation(id, QString("Till %1").arg(id), QString("Stations/Till%1").arg(id), 10 * id, id);
+    const QString waited = f.folder.file("station-waited");
+    vx::test::Stall stall(f.path("Stations"));
+    stall.mark = waited;
+    const QProcessEnvironment env = vx::test::withRobot(vx::test::withStalledShare(f.folder.environment(), stall),
+                                                        "shown frmMain\nwait " + waited + "\nclick frmMain/cmdClose\n");
+    QElapsedTimer clock;
+    clock.start();
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
+    QVERIFY(run.started);
+    QVERIFY2(run.finished, "tillview was still running after Exit");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(clock.elapsed() < 45000, "Exit waited for the stalled stations");
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    // Every station had its read under way, each blocked in a call of its own: none waited
+    // for another.
+    QFile marks(waited);
+    QVERIFY(marks.open(QIODevice::ReadOnly));
+    const QByteArray blocked = marks.readAll();
+    QVERIFY2(blocked.count('\n') == 8, blocked.constData());
+}
+
+// "Show Financial" pressed while a refresh waits on a stalled station: the report comes
+// when the refresh ends, with the figures of the row then shown, and exports so.
+void TestE2e::reportAskedDuringRefreshRunsAfterIt()
+{
+    DashFolder f;
+    setTimeout(f, 3600);
+    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.addStation(2, "Deck", "Stations/Deck", 50, 2);
+    const QString lost = f.folder.file("share-lost"), waited = f.folder.file("station-waited");
+    const QString back = f.folder.file("share-back");
+    vx::test::Stall stall(f.path("Stations/Bar"));
+    stall.after = lost;
+    stall.mark = waited;
+    stall.until = back;
+    const QProcessEnvironment env = vx::test::withRobot(
+        vx::test::withStalledShare(f.folder.environment(), stall),
+        "shown frmMain\ncell frmMain/GridFin 3 0\ncell frmMain/GridFin 2 1\ntouch " + lost
+            + "\npress frmMain/cmdRefresh\nwait " + waited + "\nclick frmMain/cmdFin\ntouch " + back
+            + "\nshown frmFin\nclick frmFin/cmdExcel\nclose frmFin\nclick frmMain/cmdClose\n");
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
+    QVERIFY(run.started);
+    QVERIFY2(run.finished, "tillview was still running after Exit");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("MSGBOX"), qPrintable(run.standardError));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), f.path("DashboardSales.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")});
+    QVERIFY(unzip.waitForFinished());
+    const QByteArray sheet = unzip.readAllStandardOutput();
+    QVERIFY2(sheet.contains("<v>50</v>"), sheet.constData());   // Deck's turnover
+    QVERIFY(sheet.contains("<v>2</v>"));                         // and its sales
 }
 
 QTEST_MAIN(TestE2e)

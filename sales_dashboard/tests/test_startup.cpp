@@ -69,13 +69,15 @@ void TestStartup::mainShowsWindowWithStationsAndStoredTab()
     auto *w = qobject_cast<frmMain *>(s.MainWindow.data());
     QVERIFY(w);
     QVERIFY(w->isVisible());
+    QVERIFY(!w->loaded());   // shown first; the load runs in the event loop
+    QTRY_VERIFY(w->loaded());
     QCOMPARE(s.RegisteredStore, QString("DEMO"));
     QVERIFY(f.folder.exists("Posdata/Dashboard.mdb"));
     QCOMPARE(w->LocationCount, std::int16_t(3));
     QCOMPARE(w->GridLocs->cellText(3, 2), QString("Bar"));
     QCOMPARE(w->MasterFolder, f.path("Stations/Till1"));
     QCOMPARE(w->lblMasterPath->text(), f.path("Stations/Till1"));
-    // The first refresh ran before the stored tab was selected.
+    // The stored tab was selected before the first refresh.
     QCOMPARE(w->SSTab1->currentIndex(), 2);
     QCOMPARE(w->GridTab->rows(), 3);
     QVERIFY(w->GridFin->rows() >= 4);   // captions, three stations, totals
@@ -226,6 +228,7 @@ void TestStartup::stationListWithoutStoreName()
     Main(s);
     auto *window = qobject_cast<frmMain *>(s.MainWindow.data());
     QVERIFY(window);
+    QTRY_VERIFY(window->loaded());
     frmMain &w = *window;
     QCOMPARE(s.RegisteredStore, QString());
     QCOMPARE(w.LocationCount, std::int16_t(1));
