@@ -94,8 +94,9 @@ bool removeFile(const QString &path, QString *error)
     return false;
 }
 
-// Moves from over to: the old to goes first, then the claim rename of vx::files.
-bool moveOver(const QString &from, const QString &to, QString *error)
+} // namespace
+
+bool ReplaceFile(const QString &from, const QString &to, QString *error)
 {
     if (!removeFile(to, error))
         return false;
@@ -104,8 +105,6 @@ bool moveOver(const QString &from, const QString &to, QString *error)
         *error = QStringLiteral("%1: %2").arg(to, moved.text());
     return bool(moved);
 }
-
-} // namespace
 
 WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
 {
@@ -159,6 +158,7 @@ void RemoveLeftovers(const QString &appDir)
     const QString posdata = vx::paths::join(appDir, QStringLiteral("\\Posdata"));
     RemoveStaleWorkFolders(posdata, StationCopyPrefix);
     RemoveStaleWorkFolders(appDir, OpenTablesPrefix);
+    RemoveStaleWorkFolders(appDir, ExportPrefix);
     // Copies an older build made beside the local copies: SalesDashboard<id>.mdb.<random>.copy.
     static const QRegularExpression oldCopy(QStringLiteral("^SalesDashboard[0-9]+\\.mdb\\.[0-9a-z]+\\.copy$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -221,11 +221,11 @@ bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error
     for (const char *sidecar : Sidecars)
         if (!removeFile(target + QLatin1String(sidecar), error))
             return false;
-    if (!moveOver(copy.database, target, error))
+    if (!ReplaceFile(copy.database, target, error))
         return false;
-    if (copy.journal && !moveOver(copy.database + QStringLiteral("-journal"), target + QStringLiteral("-journal"), error))
+    if (copy.journal && !ReplaceFile(copy.database + QStringLiteral("-journal"), target + QStringLiteral("-journal"), error))
         return false;
-    if (copy.wal && !moveOver(copy.database + QStringLiteral("-wal"), target + QStringLiteral("-wal"), error))
+    if (copy.wal && !ReplaceFile(copy.database + QStringLiteral("-wal"), target + QStringLiteral("-wal"), error))
         return false;
     return true;
 }

@@ -64,9 +64,14 @@ using WorkFolderPtr = std::shared_ptr<WorkFolder>;
 int RemoveStaleWorkFolders(const QString &parent, const QString &prefix);
 
 // The work folders of the dashboard: station copies in Posdata, the master's open tables
-// in the program folder.
+// and the spreadsheet export in the program folder.
 inline const QString StationCopyPrefix = QStringLiteral(".stationcopy");
 inline const QString OpenTablesPrefix = QStringLiteral("Resdat");
+inline const QString ExportPrefix = QStringLiteral(".export");
+
+// Moves the file from over the file to: the old one is removed first, then from is renamed
+// with the claim rename of vx::files. False with the reason; from stays then.
+bool ReplaceFile(const QString &from, const QString &to, QString *error);
 // Removes what a killed run left in the program folder: unlocked work folders, and copies
 // of station databases that an older build left beside the local copies.
 void RemoveLeftovers(const QString &appDir);
