@@ -55,8 +55,11 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
 // window's thread as `wait` says (stationfiles.h). False when the master's folder is
 // missing, does not answer in time or cannot be copied (the old copy is gone then too).
 // When both name the same folder nothing is deleted or copied, and the result tells whether
-// it exists. Only plain files and folders are copied.
-bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait);
+// it exists. Only plain files and folders are copied, into a work folder first (folders 0777
+// less the umask), which then takes the local copy's place. *error says why a master's folder
+// that exists was not copied, or an old copy could not be removed; it is empty otherwise.
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait,
+                             QString *error = nullptr);
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -150,6 +153,7 @@ private:
     enum class Report { None, Financial, Journal, Voids };
     void askForReport(Report report);
     void runReport(Report report);
+    QString m_tablesError;   // the open tables' copy failure said last
     int m_currentTab = 0;
     bool m_refreshing = false;
     bool m_loaded = false;

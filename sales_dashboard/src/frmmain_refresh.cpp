@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 #include <vx/grid.h>
+#include <vx/messages.h>
 #include <vx/numbers.h>
 #include <vx/settings.h>
 #include <vx/timerguard.h>
@@ -63,10 +64,19 @@ void frmMain::collectOnce()
     } done{this, state};
     ShowUpdating(state);
 
+    QString tablesError;
     const bool tablesCopied =
-        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this});
+        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this}, &tablesError);
     if (!done.w)
         return;   // the window went away while the master was read
+    // A copy that fails is said once, not at every refresh.
+    if (!tablesError.isEmpty() && tablesError != m_tablesError)
+        vx::MessageService::msgBox(QStringLiteral("The open tables of the master station could not be copied.\r\n")
+                                       + tablesError,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    m_tablesError = tablesError;
+    if (!done.w)
+        return;
     if (tablesCopied) {
         ShowOpenTables();
         LoadTheOpenTables();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vx/button.h>
 #include <vx/colour.h>
+#include <vx/failpoint.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/offthread.h>
@@ -131,6 +132,8 @@ bool frmFin::cmdExcel_Click()
             Written w;
             w.work = std::move(work);
             w.ok = vx::Grid::writeXlsx(sheet, temporary, &w.error, &w.cutRows);
+            if (w.ok)
+                vx::failpoint("tillview.export-written");
             return w;
         },
         ExportTimeoutMs, this, [](Written &late) { late.work.reset(); });

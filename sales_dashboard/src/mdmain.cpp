@@ -2,6 +2,7 @@
 
 #include "dashstate.h"
 #include "frmmain.h"
+#include "stationfiles.h"
 
 #include <QFile>
 #include <QTimer>
@@ -40,6 +41,8 @@ void Main(DashState &state)
     }
 
     CreateDashboardDatabase(state);
+    // Copies and exports a killed run left behind; those of a running copy are locked.
+    RemoveLeftovers(state.AppDir);
 
     auto *window = new frmMain(state);
     window->setAttribute(Qt::WA_DeleteOnClose);

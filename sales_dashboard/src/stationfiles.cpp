@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
@@ -197,6 +198,7 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
             return copy;
         }
         if (copied && !changed) {
+            vx::failpoint("tillview.station-copied");
             copy.database = database;
             return copy;
         }
