@@ -242,9 +242,7 @@ void frmMain::ViewTabDetail()
     const bool plainName = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
     bool copied = false;
     if (plainName && vx::paths::isInside(folder, source) && vx::paths::fileExists(source)) {
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        copied = QFile::copy(source, target);
+        copied = bool(vx::files::copyFile(source, target, OpenTableFileLimit));
     }
     if (!copied)
         vx::MessageService::msgBox(QStringLiteral("The table file ") + name + QStringLiteral(" could not be copied from ")
