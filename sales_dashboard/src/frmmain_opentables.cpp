@@ -78,7 +78,7 @@ bool sameOrNestedByName(const QString &a, const QString &b)
 struct MasterTables {
     bool sameAsLocal = false;   // the master's folder is (inside) the local copy, or holds it
     bool found = false;         // the master's folder exists (and, unless sameAsLocal, was copied)
-    WorkFolderPtr work;         // holds the copy, as work->file("Resdat")
+    WorkFolderPtr work;         // holds the copy, as work->filePath("Resdat")
     QString error;              // why the master's folder that exists was not copied
 };
 
@@ -125,11 +125,11 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
             t.found = vx::paths::dirExists(master);
             if (t.sameAsLocal || !t.found)
                 return t;
-            t.work = std::make_shared<WorkFolder>(appDir, OpenTablesPrefix);
+            t.work = std::make_shared<vx::files::LockedTempDir>(appDir, OpenTablesPrefix);
             if (!t.work->isValid()) {
-                t.error = t.work->error();
+                t.error = t.work->status().text();
                 t.work.reset();
-            } else if (!copyFolder(master, t.work->file(QStringLiteral("Resdat")), &t.error)) {
+            } else if (!copyFolder(master, t.work->filePath(QStringLiteral("Resdat")), &t.error)) {
                 t.work.reset();
             } else {
                 vx::failpoint("tillview.tables-copied");
@@ -144,8 +144,8 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
     // The old copy goes first: a master that is missing or does not answer leaves none. It is
     // moved aside before it is removed, so the new copy never mixes with its remains.
     if (QFileInfo(local).isDir()) {
-        WorkFolder aside(appDir, OpenTablesPrefix);   // removed with what it holds
-        if (!aside.isValid() || !QDir().rename(local, aside.file(QStringLiteral("Resdat"))))
+        vx::files::LockedTempDir aside(appDir, OpenTablesPrefix);   // removed with what it holds
+        if (!aside.isValid() || !QDir().rename(local, aside.filePath(QStringLiteral("Resdat"))))
             QDir(local).removeRecursively();
         if (QFileInfo(local).exists())
             return fail(QStringLiteral("The old copy %1 cannot be removed.").arg(local));
@@ -155,7 +155,7 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
     if (!read.value.work)
         return read.value.found ? fail(read.value.error) : false;
     const WorkFolderPtr work = std::move(read.value.work);
-    if (QDir().rename(work->file(QStringLiteral("Resdat")), local))
+    if (QDir().rename(work->filePath(QStringLiteral("Resdat")), local))
         return true;
     return fail(QStringLiteral("The copy cannot be moved to %1.").arg(local));
 }

@@ -112,9 +112,9 @@ bool frmFin::cmdExcel_Click()
                 + QString::number(number) + QStringLiteral("\r\n") + description,
             vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     };
-    auto work = std::make_shared<WorkFolder>(state.AppDir, ExportPrefix);
+    auto work = std::make_shared<vx::files::LockedTempDir>(state.AppDir, ExportPrefix);
     if (!work->isValid()) {
-        report(int(QFileDevice::WriteError), work->error());
+        report(int(QFileDevice::WriteError), work->status().text());
         return false;
     }
     struct Written {
@@ -123,7 +123,7 @@ bool frmFin::cmdExcel_Click()
         QList<int> cutRows;
         WorkFolderPtr work;   // moved here by the job: released by whoever takes the result
     };
-    const QString temporary = work->file(ExportFileName);
+    const QString temporary = work->filePath(ExportFileName);
     m_exporting = true;
     cmdExcel->setEnabled(false);
     const QPointer<frmFin> self(this);

@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vx/failpoint.h>
@@ -36,23 +34,6 @@ QString NoAnswerText(const QString &share, int timeoutMs)
 namespace {
 
 constexpr qint64 StaleUnlockedAgeSeconds = 60;
-
-// An flock that is free: no running program holds the folder.
-bool lockIsFree(const QString &lockFile)
-{
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);   // drops the lock taken for the test
-    return free;
-}
-
-// A folder name <prefix>.XXXXXX.
-bool isWorkFolderName(const QString &name, const QString &prefix)
-{
-    return name.size() == prefix.size() + 7 && name.startsWith(prefix + QLatin1Char('.'));
-}
 
 // What identifies a file's content for the copy: gone, or its inode, size and change times.
 struct Stamp {
@@ -107,59 +88,14 @@ bool ReplaceFile(const QString &from, const QString &to, QString *error)
     return bool(moved);
 }
 
-WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
-{
-    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + prefix + QStringLiteral(".XXXXXX"));
-    if (!::mkdtemp(pattern.data())) {
-        m_error = QStringLiteral("%1: %2").arg(parent, vx::files::Status::fromErrno(errno).text());
-        return;
-    }
-    m_path = QFile::decodeName(pattern);
-    const int fd = ::open(QFile::encodeName(file(QStringLiteral(".lock"))).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_error = QStringLiteral("%1: %2").arg(m_path, vx::files::Status::fromErrno(errno).text());
-        if (fd >= 0)
-            ::close(fd);
-        QDir(m_path).removeRecursively();
-        m_path.clear();
-        return;
-    }
-    m_lock = fd;
-}
-
-WorkFolder::~WorkFolder()
-{
-    if (m_path.isEmpty())
-        return;
-    QDir(m_path).removeRecursively();   // the lock file last of all: the lock is held meanwhile
-    if (m_lock >= 0)
-        ::close(m_lock);
-}
-
-int RemoveStaleWorkFolders(const QString &parent, const QString &prefix)
-{
-    int removed = 0;
-    const QFileInfoList entries = QDir(parent).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || !isWorkFolderName(entry.fileName(), prefix))
-            continue;
-        const QString lock = entry.absoluteFilePath() + QStringLiteral("/.lock");
-        const bool stale = QFileInfo(lock).isFile()
-            ? lockIsFree(lock)
-            : entry.lastModified().secsTo(QDateTime::currentDateTime()) > StaleUnlockedAgeSeconds;
-        if (stale && QDir(entry.absoluteFilePath()).removeRecursively())
-            ++removed;
-    }
-    return removed;
-}
-
 void RemoveLeftovers(const QString &appDir)
 {
     const QString posdata = vx::paths::join(appDir, QStringLiteral("\\Posdata"));
-    RemoveStaleWorkFolders(posdata, StationCopyPrefix);
-    RemoveStaleWorkFolders(appDir, OpenTablesPrefix);
-    RemoveStaleWorkFolders(appDir, ExportPrefix);
+    vx::files::removeStaleTempDirs(posdata, StationCopyPrefix);
+    vx::files::removeStaleTempDirs(appDir, OpenTablesPrefix);
+    vx::files::removeStaleTempDirs(appDir, ExportPrefix);
+    vx::files::removeStaleTemporaries(posdata);
+    vx::files::removeStaleTemporaries(appDir);
     // Copies an older build made beside the local copies: SalesDashboard<id>.mdb.<random>.copy.
     static const QRegularExpression oldCopy(QStringLiteral("^SalesDashboard[0-9]+\\.mdb\\.[0-9a-z]+\\.copy$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -173,13 +109,13 @@ void RemoveLeftovers(const QString &appDir)
 DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit)
 {
     DatabaseCopy copy;
-    copy.work = std::make_shared<WorkFolder>(QFileInfo(target).absolutePath(), StationCopyPrefix);
+    copy.work = std::make_shared<vx::files::LockedTempDir>(QFileInfo(target).absolutePath(), StationCopyPrefix);
     if (!copy.work->isValid()) {
-        copy.error = copy.work->error();
+        copy.error = copy.work->status().text();
         copy.work.reset();
         return copy;
     }
-    const QString database = copy.work->file(QFileInfo(target).fileName());
+    const QString database = copy.work->filePath(QFileInfo(target).fileName());
     for (int attempt = 0; attempt < DatabaseCopyTries; ++attempt) {
         const DatabaseStamp before = databaseStamp(source);
         copy.journal = before.journal.exists;

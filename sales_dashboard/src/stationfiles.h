@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <vx/offthread.h>
+#include <vx/safefile.h>
 
 class QObject;
 
@@ -35,33 +36,9 @@ template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard = {});
 
-// A work folder <parent>/<prefix>.XXXXXX (folders made in it get 0777 less the umask) that
-// holds an flock on its file ".lock" while the object lives, and is removed with what it
-// holds when the object goes. A program killed meanwhile leaves it unlocked, so a later start
-// tells it from one in use (RemoveStaleWorkFolders).
-class WorkFolder {
-public:
-    WorkFolder(const QString &parent, const QString &prefix);
-    ~WorkFolder();
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    bool isValid() const { return m_lock >= 0; }
-    QString path() const { return m_path; }
-    QString file(const QString &name) const { return m_path + QLatin1Char('/') + name; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_path;
-    QString m_error;
-    int m_lock = -1;
-};
-using WorkFolderPtr = std::shared_ptr<WorkFolder>;
-
-// Removes the folders <parent>/<prefix>.XXXXXX whose lock is free: left by a run that was
-// killed. A folder without its lock file is taken as being made unless it is a minute old.
-// Returns how many were removed.
-int RemoveStaleWorkFolders(const QString &parent, const QString &prefix);
+// A work folder of the dashboard: vx::files::LockedTempDir, shared between the thread that
+// fills it and the one that takes what it holds; removed when the last holder lets it go.
+using WorkFolderPtr = std::shared_ptr<vx::files::LockedTempDir>;
 
 // The work folders of the dashboard: station copies in Posdata, the master's open tables
 // and the spreadsheet export in the program folder.
@@ -72,8 +49,9 @@ inline const QString ExportPrefix = QStringLiteral(".export");
 // Moves the file from over the file to: the old one is removed first, then from is renamed
 // with the claim rename of vx::files. False with the reason; from stays then.
 bool ReplaceFile(const QString &from, const QString &to, QString *error);
-// Removes what a killed run left in the program folder: unlocked work folders, and copies
-// of station databases that an older build left beside the local copies.
+// Removes what a killed run left in the program folder and its Posdata: unlocked work folders
+// and temporaries (vx::files), and copies of station databases that an older build left
+// beside the local copies.
 void RemoveLeftovers(const QString &appDir);
 
 // A station database copied with its rollback journal or write-ahead log, as they stood

@@ -190,7 +190,7 @@ void TestE2e::leftoversOfKilledRunsAreRemoved()
         previousPattern = QString::fromLatin1(kill.pattern);
     }
 
-    const dash::WorkFolder held(posdata, dash::StationCopyPrefix);   // another copy's, in use
+    const vx::files::LockedTempDir held(posdata, dash::StationCopyPrefix);   // another copy's, in use
     QVERIFY(held.isValid());
     const vx::test::ProgramRun clean = vx::test::runProgram(
         QStringLiteral("tillview"), vx::test::withRobot(env, "shown frmMain\ncell frmMain/GridFin 3 0\nclick frmMain/cmdClose\n"),
