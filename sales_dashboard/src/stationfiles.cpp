@@ -206,4 +206,31 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
     return true;
 }
 
+bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
+                         const QString &target, qint64 limit, const ShareWait &wait, QString *error)
+{
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (stationFolder.trimmed().isEmpty())
+        return fail(QStringLiteral("The station has no folder in the station list."));
+    vx::OffThreadResult<DatabaseCopy> copied = ReadFromShare<DatabaseCopy>(
+        state, stationFolder,
+        [stationFolder, relative, target, limit] {
+            const QString source = vx::paths::join(stationFolder, relative);
+            if (!vx::paths::isInside(stationFolder, source)) {
+                DatabaseCopy c;
+                c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
+                return c;
+            }
+            return CopyDatabase(source, target, limit);
+        },
+        wait, [](DatabaseCopy &late) { late.work.reset(); });
+    if (!copied.done())
+        return fail(NoAnswerText(stationFolder, wait.timeoutMs));
+    return PlaceDatabaseCopy(copied.value, target, error);
+}
+
 } // namespace dash

@@ -83,6 +83,11 @@ bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
                      const QString &target, qint64 limit, const ShareWait &wait, QString *error);
 
+// CopyStationFile for a database: copied with its journal or write-ahead log (CopyDatabase)
+// and put in place of target with them (PlaceDatabaseCopy).
+bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
+                         const QString &target, qint64 limit, const ShareWait &wait, QString *error);
+
 // The most the dashboard copies of a station's files: a day's totals database, the day's
 // journal, and the sales database of the void report (an Access database holds 2 GB).
 constexpr qint64 DayDatabaseLimit = 256LL << 20;

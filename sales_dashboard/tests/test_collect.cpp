@@ -5,6 +5,7 @@
 #include "collect.h"
 #include "dashstate.h"
 #include "financialgrid.h"
+#include "frmmain_fixture.h"
 #include "mdopendatabase.h"
 
 #include <vx/colour.h>
@@ -136,24 +137,6 @@ QStringList strayFiles(const QString &posdata)
         if (!name.endsWith(QLatin1String(".mdb")))
             stray << name;
     return stray;
-}
-
-// The sqlite3 shell runs `sql` on the database and is killed (SIGKILL) before it ends, as a
-// till that dies mid-write: an open transaction leaves a hot journal, a WAL database keeps
-// its write-ahead log.
-bool killedWriter(const QString &database, const QByteArray &sql)
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {database});
-    if (!shell.waitForStarted())
-        return false;
-    shell.write(sql + "\n.print ready\n");
-    QByteArray out;
-    while (!out.contains("ready") && shell.waitForReadyRead(30000))
-        out += shell.readAllStandardOutput();
-    shell.kill();
-    shell.waitForFinished();
-    return out.contains("ready");
 }
 
 // The turnover that a database file holds by itself, without its journal or log.
@@ -611,7 +594,7 @@ void TestCollect::committedFiguresOfJournalAndLog()
 {
     Dashboard d;
     d.makeStation("Hot", till(10, 1, 10, 0));
-    QVERIFY(killedWriter(d.stationDb("Hot"),
+    QVERIFY(dashtest::killedWriter(d.stationDb("Hot"),
                          "PRAGMA cache_size=10; BEGIN; UPDATE tblSalesFinancial SET turnoveramount=999999;"
                          "CREATE TABLE filler(x); INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                          "SELECT i+1 FROM n WHERE i<4000) SELECT randomblob(400) FROM n;"));
@@ -624,7 +607,7 @@ void TestCollect::committedFiguresOfJournalAndLog()
         c.openFile(d.stationDb("Wal"));
         c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
-    QVERIFY(killedWriter(d.stationDb("Wal"),
+    QVERIFY(dashtest::killedWriter(d.stationDb("Wal"),
                          "PRAGMA wal_autocheckpoint=0; UPDATE tblSalesFinancial SET turnoveramount=555;"));
     QVERIFY(QFileInfo(d.stationDb("Wal") + "-wal").size() > 0);
     QCOMPARE(turnoverOfFileAlone(d.stationDb("Wal"), d.folder.file("alone.db")), QStringLiteral("10"));
