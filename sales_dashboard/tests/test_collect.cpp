@@ -171,6 +171,7 @@ private slots:
     void probeOfAnyKindIsReplaced_data();
     void probeOfAnyKindIsReplaced();
     void committedFiguresOfJournalAndLog();
+    void stationsAreReadSideBySideEightAtOnce();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -632,6 +633,39 @@ void TestCollect::committedFiguresOfJournalAndLog()
         for (const char *sidecar : {"-journal", "-wal", "-shm"})
             QVERIFY2(!QFile::exists(d.localCopy(id) + sidecar), qPrintable(d.localCopy(id) + sidecar));
     QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
+}
+
+// Each read waits until eight reads are under way at once (as reads of dead stations would
+// all wait together): read one after another, the first would time out before the second
+// began. Nine stations: all read, never more than eight at once, rows in station-list order.
+void TestCollect::stationsAreReadSideBySideEightAtOnce()
+{
+    Dashboard d;
+    d.folder.writeLines(QStringLiteral("DASHBOARD_CONFIG.INI"), {"[GENERAL]", "STATION_TIMEOUT=60"});
+    for (int id = 1; id <= 9; ++id) {
+        d.makeStation(QStringLiteral("Till%1").arg(id), till(id, id, id, 0));
+        d.addLocation(id, QStringLiteral("Till %1").arg(id), d.stationFolder(QStringLiteral("Till%1").arg(id)), "1");
+    }
+    auto inside = std::make_shared<std::atomic<int>>(0);
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    const StationReader reader = [inside, entered, most](const QString &folder, const QString &local) {
+        const int now = inside->fetch_add(1) + 1;
+        entered->fetch_add(1);
+        for (int seen = most->load(); now > seen && !most->compare_exchange_weak(seen, now);) {
+        }
+        for (int waited = 0; entered->load() < MaxStationReads && waited < 30000; waited += 10)
+            QThread::msleep(10);
+        StationFiles files = ReadStationFiles(folder, local);
+        inside->fetch_sub(1);
+        return files;
+    };
+    QVERIFY(CollectFinTotals(d.state, d.gridLocs, d.gridFin, 9, d.ini(), {}, reader));
+    QCOMPARE(entered->load(), 9);
+    QCOMPARE(most->load(), MaxStationReads);
+    for (int row = 1; row <= 9; ++row)
+        QCOMPARE(d.gridFin.cellText(row, 1), QStringLiteral("%1.00").arg(row));
+    QCOMPARE(d.gridFin.cellText(10, 1), QStringLiteral("45.00"));
 }
 
 QTEST_MAIN(TestCollect)

@@ -85,8 +85,8 @@ void TestE2e::stalledMasterStillShowsTheWindow()
 }
 
 // Eight stations whose share stops answering from the start, at a time-out of an hour: the
-// window shows before the first refresh, the eight are read side by side, and Exit during
-// that refresh ends the program at once.
+// window shows before the first refresh, and Exit during that refresh ends the program at
+// once.
 void TestE2e::exitDuringFirstRefreshOfDeadStations()
 {
     DashFolder f;
@@ -106,12 +106,6 @@ void TestE2e::exitDuringFirstRefreshOfDeadStations()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(clock.elapsed() < 45000, "Exit waited for the stalled stations");
     QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
-    // Every station had its read under way, each blocked in a call of its own: none waited
-    // for another.
-    QFile marks(waited);
-    QVERIFY(marks.open(QIODevice::ReadOnly));
-    const QByteArray blocked = marks.readAll();
-    QVERIFY2(blocked.count('\n') == 8, blocked.constData());
 }
 
 // "Show Financial" pressed while a refresh waits on a stalled station: the report comes
