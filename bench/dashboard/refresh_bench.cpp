@@ -1,11 +1,19 @@
 // The built tillview's first refresh of a store whose stations partly sit on a share that
 // stopped answering (the stalled-share library): from the window showing to the financial
 // grid with its totals row. Reported: that time and the whole run's.
+// The report window's export of a long journal: the time it takes, and the longest the
+// window's thread went without serving its events meanwhile.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <vx/database.h>
+#include <vx/grid.h>
+
+#include "dashstate.h"
+#include "frmreport.h"
+#include "reports.h"
 #include <vx/robot.h>
 #include <vx/settings.h>
 #include <vx/stalledshare.h>
@@ -87,5 +95,48 @@ BENCHMARK(BM_FirstRefresh)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// range(0): journal lines.
+void BM_JournalExport(benchmark::State &s)
+{
+    vx::test::ProgramFolder folder;
+    dash::DashState state;
+    dash::frmFin &w = dash::reportWindow(state);
+    QStringList lines;
+    lines.reserve(int(s.range(0)));
+    for (int i = 0; i < s.range(0); ++i)
+        lines << QString("12/12/2026 %1:%2:%3  Sale %4  Flat White x2          64.00  CARD")
+                     .arg(8 + i / 3600 % 12, 2, 10, QChar('0'))
+                     .arg(i / 60 % 60, 2, 10, QChar('0'))
+                     .arg(i % 60, 2, 10, QChar('0'))
+                     .arg(100000 + i);
+    dash::fillJournalGrid(*w.Grid1, lines);
+    w.openSpreadsheet = [](const QString &) { return true; };
+    qint64 longestGap = 0;
+    double seconds = 0;
+    for (auto _ : s) {
+        QElapsedTimer clock, sinceTick;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        clock.start();
+        sinceTick.start();
+        tick.start(5);
+        const bool written = w.cmdExcel_Click();
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+        tick.stop();
+        seconds = double(clock.elapsed()) / 1000.0;
+        if (!written) {
+            s.SkipWithError("the export failed");
+            break;
+        }
+        s.SetIterationTime(seconds);
+    }
+    s.counters["export_s"] = seconds;
+    s.counters["longest_gap_ms"] = double(longestGap);
+    delete &w;
+}
+BENCHMARK(BM_JournalExport)->ArgNames({"lines"})->Arg(700000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
