@@ -30,8 +30,8 @@ struct ShareWait {
 };
 
 // Runs job off the window's thread for the share `share` (a station's or the master's root
-// folder) and waits as `wait` says. A share still busy with a read that timed out gives
-// TimedOut at once, without a new read. `discard` tidies a result nobody took.
+// folder) and waits as `wait` says. A share still busy with a read that timed out (here or
+// in a collection) gives TimedOut at once, without a new read. `discard` tidies a result nobody took.
 template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard = {});
@@ -77,9 +77,9 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
 bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error);
 
 // Copies the file `relative` ("\Posdata\SalesJournal.txt") below the station's root folder,
-// of at most limit bytes, over target (by a temporary name, renamed into place). False with the reason when the folder is empty, the
-// file would lie outside it, the station does not answer in time, or the copy fails (target
-// then stays as it was).
+// of at most limit bytes, over target (by a temporary name, renamed into place). False with
+// the reason when the folder is empty, the file would lie outside it, the station does not
+// answer in time, or the copy fails (target then stays as it was).
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
                      const QString &target, qint64 limit, const ShareWait &wait, QString *error);
 
