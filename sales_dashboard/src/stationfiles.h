@@ -31,7 +31,8 @@ struct ShareWait {
 
 // Runs job off the window's thread for the share `share` (a station's or the master's root
 // folder) and waits as `wait` says. A share still busy with a read that timed out (here or
-// in a collection) gives TimedOut at once, without a new read. `discard` tidies a result nobody took.
+// in a collection) gives TimedOut at once, without a new read. `discard` tidies a result
+// nobody took.
 template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard = {});
