@@ -172,6 +172,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
     }
 
+    // The application quitting (Exit) ends the wait at once too.
+    void quittingApplicationEndsTheWait()
+    {
+        process::Result r;
+        QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+            r = process::runAndWait("sh -c \"sleep 30\"", process::WindowStyle::Hide, 10);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::exec();
+        QVERIFY(r.started);
+        QVERIFY(r.stillRunning);
+        QVERIFY2(clock.elapsed() < 20000, "the wait went on after the application quit");
+    }
+
     void shellOpenOfMissingPath() { QVERIFY(!process::shellOpen("no such folder")); }
 };
 
