@@ -9,6 +9,7 @@
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
+#include <vx/safefile.h>
 #include <vx/settings.h>
 
 namespace dash {
@@ -26,7 +27,9 @@ bool CreateDashboardDatabase(const DashState &state)
     const QString source = vx::paths::join(state.AppDir, QStringLiteral("\\Master\\Database\\Sales.mdb"));
     if (!vx::paths::fileExists(source))
         return false;
-    return QFile::copy(source, target);
+    // The template is the technician's and may be a link: its target is copied.
+    const QByteArray resolved = vx::files::linkTarget(QFile::encodeName(source));
+    return !resolved.isEmpty() && vx::files::copyFile(resolved, QFile::encodeName(target), SalesDatabaseLimit);
 }
 
 void Main(DashState &state)

@@ -159,6 +159,14 @@ void TestStartup::createDashboardDatabaseCopiesOnce()
     f.folder.writeBytes("Posdata/Dashboard.mdb", "kept as it is");
     QVERIFY(CreateDashboardDatabase(s));
     QCOMPARE(f.folder.readBytes("Posdata/Dashboard.mdb"), QByteArray("kept as it is"));
+
+    // A template that is a link to the shop's own copy.
+    QVERIFY(QFile::remove(f.folder.file("Posdata/Dashboard.mdb")));
+    QVERIFY(QFile::rename(f.folder.file("Master/Database/Sales.mdb"), f.folder.file("Master/Sales.shared")));
+    QVERIFY(QFile::link(f.folder.file("Master/Sales.shared"), f.folder.file("Master/Database/Sales.mdb")));
+    QVERIFY(CreateDashboardDatabase(s));
+    QCOMPARE(f.folder.readBytes("Posdata/Dashboard.mdb"), f.folder.readBytes("Master/Sales.shared"));
+    QVERIFY(!QFileInfo(f.folder.file("Posdata/Dashboard.mdb")).isSymLink());
 }
 
 void TestStartup::openDatabaseFile()
