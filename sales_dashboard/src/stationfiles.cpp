@@ -106,7 +106,8 @@ void RemoveLeftovers(const QString &appDir)
             QFile::remove(f.absoluteFilePath());
 }
 
-DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit)
+DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit,
+                          const std::function<void()> &afterCopy)
 {
     DatabaseCopy copy;
     copy.work = std::make_shared<vx::files::LockedTempDir>(QFileInfo(target).absolutePath(), StationCopyPrefix);
@@ -125,6 +126,8 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
             copied = vx::files::copyFile(source + QStringLiteral("-journal"), database + QStringLiteral("-journal"), limit);
         if (copied && copy.wal)
             copied = vx::files::copyFile(source + QStringLiteral("-wal"), database + QStringLiteral("-wal"), limit);
+        if (afterCopy)
+            afterCopy();
         const bool changed = !(databaseStamp(source) == before);
         if (!copied && !(changed && copied.failure == vx::files::Failure::Missing)) {
             copy.error = copied.failure == vx::files::Failure::Missing

@@ -70,8 +70,9 @@ constexpr int DatabaseCopyTries = 3;
 // Copies source (a regular file of at most limit bytes) and its -journal or -wal into a new
 // work folder beside target (vx::files: a link, FIFO or device is never opened). When the
 // database or its journal changed while they were copied, copies again, DatabaseCopyTries
-// times in all.
-DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit);
+// times in all. afterCopy, when given, runs after each try's copy, before the check.
+DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit,
+                          const std::function<void()> &afterCopy = {});
 // Puts the copy in place of target: first removes any -journal, -wal or -shm beside target
 // (they belong to an older copy), then moves the database and its journal there. False with
 // the reason; the work folder is released in any case.

@@ -172,6 +172,7 @@ private slots:
     void probeOfAnyKindIsReplaced();
     void committedFiguresOfJournalAndLog();
     void stationsAreReadSideBySideEightAtOnce();
+    void databaseThatKeepsChangingIsNotTaken();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -666,6 +667,45 @@ void TestCollect::stationsAreReadSideBySideEightAtOnce()
     for (int row = 1; row <= 9; ++row)
         QCOMPARE(d.gridFin.cellText(row, 1), QStringLiteral("%1.00").arg(row));
     QCOMPARE(d.gridFin.cellText(10, 1), QStringLiteral("45.00"));
+}
+
+// A station database written during every copy (here: its journal appears, then it is
+// rewritten) is copied three times and then given up as "Problem reading the data", leaving
+// nothing behind; one that holds still at the second try is taken from that try.
+void TestCollect::databaseThatKeepsChangingIsNotTaken()
+{
+    Dashboard d;
+    d.makeStation("Busy", till(30, 3, 30, 0));
+    const QString db = d.stationDb("Busy");
+    int tries = 0;
+    auto write = [&] {
+        ++tries;
+        vx::db::Connection c;
+        c.openFile(db);
+        c.execute(QStringLiteral("UPDATE tblSalesFinancial SET turnoveramount = turnoveramount + 1"));
+    };
+    const DatabaseCopy busy = CopyDatabase(db, d.localCopy(1), DayDatabaseLimit, write);
+    QCOMPARE(tries, DatabaseCopyTries);
+    QVERIFY(busy.changing);
+    QVERIFY(!busy.work);
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
+
+    tries = 0;
+    DatabaseCopy settled = CopyDatabase(db, d.localCopy(1), DayDatabaseLimit, [&] {
+        if (tries == 0)
+            write();
+        else
+            ++tries;
+    });
+    QCOMPARE(tries, 2);
+    QString error;
+    QVERIFY2(PlaceDatabaseCopy(settled, d.localCopy(1), &error), qPrintable(error));
+    vx::db::Connection c;
+    c.openFile(d.localCopy(1));
+    QCOMPARE(c.query(QStringLiteral("SELECT turnoveramount FROM tblSalesFinancial")).text(QStringLiteral("turnoveramount")),
+             QStringLiteral("34"));
+    c.close();
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
 }
 
 QTEST_MAIN(TestCollect)
