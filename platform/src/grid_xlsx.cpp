@@ -94,6 +94,37 @@ QByteArray sheetText(const QString &text, bool *cut)
 
 bool Grid::exportXlsx(const QString &fileName, QString *error, QList<int> *cutRows) const
 {
+    return writeXlsx(xlsxSheet(), fileName, error, cutRows);
+}
+
+Grid::XlsxSheet Grid::xlsxSheet() const
+{
+    XlsxSheet sheet;
+    std::vector<int> shownCols;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (columnWidthUnits(c) > 0) {
+            shownCols.push_back(c);
+            sheet.columnWidths.append(columnWidthUnits(c));
+        }
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        if (rowHeightUnits(r) <= 0)
+            continue;
+        XlsxRow row;
+        row.gridRow = r;
+        for (std::size_t x = 0; x < shownCols.size(); ++x) {
+            const QTableWidgetItem *it = item(r, shownCols[x]);
+            if (!it || it->text().isEmpty())
+                continue;
+            row.cells.append({int(x), it->text(), it->font().bold(), Qt::Alignment(it->textAlignment())});
+        }
+        sheet.rows.append(std::move(row));
+    }
+    return sheet;
+}
+
+bool Grid::writeXlsx(const XlsxSheet &sheet, const QString &fileName, QString *error, QList<int> *cutRows)
+{
     auto fail = [&](const QString &why) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), why);
@@ -113,7 +144,7 @@ bool Grid::exportXlsx(const QString &fileName, QString *error, QList<int> *cutRo
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return fail(QStringLiteral("the workbook cannot be created"));
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_worksheet *worksheet = workbook_add_worksheet(book, nullptr);
 
     QHash<FormatKey, lxw_format *> formats;
     auto formatFor = [&](const FormatKey &key) {
@@ -133,42 +164,28 @@ bool Grid::exportXlsx(const QString &fileName, QString *error, QList<int> *cutRo
         return f;
     };
 
-    // Shown columns, in order, and their widths.
-    std::vector<int> shownCols;
-    for (int c = 0; c < columnCount(); ++c) {
-        if (columnWidthUnits(c) > 0)
-            shownCols.push_back(c);
-    }
-    for (std::size_t x = 0; x < shownCols.size(); ++x) {
-        const double w = excelWidth(columnWidthUnits(shownCols[x]));
-        worksheet_set_column(sheet, lxw_col_t(x), lxw_col_t(x), w, nullptr);
-    }
+    for (int x = 0; x < sheet.columnWidths.size(); ++x)
+        worksheet_set_column(worksheet, lxw_col_t(x), lxw_col_t(x), excelWidth(sheet.columnWidths[x]), nullptr);
 
     if (cutRows)
         cutRows->clear();
     lxw_error written = LXW_NO_ERROR;
     lxw_row_t outRow = 0;
-    for (int r = 0; r < rowCount() && written == LXW_NO_ERROR; ++r) {
-        if (rowHeightUnits(r) <= 0)
-            continue;
-        for (std::size_t x = 0; x < shownCols.size(); ++x) {
-            const int c = shownCols[x];
-            const QTableWidgetItem *it = item(r, c);
-            if (!it || it->text().isEmpty())
-                continue;
-            const QString text = it->text();
-            const int decimals = plainNumberDecimals(text.trimmed());
-            const FormatKey key{it->font().bold(),
-                                excelAlign(Qt::Alignment(it->textAlignment())), decimals};
+    for (const XlsxRow &row : sheet.rows) {
+        if (written != LXW_NO_ERROR)
+            break;
+        for (const XlsxCell &cell : row.cells) {
+            const int decimals = plainNumberDecimals(cell.text.trimmed());
+            const FormatKey key{cell.bold, excelAlign(cell.alignment), decimals};
             lxw_format *f = formatFor(key);
             if (decimals >= 0) {
-                written = worksheet_write_number(sheet, outRow, lxw_col_t(x), text.trimmed().toDouble(), f);
+                written = worksheet_write_number(worksheet, outRow, lxw_col_t(cell.column), cell.text.trimmed().toDouble(), f);
             } else {
                 bool cut = false;
-                const QByteArray utf8 = sheetText(text, &cut);
-                if (cut && cutRows && (cutRows->isEmpty() || cutRows->last() != r))
-                    cutRows->append(r);
-                written = worksheet_write_string(sheet, outRow, lxw_col_t(x), utf8.constData(), f);
+                const QByteArray utf8 = sheetText(cell.text, &cut);
+                if (cut && cutRows && (cutRows->isEmpty() || cutRows->last() != row.gridRow))
+                    cutRows->append(row.gridRow);
+                written = worksheet_write_string(worksheet, outRow, lxw_col_t(cell.column), utf8.constData(), f);
             }
             if (written != LXW_NO_ERROR)
                 break;
@@ -178,8 +195,7 @@ bool Grid::exportXlsx(const QString &fileName, QString *error, QList<int> *cutRo
 
     const lxw_error rc = workbook_close(book);
     if (written != LXW_NO_ERROR || rc != LXW_NO_ERROR) {
-        if (written != LXW_NO_ERROR)
-            QFile::remove(fileName);   // a sheet without the cell would pass for the whole grid
+        QFile::remove(fileName);   // a sheet without every cell would pass for the whole grid
         return fail(QString::fromUtf8(lxw_strerror(written != LXW_NO_ERROR ? written : rc)));
     }
     return true;

@@ -12,10 +12,18 @@
 #include <vx/safefile.h>
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QHash>
 #include <QPointer>
-#include <QFileInfo>
-#include <cmath>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace dash {
 
@@ -129,9 +137,9 @@ StationFiles ReadStationFiles(const QString &stationFolder, const QString &local
         files.message = MsgNoSalesFile;
         return files;
     }
-    files.copy = CopyToTemporary(source, localCopy, DayDatabaseLimit, nullptr);
-    if (files.copy.isEmpty())
-        files.message = MsgNoRecordedSales;
+    files.copy = CopyDatabase(source, localCopy, DayDatabaseLimit);
+    if (!files.copy.work)
+        files.message = files.copy.changing ? MsgProblemReading : MsgNoRecordedSales;
     return files;
 }
 
@@ -179,45 +187,191 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
     return f;
 }
 
-StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
-                           const CollectOptions &options)
+namespace {
+
+// Places the copy that was read, opens it and reads its figures. *openFailed: the copy is in
+// place but cannot be opened (the caller reads the station once more).
+StationResult openAndRead(DashState &state, StationFiles &files, const QString &local,
+                          const DatabaseOpener &opener, bool *openFailed)
+{
+    *openFailed = false;
+    if (!files.message.isEmpty())
+        return message(files.message, FailureColour);
+    if (!PlaceDatabaseCopy(files.copy, local, nullptr))
+        return message(MsgNoRecordedSales, FailureColour);
+    if (!opener(state, local)) {
+        *openFailed = true;
+        return {};
+    }
+    try {
+        StationResult r;
+        const WasteFigures waste = GetWasteFigures(*state.Connection);
+        r.figures = LoadFinancialFigures(*state.Connection, waste);
+        return r;
+    } catch (const vx::db::Error &) {
+        return message(MsgNoRecordedSales, FailureColour);
+    } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
+        return message(MsgNoRecordedSales, FailureColour);
+    }
+}
+
+// CollectSales, after failedOpenings failed openings of copies read before.
+StationResult collectSales(DashState &state, int id, const QString &stationFolder, const CollectOptions &options,
+                           int failedOpenings)
 {
     const DatabaseOpener opener = options.open ? options.open : DatabaseOpener(&OpenDatabaseFile);
     const StationReader reader = options.read ? options.read : StationReader(&ReadStationFiles);
     ConnectionCloser closer{state};
     const QString local = localCopyPath(state.AppDir, id);
-    for (int failedOpenings = 0;;) {
-        const vx::OffThreadResult<StationFiles> read = ReadFromShare<StationFiles>(
+    for (;;) {
+        vx::OffThreadResult<StationFiles> read = ReadFromShare<StationFiles>(
             state, stationFolder, [reader, stationFolder, local] { return reader(stationFolder, local); },
-            options.wait, [](StationFiles &late) {
-                if (!late.copy.isEmpty())
-                    QFile::remove(late.copy);
-            });
+            options.wait, [](StationFiles &late) { late.copy.work.reset(); });
         if (!read.done())
             return message(MsgNotLocated, FailureColour);
-        if (!read.value.message.isEmpty()) {
-            if (!read.value.copy.isEmpty())
-                QFile::remove(read.value.copy);
-            return message(read.value.message, FailureColour);
-        }
-        if (!MoveIntoPlace(read.value.copy, local, nullptr))
-            return message(MsgNoRecordedSales, FailureColour);
-        if (!opener(state, local)) {
-            if (++failedOpenings == 2)
-                return message(MsgProblemReading, FailureColour);
-            continue;
-        }
-        try {
-            StationResult r;
-            const WasteFigures waste = GetWasteFigures(*state.Connection);
-            r.figures = LoadFinancialFigures(*state.Connection, waste);
+        bool openFailed = false;
+        StationResult r = openAndRead(state, read.value, local, opener, &openFailed);
+        if (!openFailed)
             return r;
-        } catch (const vx::db::Error &) {
-            return message(MsgNoRecordedSales, FailureColour);
-        } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
-            return message(MsgNoRecordedSales, FailureColour);
-        }
+        if (++failedOpenings >= 2)
+            return message(MsgProblemReading, FailureColour);
     }
+}
+
+// ---- stations read side by side ----
+
+// One station's read in a batch. Guarded by Batch::mutex, except `running`.
+struct BatchSlot {
+    int row = 0;
+    QString folder;
+    QString local;
+    bool skipped = false;     // its share still runs a read given up on: not read
+    bool finished = false;    // value holds the read's result
+    bool abandoned = false;   // given up on: its late result is thrown away
+    StationFiles value;
+    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct Batch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<BatchSlot>> reads;
+    bool stop = false;                 // the window no longer waits: start no further reads
+    std::atomic<int> lastStarted{0};   // the GridLocs row of the read started last
+};
+
+// Runs the batch's reads, at most `parallel` at once, each on a thread of its own and given up
+// on after timeoutMs. Returns when every read has finished or been given up on.
+void runBatch(const std::shared_ptr<Batch> &batch, const StationReader &reader, int timeoutMs, int parallel)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Active {
+        std::shared_ptr<BatchSlot> slot;
+        Clock::time_point deadline;
+    };
+    std::vector<Active> active;
+    std::size_t next = 0;
+    std::unique_lock lock(batch->mutex);
+    for (;;) {
+        while (!batch->stop && int(active.size()) < parallel && next < batch->reads.size()) {
+            const std::shared_ptr<BatchSlot> slot = batch->reads[next++];
+            if (slot->skipped)
+                continue;
+            slot->running->store(true);
+            batch->lastStarted.store(slot->row);
+            try {
+                std::thread([batch, slot, reader] {
+                    StationFiles files = reader(slot->folder, slot->local);
+                    {
+                        const std::lock_guard guard(batch->mutex);
+                        if (!slot->abandoned) {
+                            slot->value = std::move(files);
+                            slot->finished = true;
+                        }
+                    }
+                    files = StationFiles();   // a late copy nobody takes
+                    slot->running->store(false);
+                    batch->changed.notify_all();
+                }).detach();
+            } catch (const std::system_error &) {   // no thread to be had
+                slot->value.message = MsgNotLocated;
+                slot->finished = true;
+                slot->running->store(false);
+            }
+            active.push_back({slot, Clock::now() + std::chrono::milliseconds(timeoutMs)});
+        }
+        const Clock::time_point now = Clock::now();
+        std::erase_if(active, [&](const Active &a) {
+            if (a.slot->finished)
+                return true;
+            if (now < a.deadline && !batch->stop)
+                return false;
+            a.slot->abandoned = true;
+            return true;
+        });
+        if (active.empty() && (batch->stop || next >= batch->reads.size()))
+            return;
+        if (int(active.size()) < parallel && next < batch->reads.size() && !batch->stop)
+            continue;
+        Clock::time_point earliest = active.front().deadline;
+        for (const Active &a : active)
+            earliest = std::min(earliest, a.deadline);
+        batch->changed.wait_until(lock, earliest);
+    }
+}
+
+// Reads the active stations side by side. Each slot is then finished (its value taken by the
+// caller), skipped, or given up on (its share noted as still running a read).
+std::shared_ptr<Batch> readStations(DashState &state, const QList<Station> &stations, const StationReader &reader,
+                                    const ShareWait &wait, bool *gaveUp)
+{
+    auto batch = std::make_shared<Batch>();
+    for (const Station &station : stations) {
+        if (!station.isActive())
+            continue;
+        auto slot = std::make_shared<BatchSlot>();
+        slot->row = station.row;
+        slot->folder = station.folder;
+        slot->local = localCopyPath(state.AppDir, station.id);
+        slot->skipped = state.collectionReadRunning(station.folder) || state.Shares.busy(station.folder);
+        batch->reads.push_back(slot);
+    }
+    const qint64 rounds = qint64(batch->reads.size()) / MaxStationReads + 1;
+    const int outerTimeout = int(qMin<qint64>(rounds * wait.timeoutMs + 5000, std::numeric_limits<int>::max()));
+
+    // The progress window names the station started last.
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, [&state, batch] {
+        if (frmUpdating *w = UpdatingWindow(state))
+            if (const int row = batch->lastStarted.load(); row > 0)
+                w->lblTill->setText(progressText(row));
+    });
+    progress.start(50);
+    const vx::Waited waited = vx::runOffThread(
+        [batch, reader, timeout = wait.timeoutMs] { runBatch(batch, reader, timeout, MaxStationReads); }, outerTimeout,
+        wait.context);
+    progress.stop();
+
+    const std::lock_guard guard(batch->mutex);
+    batch->stop = true;
+    for (const std::shared_ptr<BatchSlot> &slot : batch->reads) {
+        if (slot->skipped || slot->finished)
+            continue;
+        slot->abandoned = true;
+        if (slot->running->load())
+            state.CollectionReads.insert(slot->folder, slot->running);
+    }
+    batch->changed.notify_all();
+    *gaveUp = waited == vx::Waited::GaveUp;
+    return batch;
+}
+
+} // namespace
+
+StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
+                           const CollectOptions &options)
+{
+    return collectSales(state, id, stationFolder, options, 0);
 }
 
 void writeMessageRow(vx::Grid &gridFin, int row, const QString &description,
@@ -265,13 +419,22 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
     QPointer<vx::Grid> fin(&gridFin);
     CollectOptions options;
     options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), &gridFin};
-    options.read = read;
+    options.read = read ? read : StationReader(&ReadStationFiles);
     gridFin.setRows(1);
     gridFin.clearSpans();
     gridFin.setAutoRedraw(false);
     gridFin.setRows(qMax(0, locationCount) + 1);
 
-    for (const Station &station : stationsFromGrid(gridLocs)) {
+    const QList<Station> stations = stationsFromGrid(gridLocs);
+    bool gaveUp = false;
+    const std::shared_ptr<Batch> batch = readStations(state, stations, options.read, options.wait, &gaveUp);
+    if (gaveUp || !locs || !fin)
+        return true;   // the window went away while the stations were read
+    QHash<int, std::shared_ptr<BatchSlot>> slotOfRow;
+    for (const std::shared_ptr<BatchSlot> &slot : batch->reads)
+        slotOfRow.insert(slot->row, slot);
+
+    for (const Station &station : stations) {
         if (frmUpdating *w = UpdatingWindow(state))
             w->lblTill->setText(progressText(station.row));
         if (progress)
@@ -279,15 +442,22 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
         QCoreApplication::processEvents();
         if (!locs || !fin)
             return true;   // the window went away while events ran
-        if (station.isActive()) {
-            const StationResult result = CollectSales(state, station.id, station.folder, options);
-            if (!locs || !fin)
-                return true;   // the window went away while the station was read
-            writeStationRow(gridFin, station.row, station.description, result);
-        } else {
-            writeMessageRow(gridFin, station.row, station.description, MsgDisabled,
-                            DisabledColour);
+        if (!station.isActive()) {
+            writeMessageRow(gridFin, station.row, station.description, MsgDisabled, DisabledColour);
+            continue;
         }
+        StationResult result = message(MsgNotLocated, FailureColour);
+        const std::shared_ptr<BatchSlot> slot = slotOfRow.value(station.row);
+        if (slot && slot->finished) {
+            ConnectionCloser closer{state};
+            bool openFailed = false;
+            result = openAndRead(state, slot->value, slot->local, DatabaseOpener(&OpenDatabaseFile), &openFailed);
+            if (openFailed)
+                result = collectSales(state, station.id, station.folder, options, 1);
+            if (!locs || !fin)
+                return true;   // the window went away while the station was read again
+        }
+        writeStationRow(gridFin, station.row, station.description, result);
     }
 
     if (gridFin.rows() > 2) {

@@ -84,12 +84,13 @@ using DatabaseOpener = std::function<bool(DashState &, const QString &)>;
 
 // What reading one station's own files yields.
 struct StationFiles {
-    QString message;   // the message row when the station cannot be read; else empty
-    QString copy;      // the temporary copy of the station's database, beside the local copy
+    QString message;      // the message row when the station cannot be read; else empty
+    DatabaseCopy copy;    // the copy of the station's database with its journal (stationfiles.h)
 };
 // Runs off the window's thread: the probe (stationFolder\test.txt written empty; a link or
-// FIFO of that name is replaced, never written through), then the station's database copied
-// into a temporary file beside localCopy (a link, FIFO or device is never opened).
+// FIFO of that name is replaced, never written through), then the station's database with
+// its rollback journal or write-ahead log copied into a work folder beside localCopy (a link,
+// FIFO or device is never opened; copied again when it changed meanwhile).
 StationFiles ReadStationFiles(const QString &stationFolder, const QString &localCopy);
 using StationReader = std::function<StationFiles(const QString &stationFolder, const QString &localCopy)>;
 
@@ -101,10 +102,16 @@ struct CollectOptions {
 
 // Reads (probe and copy, off the window's thread), opens (reading once more after a failed
 // opening) and reads one active station on the program's connection state.Connection,
-// which is closed again on every path. A failed copy is never opened: the row gets its
-// message instead, and the local copy stays as it was.
+// which is closed again on every path. The copy replaces the local copy with its journal,
+// after any -journal, -wal or -shm of an older copy is removed, so that SQLite opens the
+// committed figures. A failed copy is never opened: the row gets its message instead, and
+// the local copy stays as it was; a database that changed during every try gives "Problem
+// reading the data".
 StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
                            const CollectOptions &options = {});
+
+// How many stations are read at once.
+constexpr int MaxStationReads = 8;
 
 // Row writers. A message row: column 0 the description, columns 1 .. last merged, with the
 // text, back colour and alignment 6. A figures row: column 0 the description, columns
@@ -115,12 +122,13 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
                      const StationResult &result);
 
 // Fills GridFin from GridLocs: rows = locationCount + 1, one row per station, a totals row
-// when there are two or more, then the layout of dashboardIniPath (financialgrid.h). Each
-// station may take the time-out of dashboardIniPath (stationfiles.h). Before station row i
-// is read, the progress window (when shown) gets progressText(i), progress(i) runs when
-// given, and pending window events run once; they also run while a station is read.
-// Returns false, doing nothing, when a collection is already running (a click or tick
-// during those event passes); stops early when either grid is destroyed meanwhile.
+// when there are two or more, then the layout of dashboardIniPath (financialgrid.h). The
+// active stations are read side by side, at most MaxStationReads at once, each within the
+// time-out of dashboardIniPath (stationfiles.h), so stalled stations cost about one time-out
+// together; the progress window shows the station last started. Their rows are then written
+// in station-list order: before row i, progress(i) runs when given and pending window events
+// run once. Returns false, doing nothing, when a collection is already running (a click or
+// tick during those event passes); stops early when either grid is destroyed meanwhile.
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
                       const std::function<void(int)> &progress = {},

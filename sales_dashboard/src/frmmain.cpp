@@ -7,6 +7,7 @@
 #include "reports.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <vx/formkit.h>
@@ -236,10 +237,14 @@ void frmMain::Form_Load()
 {
     DashboardIniPath = DashboardIniFile(state);
     LoadAllLocations();
-    LoadTheDetail();
+    // The stored tab first: the window shows during the first refresh.
     const QString stored = vx::GetSetting(App, Comms, QStringLiteral("DASHBOARD"), QStringLiteral("0"));
     if (const auto tab = StoredTab(stored))
         SSTab1->setCurrentIndex(*tab);
+    QPointer<frmMain> self(this);
+    LoadTheDetail();
+    if (self)
+        m_loaded = true;
 }
 
 void frmMain::LoadAllLocations()
@@ -306,17 +311,45 @@ void frmMain::cmdClose_Click()
 
 void frmMain::cmdFin_Click()
 {
-    ShowFinancial(state, *GridFin, *GridLocs);
+    askForReport(Report::Financial);
 }
 
 void frmMain::cmdViewJournal_Click()
 {
-    CopyTheJournal(state, *GridFin, *GridLocs);
+    askForReport(Report::Journal);
 }
 
 void frmMain::cmdVoid_Click()
 {
-    ShowVoids(state, *GridFin, *GridLocs);
+    askForReport(Report::Voids);
+}
+
+void frmMain::askForReport(Report report)
+{
+    if (!m_refreshing) {
+        runReport(report);
+        return;
+    }
+    m_pendingReport = report;
+    m_pendingRow = GridFin->activeRow();
+    m_pendingCol = GridFin->activeCol();
+}
+
+void frmMain::runReport(Report report)
+{
+    switch (report) {
+    case Report::Financial:
+        ShowFinancial(state, *GridFin, *GridLocs);
+        break;
+    case Report::Journal:
+        CopyTheJournal(state, *GridFin, *GridLocs);
+        break;
+    case Report::Voids:
+        ShowVoids(state, *GridFin, *GridLocs);
+        break;
+    case Report::None:
+        break;
+    }
 }
 
 } // namespace dash

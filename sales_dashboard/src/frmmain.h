@@ -55,8 +55,11 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
 // window's thread as `wait` says (stationfiles.h). False when the master's folder is
 // missing, does not answer in time or cannot be copied (the old copy is gone then too).
 // When both name the same folder nothing is deleted or copied, and the result tells whether
-// it exists. Only plain files and folders are copied.
-bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait);
+// it exists. Only plain files and folders are copied, into a work folder first (folders 0777
+// less the umask), which then takes the local copy's place. *error says why a master's folder
+// that exists was not copied, or an old copy could not be removed; it is empty otherwise.
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait,
+                             QString *error = nullptr);
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -119,6 +122,8 @@ public:
     void txtMin_Change();
     void txtMin_KeyPress(int &KeyAscii);
     bool refreshing() const { return m_refreshing; }
+    // Whether Form_Load has ended (its first refresh included).
+    bool loaded() const { return m_loaded; }
 
     // Open tables.
     void LoadTheOpenTables();
@@ -129,7 +134,8 @@ public:
     void ViewTabDetail();
     void cmdDelete_Click();
 
-    // Reports of the financial tab.
+    // Reports of the financial tab. One asked for during a refresh (whose grid is being
+    // rebuilt) runs, for the row then active, when the refresh ends.
     void cmdFin_Click();
     void cmdViewJournal_Click();
     void cmdVoid_Click();
@@ -143,8 +149,17 @@ private:
     void buildOpenTablesTab(QWidget *page);
     void buildLocationsTab(QWidget *page);
     void refreshWithTimerOff();
+    void collectOnce();
+    enum class Report { None, Financial, Journal, Voids };
+    void askForReport(Report report);
+    void runReport(Report report);
+    QString m_tablesError;   // the open tables' copy failure said last
     int m_currentTab = 0;
     bool m_refreshing = false;
+    bool m_loaded = false;
+    Report m_pendingReport = Report::None;
+    int m_pendingRow = 0;
+    int m_pendingCol = 0;
 };
 
 } // namespace dash

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <vx/button.h>
+#include <vx/failpoint.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
@@ -20,13 +20,19 @@ namespace {
 constexpr int OpenTableFieldCount = 11;
 constexpr int NameColumn = 12;
 
-// Copies the folder's plain files and subfolders into target (made when missing). Symbolic
-// links, FIFOs and devices are left out unopened.
-bool copyFolder(const QString &source, const QString &target)
+// Copies the folder's plain files and subfolders into target (made when missing, 0777 less
+// the umask). Symbolic links, FIFOs and devices are left out unopened. False with the reason.
+bool copyFolder(const QString &source, const QString &target, QString *error)
 {
     QDir from(source);
-    if (!from.exists() || !QDir().mkpath(target))
+    if (!from.exists()) {
+        *error = QStringLiteral("%1 is gone.").arg(source);
         return false;
+    }
+    if (!QDir().mkpath(target)) {
+        *error = QStringLiteral("The folder %1 cannot be made.").arg(target);
+        return false;
+    }
     const QFileInfoList entries =
         from.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
@@ -34,14 +40,16 @@ bool copyFolder(const QString &source, const QString &target)
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {
-            if (!copyFolder(entry.absoluteFilePath(), to))
+            if (!copyFolder(entry.absoluteFilePath(), to, error))
                 return false;
         } else if (entry.isFile()) {
             // A file gone meanwhile, or one that is not a plain file of a sensible size, is left
             // out; a disk that cannot take the copy fails it.
             const vx::files::Status copied = vx::files::copyFile(entry.absoluteFilePath(), to, OpenTableFileLimit);
-            if (!copied && copied.isCondition())
+            if (!copied && copied.isCondition()) {
+                *error = QStringLiteral("%1: %2").arg(to, copied.text());
                 return false;
+            }
         }
     }
     return true;
@@ -70,7 +78,8 @@ bool sameOrNestedByName(const QString &a, const QString &b)
 struct MasterTables {
     bool sameAsLocal = false;   // the master's folder is (inside) the local copy, or holds it
     bool found = false;         // the master's folder exists (and, unless sameAsLocal, was copied)
-    QString copy;               // the temporary copy beside the local copy
+    WorkFolderPtr work;         // holds the copy, as work->filePath("Resdat")
+    QString error;              // why the master's folder that exists was not copied
 };
 
 } // namespace
@@ -94,35 +103,40 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
     return false;
 }
 
-bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait)
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait, QString *error)
 {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (error)
+        error->clear();
     if (masterFolder.isEmpty())
         return false;   // no master station named: nothing to copy, and the local folder stays
-    const QString local = vx::paths::join(state.AppDir, QStringLiteral("\\Resdat"));
-    const vx::OffThreadResult<MasterTables> read = ReadFromShare<MasterTables>(
+    const QString appDir = state.AppDir;
+    const QString local = vx::paths::join(appDir, QStringLiteral("\\Resdat"));
+    vx::OffThreadResult<MasterTables> read = ReadFromShare<MasterTables>(
         state, masterFolder,
-        [local, masterFolder] {
+        [appDir, local, masterFolder] {
             MasterTables t;
             const QString master = vx::paths::join(masterFolder, QStringLiteral("\\Resdat"));
             t.sameAsLocal = sameOrNested(local, master);
             t.found = vx::paths::dirExists(master);
             if (t.sameAsLocal || !t.found)
                 return t;
-            QTemporaryDir copy(local + QStringLiteral(".XXXXXX"));
-            copy.setAutoRemove(false);
-            if (!copy.isValid() || !copyFolder(master, copy.path())) {
-                if (copy.isValid())
-                    QDir(copy.path()).removeRecursively();
-                t.found = false;
-                return t;
+            t.work = std::make_shared<vx::files::LockedTempDir>(appDir, OpenTablesPrefix);
+            if (!t.work->isValid()) {
+                t.error = t.work->status().text();
+                t.work.reset();
+            } else if (!copyFolder(master, t.work->filePath(QStringLiteral("Resdat")), &t.error)) {
+                t.work.reset();
+            } else {
+                vx::failpoint("tillview.tables-copied");
             }
-            t.copy = copy.path();
             return t;
         },
-        wait, [](MasterTables &late) {
-            if (!late.copy.isEmpty())
-                QDir(late.copy).removeRecursively();
-        });
+        wait, [](MasterTables &late) { late.work.reset(); });
     if (read.done() && read.value.sameAsLocal)
         return read.value.found;   // the master's own folder: never deleted
     if (!read.done() && sameOrNestedByName(local, masterFolder + QStringLiteral("/Resdat")))
@@ -130,17 +144,20 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
     // The old copy goes first: a master that is missing or does not answer leaves none. It is
     // moved aside before it is removed, so the new copy never mixes with its remains.
     if (QFileInfo(local).isDir()) {
-        QTemporaryDir aside(local + QStringLiteral(".XXXXXX"));   // removed with what it holds
-        if (!aside.isValid() || !QDir().rename(local, aside.path() + QStringLiteral("/Resdat")))
+        vx::files::LockedTempDir aside(appDir, OpenTablesPrefix);   // removed with what it holds
+        if (!aside.isValid() || !QDir().rename(local, aside.filePath(QStringLiteral("Resdat"))))
             QDir(local).removeRecursively();
+        if (QFileInfo(local).exists())
+            return fail(QStringLiteral("The old copy %1 cannot be removed.").arg(local));
     }
-    if (!read.done() || read.value.copy.isEmpty())
+    if (!read.done())
         return false;
-    if (QDir().rename(read.value.copy, local))
+    if (!read.value.work)
+        return read.value.found ? fail(read.value.error) : false;
+    const WorkFolderPtr work = std::move(read.value.work);
+    if (QDir().rename(work->filePath(QStringLiteral("Resdat")), local))
         return true;
-    QDir(read.value.copy).removeRecursively();
-    // Another dashboard on this program folder may have put its own fresh copy there.
-    return QFileInfo(local).isDir();
+    return fail(QStringLiteral("The copy cannot be moved to %1.").arg(local));
 }
 
 void frmMain::ShowNoOpenTables()
@@ -225,9 +242,7 @@ void frmMain::ViewTabDetail()
     const bool plainName = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
     bool copied = false;
     if (plainName && vx::paths::isInside(folder, source) && vx::paths::fileExists(source)) {
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        copied = QFile::copy(source, target);
+        copied = bool(vx::files::copyFile(source, target, OpenTableFileLimit));
     }
     if (!copied)
         vx::MessageService::msgBox(QStringLiteral("The table file ") + name + QStringLiteral(" could not be copied from ")

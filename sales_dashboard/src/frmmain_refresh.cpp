@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vx/grid.h>
+#include <vx/messages.h>
 #include <vx/numbers.h>
 #include <vx/settings.h>
 #include <vx/timerguard.h>
@@ -34,6 +37,18 @@ void frmMain::LoadTheDetail()
 {
     if (m_refreshing)
         return;   // a click or tick during the refresh's own event pass
+    QPointer<frmMain> self(this);
+    collectOnce();
+    if (!self || m_pendingReport == Report::None)
+        return;
+    const Report report = std::exchange(m_pendingReport, Report::None);
+    if (m_pendingRow < GridFin->rows())
+        GridFin->setActiveCell(m_pendingRow, m_pendingCol);
+    runReport(report);
+}
+
+void frmMain::collectOnce()
+{
     m_refreshing = true;
     // The collection serves window events: "Exit" may close (and delete) this window
     // meanwhile, so the end of the refresh touches it only while it still exists.
@@ -49,10 +64,19 @@ void frmMain::LoadTheDetail()
     } done{this, state};
     ShowUpdating(state);
 
+    QString tablesError;
     const bool tablesCopied =
-        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this});
+        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this}, &tablesError);
     if (!done.w)
         return;   // the window went away while the master was read
+    // A copy that fails is said once, not at every refresh.
+    if (!tablesError.isEmpty() && tablesError != m_tablesError)
+        vx::MessageService::msgBox(QStringLiteral("The open tables of the master station could not be copied.\r\n")
+                                       + tablesError,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    m_tablesError = tablesError;
+    if (!done.w)
+        return;
     if (tablesCopied) {
         ShowOpenTables();
         LoadTheOpenTables();

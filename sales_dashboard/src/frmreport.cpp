@@ -2,15 +2,20 @@
 
 #include "dashstate.h"
 #include "frmupdating.h"
+#include "stationfiles.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <memory>
 #include <vx/button.h>
 #include <vx/colour.h>
+#include <vx/failpoint.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/process.h>
 #include <vx/twips.h>
@@ -97,6 +102,8 @@ QString frmFin::exportPath() const { return vx::paths::join(state.AppDir, Export
 
 bool frmFin::cmdExcel_Click()
 {
+    if (m_exporting)
+        return false;
     const QString path = exportPath();
     auto report = [](int number, const QString &description) {
         vx::MessageService::msgBox(
@@ -105,20 +112,54 @@ bool frmFin::cmdExcel_Click()
                 + QString::number(number) + QStringLiteral("\r\n") + description,
             vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     };
-    QFile old(path);
-    if (old.exists() && !old.remove()) {
-        report(int(old.error()), old.errorString());
+    auto work = std::make_shared<vx::files::LockedTempDir>(state.AppDir, ExportPrefix);
+    if (!work->isValid()) {
+        report(int(QFileDevice::WriteError), work->status().text());
         return false;
     }
-    QString error;
-    QList<int> cutRows;
-    const bool written = Grid1->exportXlsx(path, &error, &cutRows);
-    if (!written) {
-        report(int(QFileDevice::WriteError), error);
+    struct Written {
+        bool ok = false;
+        QString error;
+        QList<int> cutRows;
+        WorkFolderPtr work;   // moved here by the job: released by whoever takes the result
+    };
+    const QString temporary = work->filePath(ExportFileName);
+    m_exporting = true;
+    cmdExcel->setEnabled(false);
+    const QPointer<frmFin> self(this);
+    vx::OffThreadResult<Written> written = vx::readOffThread<Written>(
+        [sheet = Grid1->xlsxSheet(), temporary, work = std::move(work)]() mutable {
+            Written w;
+            w.work = std::move(work);
+            w.ok = vx::Grid::writeXlsx(sheet, temporary, &w.error, &w.cutRows);
+            if (w.ok)
+                vx::failpoint("tillview.export-written");
+            return w;
+        },
+        ExportTimeoutMs, this, [](Written &late) { late.work.reset(); });
+    if (!self)
+        return false;   // the window was closed meanwhile; the work folder goes with the job
+    m_exporting = false;
+    cmdExcel->setEnabled(true);
+    if (!written.done()) {
+        report(int(QFileDevice::TimeOutError),
+               QStringLiteral("The export did not end within %1 minutes.").arg(ExportTimeoutMs / 60000));
         return false;
     }
-    if (!cutRows.isEmpty())
-        vx::MessageService::msgBox(CutRowsMessage(cutRows), vx::MsgButtons::Ok, vx::MsgIcon::Information);
+    if (!written.value.ok) {
+        written.value.work.reset();
+        report(int(QFileDevice::WriteError), written.value.error);
+        return false;
+    }
+    QString why;
+    if (!ReplaceFile(temporary, path, &why)) {
+        written.value.work.reset();
+        report(int(QFileDevice::RemoveError), why);
+        return false;
+    }
+    written.value.work.reset();
+    if (!written.value.cutRows.isEmpty())
+        vx::MessageService::msgBox(CutRowsMessage(written.value.cutRows), vx::MsgButtons::Ok, vx::MsgIcon::Information);
     QApplication::processEvents();
     if (openSpreadsheet)
         openSpreadsheet(path);   // a missing or failing spreadsheet program is not reported

@@ -19,6 +19,8 @@ struct DashState;
 
 // The export file's name in the program folder.
 inline const QString ExportFileName = QStringLiteral("DashboardSales.xlsx");
+// The longest an export may take.
+constexpr int ExportTimeoutMs = 30 * 60 * 1000;
 
 // The message after an export that cut rows (grid rows, numbered as in the report) at the
 // spreadsheet's cell limit; the first twenty are named.
@@ -44,13 +46,19 @@ public:
     // Shows the progress window for a moment; copies nothing and returns false.
     bool CopyTheDatabase();
     void cmdClose_Click();
-    // Deletes an old export file (a message, and the old file stays, when it cannot be
-    // deleted), writes Grid1 to it (a text too long for a spreadsheet cell cut at its limit,
-    // with a message naming the rows cut) and opens it. True when the file was written.
+    // Writes Grid1 to a temporary file (off the window's thread; the window answers
+    // meanwhile and the button waits), then puts it in place of the export file and opens
+    // it. A text too long for a spreadsheet cell is cut at its limit, with a message naming
+    // the rows cut. When the file cannot be written (a full disk) or the old one cannot be
+    // replaced: a message, and the old file stays as it was. True when the file was written.
     bool cmdExcel_Click();
+    bool exporting() const { return m_exporting; }
 
     // The path of the export file.
     QString exportPath() const;
+
+private:
+    bool m_exporting = false;
 };
 
 // The report window of the state, created on first use.

@@ -2,11 +2,14 @@
 
 #include "dashstate.h"
 #include "frmmain.h"
+#include "stationfiles.h"
 
 #include <QFile>
+#include <QTimer>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
+#include <vx/safefile.h>
 #include <vx/settings.h>
 
 namespace dash {
@@ -24,7 +27,9 @@ bool CreateDashboardDatabase(const DashState &state)
     const QString source = vx::paths::join(state.AppDir, QStringLiteral("\\Master\\Database\\Sales.mdb"));
     if (!vx::paths::fileExists(source))
         return false;
-    return QFile::copy(source, target);
+    // The template is the technician's and may be a link: its target is copied.
+    const QByteArray resolved = vx::files::linkTarget(QFile::encodeName(source));
+    return !resolved.isEmpty() && vx::files::copyFile(resolved, QFile::encodeName(target), SalesDatabaseLimit);
 }
 
 void Main(DashState &state)
@@ -39,12 +44,16 @@ void Main(DashState &state)
     }
 
     CreateDashboardDatabase(state);
+    // Copies and exports a killed run left behind; those of a running copy are locked.
+    RemoveLeftovers(state.AppDir);
 
     auto *window = new frmMain(state);
     window->setAttribute(Qt::WA_DeleteOnClose);
     state.MainWindow = window;
-    window->Form_Load();
+    // The window shows first; its load (station list and first refresh) runs in the event
+    // loop, so Exit works throughout.
     window->show();
+    QTimer::singleShot(0, window, &frmMain::Form_Load);
 }
 
 } // namespace dash

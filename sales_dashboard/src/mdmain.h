@@ -11,7 +11,8 @@ inline const QString AppTitle = QStringLiteral("Tillview");
 
 // Reads the store name, checks for DASHBOARD_CONFIG.INI (missing: a message, then the
 // program ends through vx::ProgramExit), makes Dashboard.mdb from its template and shows
-// the main window (state.MainWindow), whose load runs the first refresh.
+// the main window (state.MainWindow); its load, with the first refresh, runs once the event
+// loop runs.
 void Main(DashState &state);
 
 // Copies \Master\Database\Sales.mdb to \Posdata\Dashboard.mdb when the latter is missing.

@@ -128,7 +128,7 @@ bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *
             *error = reason;
         return false;
     };
-    if (!CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, SalesDatabaseLimit,
+    if (!CopyStationDatabase(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, SalesDatabaseLimit,
                          reportWait(state), &why))
         return fail(why);
     if (!OpenDatabaseFile(state, work))

@@ -45,7 +45,8 @@ struct VoidLine {
 // SalesDashboard.mdb (a station's own database when the program runs on a station) stays
 // as it is.
 QString voidWorkPath(const QString &appDir);
-// Copies stationFolder\Posdata\Sales.mdb over the work file (off the window's thread), opens
+// Copies stationFolder\Posdata\Sales.mdb with its journal or write-ahead log over the work
+// file (off the window's thread; stationfiles.h), opens
 // it on the program's connection and reads tblVoid ordered by ID (a Null reads as the empty
 // text); the connection is closed again. False with the reason when the folder is empty or
 // Sales.mdb lies outside it, the station does not answer in time, or the copy, the opening

@@ -2,12 +2,15 @@
 
 #include "dashstate.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
@@ -28,26 +31,144 @@ QString NoAnswerText(const QString &share, int timeoutMs)
     return QStringLiteral("%1 did not answer within %2 seconds.").arg(share).arg((timeoutMs + 999) / 1000);
 }
 
-QString CopyToTemporary(const QString &source, const QString &target, qint64 limit, QString *error)
+namespace {
+
+constexpr qint64 StaleUnlockedAgeSeconds = 60;
+
+// What identifies a file's content for the copy: gone, or its inode, size and change times.
+struct Stamp {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QString &path)
 {
-    const QString temporary = target + QStringLiteral(".%1.copy").arg(QRandomGenerator::global()->generate64(), 0, 36);
-    const vx::files::Status copied = vx::files::copyFile(source, temporary, limit);
-    if (copied)
-        return temporary;
-    if (error)
-        *error = copied.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
-                                                                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
-    return QString();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-bool MoveIntoPlace(const QString &temporary, const QString &target, QString *error)
+struct DatabaseStamp {
+    Stamp database, journal, wal;
+    bool operator==(const DatabaseStamp &) const = default;
+};
+
+DatabaseStamp databaseStamp(const QString &database)
 {
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+    return {stampOf(database), stampOf(database + QStringLiteral("-journal")), stampOf(database + QStringLiteral("-wal"))};
+}
+
+const char *const Sidecars[] = {"-journal", "-wal", "-shm"};
+
+// Removes a file; one that is not there is no failure.
+bool removeFile(const QString &path, QString *error)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return true;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-    QFile::remove(temporary);
+        *error = QStringLiteral("%1 cannot be removed: %2").arg(path, vx::files::Status::fromErrno(errno).text());
     return false;
+}
+
+} // namespace
+
+bool ReplaceFile(const QString &from, const QString &to, QString *error)
+{
+    if (!removeFile(to, error))
+        return false;
+    const vx::files::Status moved = vx::files::renameNoReplace(from, to);
+    if (!moved && error)
+        *error = QStringLiteral("%1: %2").arg(to, moved.text());
+    return bool(moved);
+}
+
+void RemoveLeftovers(const QString &appDir)
+{
+    const QString posdata = vx::paths::join(appDir, QStringLiteral("\\Posdata"));
+    vx::files::removeStaleTempDirs(posdata, StationCopyPrefix);
+    vx::files::removeStaleTempDirs(appDir, OpenTablesPrefix);
+    vx::files::removeStaleTempDirs(appDir, ExportPrefix);
+    vx::files::removeStaleTemporaries(posdata);
+    vx::files::removeStaleTemporaries(appDir);
+    // Copies an older build made beside the local copies: SalesDashboard<id>.mdb.<random>.copy.
+    static const QRegularExpression oldCopy(QStringLiteral("^SalesDashboard[0-9]+\\.mdb\\.[0-9a-z]+\\.copy$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QFileInfoList files = QDir(posdata).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : files)
+        if (!f.isSymLink() && oldCopy.match(f.fileName()).hasMatch()
+            && f.lastModified().secsTo(QDateTime::currentDateTime()) > StaleUnlockedAgeSeconds)
+            QFile::remove(f.absoluteFilePath());
+}
+
+DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit,
+                          const std::function<void()> &afterCopy)
+{
+    DatabaseCopy copy;
+    copy.work = std::make_shared<vx::files::LockedTempDir>(QFileInfo(target).absolutePath(), StationCopyPrefix);
+    if (!copy.work->isValid()) {
+        copy.error = copy.work->status().text();
+        copy.work.reset();
+        return copy;
+    }
+    const QString database = copy.work->filePath(QFileInfo(target).fileName());
+    for (int attempt = 0; attempt < DatabaseCopyTries; ++attempt) {
+        const DatabaseStamp before = databaseStamp(source);
+        copy.journal = before.journal.exists;
+        copy.wal = before.wal.exists;
+        vx::files::Status copied = vx::files::copyFile(source, database, limit);
+        if (copied && copy.journal)
+            copied = vx::files::copyFile(source + QStringLiteral("-journal"), database + QStringLiteral("-journal"), limit);
+        if (copied && copy.wal)
+            copied = vx::files::copyFile(source + QStringLiteral("-wal"), database + QStringLiteral("-wal"), limit);
+        if (afterCopy)
+            afterCopy();
+        const bool changed = !(databaseStamp(source) == before);
+        if (!copied && !(changed && copied.failure == vx::files::Failure::Missing)) {
+            copy.error = copied.failure == vx::files::Failure::Missing
+                ? QStringLiteral("File not found: %1").arg(source)
+                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
+            copy.work.reset();
+            return copy;
+        }
+        if (copied && !changed) {
+            vx::failpoint("tillview.station-copied");
+            copy.database = database;
+            return copy;
+        }
+        // A journal of this try must not pass for the next one's.
+        for (const char *sidecar : {"-journal", "-wal"})
+            ::unlink(QFile::encodeName(database + QLatin1String(sidecar)).constData());
+    }
+    copy.changing = true;
+    copy.error = QStringLiteral("%1 changed while it was copied, %2 times.").arg(source).arg(DatabaseCopyTries);
+    copy.work.reset();
+    return copy;
+}
+
+bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error)
+{
+    const WorkFolderPtr work = std::move(copy.work);   // released on every way out
+    if (!work || copy.database.isEmpty()) {
+        if (error)
+            *error = copy.error;
+        return false;
+    }
+    for (const char *sidecar : Sidecars)
+        if (!removeFile(target + QLatin1String(sidecar), error))
+            return false;
+    if (!ReplaceFile(copy.database, target, error))
+        return false;
+    if (copy.journal && !ReplaceFile(copy.database + QStringLiteral("-journal"), target + QStringLiteral("-journal"), error))
+        return false;
+    if (copy.wal && !ReplaceFile(copy.database + QStringLiteral("-wal"), target + QStringLiteral("-wal"), error))
+        return false;
+    return true;
 }
 
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
@@ -61,7 +182,7 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
     if (stationFolder.trimmed().isEmpty())
         return fail(QStringLiteral("The station has no folder in the station list."));
     struct Copied {
-        QString temporary;
+        bool ok = false;
         QString error;
     };
     const vx::OffThreadResult<Copied> copied = ReadFromShare<Copied>(
@@ -69,24 +190,50 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
         [stationFolder, relative, target, limit] {
             Copied c;
             const QString source = vx::paths::join(stationFolder, relative);
-            if (!vx::paths::isInside(stationFolder, source))
+            if (!vx::paths::isInside(stationFolder, source)) {
                 c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
-            else
-                c.temporary = CopyToTemporary(source, target, limit, &c.error);
+                return c;
+            }
+            const vx::files::Status status = vx::files::copyFile(source, target, limit);
+            c.ok = bool(status);
+            if (!c.ok)
+                c.error = status.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
+                                                                        : QStringLiteral("%1: %2").arg(source, status.text(limit));
             return c;
         },
-        wait, [](Copied &c) {
-            if (!c.temporary.isEmpty())
-                QFile::remove(c.temporary);
-        });
+        wait);
     if (!copied.done())
         return fail(NoAnswerText(stationFolder, wait.timeoutMs));
-    if (copied.value.temporary.isEmpty())
+    if (!copied.value.ok)
         return fail(copied.value.error);
-    QString why;
-    if (!MoveIntoPlace(copied.value.temporary, target, &why))
-        return fail(why);
     return true;
+}
+
+bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
+                         const QString &target, qint64 limit, const ShareWait &wait, QString *error)
+{
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (stationFolder.trimmed().isEmpty())
+        return fail(QStringLiteral("The station has no folder in the station list."));
+    vx::OffThreadResult<DatabaseCopy> copied = ReadFromShare<DatabaseCopy>(
+        state, stationFolder,
+        [stationFolder, relative, target, limit] {
+            const QString source = vx::paths::join(stationFolder, relative);
+            if (!vx::paths::isInside(stationFolder, source)) {
+                DatabaseCopy c;
+                c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
+                return c;
+            }
+            return CopyDatabase(source, target, limit);
+        },
+        wait, [](DatabaseCopy &late) { late.work.reset(); });
+    if (!copied.done())
+        return fail(NoAnswerText(stationFolder, wait.timeoutMs));
+    return PlaceDatabaseCopy(copied.value, target, error);
 }
 
 } // namespace dash

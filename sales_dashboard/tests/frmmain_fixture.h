@@ -2,6 +2,7 @@
 // A dashboard program folder for the main window's tests: DASHBOARD_CONFIG.INI, the store
 // DEMO with its Setup.mdb, stations with their day totals, and the master's open tables.
 #include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QVariant>
 #include <vx/database.h>
@@ -72,5 +73,23 @@ struct DashFolder {
         folder.writeBytes(stationRelative + "/Resdat/" + name, QByteArray());
     }
 };
+
+// The sqlite3 shell runs `sql` on the database and is killed (SIGKILL) before it ends, as a
+// till that dies mid-write: an open transaction leaves a hot journal, a WAL database keeps
+// its write-ahead log.
+inline bool killedWriter(const QString &database, const QByteArray &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {database});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(sql + "\n.print ready\n");
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(30000))
+        out += shell.readAllStandardOutput();
+    shell.kill();
+    shell.waitForFinished();
+    return out.contains("ready");
+}
 
 } // namespace dashtest

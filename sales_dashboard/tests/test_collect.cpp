@@ -5,6 +5,7 @@
 #include "collect.h"
 #include "dashstate.h"
 #include "financialgrid.h"
+#include "frmmain_fixture.h"
 #include "mdopendatabase.h"
 
 #include <vx/colour.h>
@@ -128,14 +129,25 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Files left beside the local copies that are neither databases nor the INI.
+// Files and folders left beside the local copies that are not databases.
 QStringList strayFiles(const QString &posdata)
 {
     QStringList stray;
-    for (const QString &name : QDir(posdata).entryList(QDir::Files | QDir::Hidden))
+    for (const QString &name : QDir(posdata).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (!name.endsWith(QLatin1String(".mdb")))
             stray << name;
     return stray;
+}
+
+// The turnover that a database file holds by itself, without its journal or log.
+QString turnoverOfFileAlone(const QString &database, const QString &scratch)
+{
+    QFile::remove(scratch);
+    if (!QFile::copy(database, scratch))
+        return QString();
+    vx::db::Connection c;
+    c.openFile(scratch);
+    return c.query(QStringLiteral("SELECT turnoveramount FROM tblSalesFinancial")).text(QStringLiteral("turnoveramount"));
 }
 
 } // namespace
@@ -158,6 +170,9 @@ private slots:
     void stalledStationIsNotLocatedAndNextIsRead();
     void probeOfAnyKindIsReplaced_data();
     void probeOfAnyKindIsReplaced();
+    void committedFiguresOfJournalAndLog();
+    void stationsAreReadSideBySideEightAtOnce();
+    void databaseThatKeepsChangingIsNotTaken();
 };
 
 void TestCollect::threeStationsWithTotals()
@@ -565,12 +580,132 @@ void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
     const int fd = ::open(fifo.constData(), O_WRONLY);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.state.Shares.busy(stalled), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(strayFiles(d.folder.file("Posdata")), QStringList(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.state.collectionReadRunning(stalled), 10000);
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
     QVERIFY(!QFile::exists(d.localCopy(1)));
     QVERIFY(collect());
     QCOMPARE(reads->load(), 2);
     QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("100.00"));
+}
+
+// A till killed mid-write leaves a hot journal (its database file holds 999999, never
+// committed); a station in WAL mode holds its last commit (555) in its log, the file itself
+// the figures of its last checkpoint (10). The dashboard shows the committed figures of
+// both, and a journal left beside a local copy is never taken for the new copy's.
+void TestCollect::committedFiguresOfJournalAndLog()
+{
+    Dashboard d;
+    d.makeStation("Hot", till(10, 1, 10, 0));
+    QVERIFY(dashtest::killedWriter(d.stationDb("Hot"),
+                         "PRAGMA cache_size=10; BEGIN; UPDATE tblSalesFinancial SET turnoveramount=999999;"
+                         "CREATE TABLE filler(x); INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i+1 FROM n WHERE i<4000) SELECT randomblob(400) FROM n;"));
+    QVERIFY(QFileInfo(d.stationDb("Hot") + "-journal").size() > 0);
+    QCOMPARE(turnoverOfFileAlone(d.stationDb("Hot"), d.folder.file("alone.db")), QStringLiteral("999999"));
+
+    d.makeStation("Wal", till(10, 1, 10, 0));
+    {
+        vx::db::Connection c;
+        c.openFile(d.stationDb("Wal"));
+        c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    QVERIFY(dashtest::killedWriter(d.stationDb("Wal"),
+                         "PRAGMA wal_autocheckpoint=0; UPDATE tblSalesFinancial SET turnoveramount=555;"));
+    QVERIFY(QFileInfo(d.stationDb("Wal") + "-wal").size() > 0);
+    QCOMPARE(turnoverOfFileAlone(d.stationDb("Wal"), d.folder.file("alone.db")), QStringLiteral("10"));
+
+    // An older copy's hot journal beside the third station's local copy.
+    d.makeStation("Plain", till(20, 2, 20, 0));
+    QVERIFY(QFile::copy(d.stationDb("Hot") + "-journal", d.localCopy(3) + "-journal"));
+    QVERIFY(QFile::copy(d.stationDb("Wal") + "-wal", d.localCopy(3) + "-wal"));
+
+    d.addLocation(1, "Hot", d.stationFolder("Hot"), "1");
+    d.addLocation(2, "Wal", d.stationFolder("Wal"), "1");
+    d.addLocation(3, "Plain", d.stationFolder("Plain"), "1");
+    QVERIFY(d.collect());
+    QCOMPARE(d.gridFin.cellText(1, 1), QStringLiteral("10.00"));
+    QCOMPARE(d.gridFin.cellText(2, 1), QStringLiteral("555.00"));
+    QCOMPARE(d.gridFin.cellText(3, 1), QStringLiteral("20.00"));
+    QCOMPARE(d.gridFin.cellText(4, 1), QStringLiteral("585.00"));
+    // The stations' own files are as they were: the POS resolves its journal itself.
+    QVERIFY(QFileInfo(d.stationDb("Hot") + "-journal").size() > 0);
+    QVERIFY(QFileInfo(d.stationDb("Wal") + "-wal").size() > 0);
+    for (int id = 1; id <= 3; ++id)
+        for (const char *sidecar : {"-journal", "-wal", "-shm"})
+            QVERIFY2(!QFile::exists(d.localCopy(id) + sidecar), qPrintable(d.localCopy(id) + sidecar));
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
+}
+
+// Each read waits until eight reads are under way at once (as reads of dead stations would
+// all wait together): read one after another, the first would time out before the second
+// began. Nine stations: all read, never more than eight at once, rows in station-list order.
+void TestCollect::stationsAreReadSideBySideEightAtOnce()
+{
+    Dashboard d;
+    d.folder.writeLines(QStringLiteral("DASHBOARD_CONFIG.INI"), {"[GENERAL]", "STATION_TIMEOUT=60"});
+    for (int id = 1; id <= 9; ++id) {
+        d.makeStation(QStringLiteral("Till%1").arg(id), till(id, id, id, 0));
+        d.addLocation(id, QStringLiteral("Till %1").arg(id), d.stationFolder(QStringLiteral("Till%1").arg(id)), "1");
+    }
+    auto inside = std::make_shared<std::atomic<int>>(0);
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    const StationReader reader = [inside, entered, most](const QString &folder, const QString &local) {
+        const int now = inside->fetch_add(1) + 1;
+        entered->fetch_add(1);
+        for (int seen = most->load(); now > seen && !most->compare_exchange_weak(seen, now);) {
+        }
+        for (int waited = 0; entered->load() < MaxStationReads && waited < 30000; waited += 10)
+            QThread::msleep(10);
+        StationFiles files = ReadStationFiles(folder, local);
+        inside->fetch_sub(1);
+        return files;
+    };
+    QVERIFY(CollectFinTotals(d.state, d.gridLocs, d.gridFin, 9, d.ini(), {}, reader));
+    QCOMPARE(entered->load(), 9);
+    QCOMPARE(most->load(), MaxStationReads);
+    for (int row = 1; row <= 9; ++row)
+        QCOMPARE(d.gridFin.cellText(row, 1), QStringLiteral("%1.00").arg(row));
+    QCOMPARE(d.gridFin.cellText(10, 1), QStringLiteral("45.00"));
+}
+
+// A station database written during every copy (here: its journal appears, then it is
+// rewritten) is copied three times and then given up as "Problem reading the data", leaving
+// nothing behind; one that holds still at the second try is taken from that try.
+void TestCollect::databaseThatKeepsChangingIsNotTaken()
+{
+    Dashboard d;
+    d.makeStation("Busy", till(30, 3, 30, 0));
+    const QString db = d.stationDb("Busy");
+    int tries = 0;
+    auto write = [&] {
+        ++tries;
+        vx::db::Connection c;
+        c.openFile(db);
+        c.execute(QStringLiteral("UPDATE tblSalesFinancial SET turnoveramount = turnoveramount + 1"));
+    };
+    const DatabaseCopy busy = CopyDatabase(db, d.localCopy(1), DayDatabaseLimit, write);
+    QCOMPARE(tries, DatabaseCopyTries);
+    QVERIFY(busy.changing);
+    QVERIFY(!busy.work);
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
+
+    tries = 0;
+    DatabaseCopy settled = CopyDatabase(db, d.localCopy(1), DayDatabaseLimit, [&] {
+        if (tries == 0)
+            write();
+        else
+            ++tries;
+    });
+    QCOMPARE(tries, 2);
+    QString error;
+    QVERIFY2(PlaceDatabaseCopy(settled, d.localCopy(1), &error), qPrintable(error));
+    vx::db::Connection c;
+    c.openFile(d.localCopy(1));
+    QCOMPARE(c.query(QStringLiteral("SELECT turnoveramount FROM tblSalesFinancial")).text(QStringLiteral("turnoveramount")),
+             QStringLiteral("34"));
+    c.close();
+    QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
 }
 
 QTEST_MAIN(TestCollect)

@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include "frmmain_fixture.h"
+#include "stationfiles.h"
+
+#include <sys/stat.h>
 
 #include <vx/robot.h>
 #include <vx/stalledshare.h>
@@ -23,6 +26,9 @@ class TestE2e : public QObject {
 private slots:
     void exitDuringStalledReadEndsProgramAtOnce();
     void stalledMasterStillShowsTheWindow();
+    void exitDuringFirstRefreshOfDeadStations();
+    void reportAskedDuringRefreshRunsAfterIt();
+    void leftoversOfKilledRunsAreRemoved();
 };
 
 // "Exit" pressed while a refresh waits on a station whose share stopped answering: the
@@ -67,7 +73,7 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     f.setMaster(f.path("Stations/Bar"));
     const QProcessEnvironment env = vx::test::withRobot(
         vx::test::withStalledShare(f.folder.environment(), vx::test::Stall(f.path("Stations/Bar"))),
-        "shown frmMain\ntouch " + f.folder.file("window-shown") + "\nclick frmMain/cmdClose\n");
+        "shown frmMain\ntouch " + f.folder.file("window-shown") + "\ncell frmMain/GridFin 3 0\nclick frmMain/cmdClose\n");
     const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
     QVERIFY(run.started);
     QVERIFY2(f.folder.exists("window-shown"), "no window appeared");
@@ -76,6 +82,124 @@ void TestE2e::stalledMasterStillShowsTheWindow()
     QVERIFY(!f.folder.exists("Resdat"));
     QVERIFY(f.folder.exists("Posdata/SalesDashboard2.mdb"));   // the next station was read
     QVERIFY(!f.folder.exists("Posdata/SalesDashboard1.mdb"));
+}
+
+// Eight stations whose share stops answering from the start, at a time-out of an hour: the
+// window shows before the first refresh, and Exit during that refresh ends the program at
+// once.
+void TestE2e::exitDuringFirstRefreshOfDeadStations()
+{
+    DashFolder f;
+    setTimeout(f, 3600);
+    for (int id = 1; id <= 8; ++id)
+        f.addStation(id, QString("Till %1").arg(id), QString("Stations/Till%1").arg(id), 10 * id, id);
+    const QString waited = f.folder.file("station-waited");
+    vx::test::Stall stall(f.path("Stations"));
+    stall.mark = waited;
+    const QProcessEnvironment env = vx::test::withRobot(vx::test::withStalledShare(f.folder.environment(), stall),
+                                                        "shown frmMain\nwait " + waited + "\nclick frmMain/cmdClose\n");
+    QElapsedTimer clock;
+    clock.start();
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
+    QVERIFY(run.started);
+    QVERIFY2(run.finished, "tillview was still running after Exit");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(clock.elapsed() < 45000, "Exit waited for the stalled stations");
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+}
+
+// "Show Financial" pressed while a refresh waits on a stalled station: the report comes
+// when the refresh ends, with the figures of the row then shown, and exports so.
+void TestE2e::reportAskedDuringRefreshRunsAfterIt()
+{
+    DashFolder f;
+    setTimeout(f, 3600);
+    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.addStation(2, "Deck", "Stations/Deck", 50, 2);
+    const QString lost = f.folder.file("share-lost"), waited = f.folder.file("station-waited");
+    const QString back = f.folder.file("share-back");
+    vx::test::Stall stall(f.path("Stations/Bar"));
+    stall.after = lost;
+    stall.mark = waited;
+    stall.until = back;
+    const QProcessEnvironment env = vx::test::withRobot(
+        vx::test::withStalledShare(f.folder.environment(), stall),
+        "shown frmMain\ncell frmMain/GridFin 3 0\ncell frmMain/GridFin 2 1\ntouch " + lost
+            + "\npress frmMain/cmdRefresh\nwait " + waited + "\nclick frmMain/cmdFin\ntouch " + back
+            + "\nshown frmFin\nclick frmFin/cmdExcel\nclose frmFin\nclick frmMain/cmdClose\n");
+    const vx::test::ProgramRun run = vx::test::runProgram(QStringLiteral("tillview"), env, {}, {}, 60000);
+    QVERIFY(run.started);
+    QVERIFY2(run.finished, "tillview was still running after Exit");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("MSGBOX"), qPrintable(run.standardError));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), f.path("DashboardSales.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")});
+    QVERIFY(unzip.waitForFinished());
+    const QByteArray sheet = unzip.readAllStandardOutput();
+    QVERIFY2(sheet.contains("<v>50</v>"), sheet.constData());   // Deck's turnover
+    QVERIFY(sheet.contains("<v>2</v>"));                         // and its sales
+}
+
+namespace {
+
+QStringList entriesLike(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// Runs killed while a station's database, the master's open tables or an export had been
+// copied or written leave their work folders; the next start removes them, except one that
+// a running copy holds (locked), and the open tables' folder is made 0777 less the umask.
+void TestE2e::leftoversOfKilledRunsAreRemoved()
+{
+    DashFolder f;
+    f.addStation(1, "Bar", "Stations/Bar", 100, 3);
+    f.addStation(2, "Deck", "Stations/Deck", 50, 2);
+    f.addOpenTable("Stations/Bar", "12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
+    f.setMaster(f.path("Stations/Bar"));
+    const QString posdata = f.path("Posdata"), app = f.path(".");
+    const QProcessEnvironment env = f.folder.environment();
+    // Each killed run leaves its work folder; the next start removes it.
+    const QString exportSteps =
+        "shown frmMain\ncell frmMain/GridFin 1 1\nclick frmMain/cmdFin\nshown frmFin\nclick frmFin/cmdExcel\n";
+    const struct {
+        const char *point;
+        QString folder;
+        const char *pattern;
+    } kills[] = {{"tillview.station-copied", posdata, ".stationcopy.*"},
+                 {"tillview.tables-copied", app, "Resdat.*"},
+                 {"tillview.export-written", app, ".export.*"}};
+    QString previousFolder, previousPattern;
+    for (const auto &kill : kills) {
+        const vx::test::ProgramRun run = vx::test::runProgram(
+            QStringLiteral("tillview"), vx::test::withRobot(env, exportSteps), kill.point, {}, 60000);
+        QVERIFY2(run.killedAtFailpoint, kill.point);
+        QVERIFY2(!entriesLike(kill.folder, kill.pattern).isEmpty(), kill.pattern);
+        if (!previousPattern.isEmpty())
+            QCOMPARE(entriesLike(previousFolder, previousPattern), QStringList());
+        previousFolder = kill.folder;
+        previousPattern = QString::fromLatin1(kill.pattern);
+    }
+
+    const vx::files::LockedTempDir held(posdata, dash::StationCopyPrefix);   // another copy's, in use
+    QVERIFY(held.isValid());
+    const vx::test::ProgramRun clean = vx::test::runProgram(
+        QStringLiteral("tillview"), vx::test::withRobot(env, "shown frmMain\ncell frmMain/GridFin 3 0\nclick frmMain/cmdClose\n"),
+        {}, {}, 60000);
+    QVERIFY(clean.finished);
+    QCOMPARE(clean.exitCode, 0);
+    QCOMPARE(entriesLike(posdata, ".stationcopy.*"), QStringList{QFileInfo(held.path()).fileName()});
+    QCOMPARE(entriesLike(app, "Resdat.*"), QStringList());
+    QCOMPARE(entriesLike(app, ".export.*"), QStringList());
+    QVERIFY(f.folder.exists("Posdata/SalesDashboard2.mdb"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(f.path("Resdat")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0777 & ~mask);
 }
 
 QTEST_MAIN(TestE2e)

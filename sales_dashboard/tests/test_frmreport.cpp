@@ -12,6 +12,7 @@
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
+#include <vx/smalldisk.h>
 #include <vx/testfolder.h>
 #include <vx/twips.h>
 
@@ -66,6 +67,8 @@ private slots:
     void exportReplacesTheOldFile();
     void oldFileThatCannotBeDeletedStopsTheExport();
     void failingSpreadsheetProgramIsNotReported();
+    void fullDiskKeepsTheOldExport();
+    void windowAnswersDuringExport();
     void closeUnloads();
     void screenshots();
 };
@@ -257,6 +260,66 @@ void TestFrmReport::oldFileThatCannotBeDeletedStopsTheExport()
     QCOMPARE(m.icon, vx::MsgIcon::Exclamation);
     QVERIFY(!opened);
     QVERIFY(folder.exists(QStringLiteral("DashboardSales.xlsx/keep.txt")));
+    delete &w;
+}
+
+// The disk fills up: the export fails with the message, the last good export stays as it
+// was (no truncated file in its place) and nothing is left behind; with space again, the
+// export is written.
+void TestFrmReport::fullDiskKeepsTheOldExport()
+{
+    vx::test::SmallDisk disk(512 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    vx::test::ProgramFolder folder;
+    DashState state;
+    state.AppDir = disk.path();
+    const QString file = disk.path() + QStringLiteral("/DashboardSales.xlsx");
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, demoJournal());
+    w.openSpreadsheet = [](const QString &) { return true; };
+    QVERIFY(w.cmdExcel_Click());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("12/12/2026 10:%1  Sale %2  Flat White x1  32.00  CARD %3")
+                     .arg(i % 60).arg(90000 + i).arg(QString::number(i * 7919, 36));
+    fillJournalGrid(*w.Grid1, lines);
+    disk.fill();
+    vx::MessageScript script;
+    QVERIFY(!w.cmdExcel_Click());
+    QCOMPARE(int(script.shown.size()), 1);
+    QVERIFY2(script.shown[0].text.startsWith(QStringLiteral("An error occurred trying to open the file.")),
+             qPrintable(script.shown[0].text));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), good);
+    f.close();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".filler", "DashboardSales.xlsx"}));
+
+    disk.freeSpace();
+    QVERIFY(w.cmdExcel_Click());
+    QVERIFY(sheetXml(file).contains("Flat White"));
+    delete &w;
+}
+
+// A long export runs off the window's thread: events are served while it is written.
+void TestFrmReport::windowAnswersDuringExport()
+{
+    vx::test::ProgramFolder folder;
+    DashState state;
+    frmFin &w = reportWindow(state);
+    fillJournalGrid(*w.Grid1, QStringList(20000, QStringLiteral("12/12/2026 10:00  Sale 90001  Flat White  32.00")));
+    w.openSpreadsheet = [](const QString &) { return true; };
+    bool servedWhileExporting = false;
+    QTimer::singleShot(0, &w, [&] { servedWhileExporting = w.exporting() && !w.cmdExcel->isEnabled(); });
+    QVERIFY(w.cmdExcel_Click());
+    QVERIFY(servedWhileExporting);
+    QVERIFY(w.cmdExcel->isEnabled());
     delete &w;
 }
 

@@ -49,6 +49,7 @@ private slots:
     void listedNames_data();
     void listedNames();
     void copyReplacesLocalCopy();
+    void failedCopyIsSaidOnce();
     void copyNeverDeletesMastersOwnFolder_data();
     void copyNeverDeletesMastersOwnFolder();
     void tablesListedWithLayout();
@@ -127,6 +128,30 @@ void TestOpenTables::copyReplacesLocalCopy()
     QVERIFY(!CopyTheResdatFromMaster(state, f.path("Stations/Gone"), {}));
     QVERIFY(!f.folder.exists("Resdat"));
     QVERIFY(f.folder.exists("Stations/Till1/Resdat/" + Table12));
+}
+
+// A local copy that cannot be replaced (a file stands in its place) is said once, not at
+// every refresh, and the tab shows "No Open Tables"; no work folder is left behind.
+void TestOpenTables::failedCopyIsSaidOnce()
+{
+    vx::MessageScript messages;
+    OpenTablesWindow t({Table12});
+    QCOMPARE(int(messages.shown.size()), 0);
+    QVERIFY(QDir(t.f.path("Resdat")).removeRecursively());
+    t.f.folder.writeBytes("Resdat", "not a folder");
+    t.w->cmdRefresh_Click();
+    t.w->cmdRefresh_Click();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.startsWith("The open tables of the master station could not be copied."),
+             qPrintable(messages.shown[0].text));
+    QVERIFY(messages.shown[0].text.contains(t.f.path("Resdat")));
+    QVERIFY(!t.tableShown());
+    QCOMPARE(QDir(t.f.path(".")).entryList({"Resdat.*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    QVERIFY(QFile::remove(t.f.path("Resdat")));
+    t.w->cmdRefresh_Click();
+    QVERIFY(t.tableShown());
+    QCOMPARE(int(messages.shown.size()), 1);
 }
 
 void TestOpenTables::copyNeverDeletesMastersOwnFolder_data()

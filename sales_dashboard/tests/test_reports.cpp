@@ -3,6 +3,7 @@
 #include "dashstate.h"
 #include "frmreport.h"
 #include "reports.h"
+#include "frmmain_fixture.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -66,6 +67,7 @@ private slots:
     void journalFailuresAreReported_data();
     void journalFailuresAreReported();
     void voidsReadInIdOrder();
+    void voidsOfAStationInWalMode();
     void voidReportKeepsTheProgramsOwnDatabase();
     void voidFailuresAreReported_data();
     void voidFailuresAreReported();
@@ -261,6 +263,29 @@ void TestReports::voidsReadInIdOrder()
     QCOMPARE(lines[2].description, QString());
     QCOMPARE(lines[2].cashier, QString());
     QCOMPARE(lines[2].authorisedBy, QString());
+}
+
+// A station's Sales.mdb in WAL mode holds its last void in its log: the report shows it.
+void TestReports::voidsOfAStationInWalMode()
+{
+    vx::test::ProgramFolder folder;
+    const QString sales = folder.createDatabase(QStringLiteral("Stations/Till1/Posdata/Sales.mdb"), QStringLiteral("Sales"));
+    {
+        vx::db::Connection c;
+        c.openFile(sales);
+        insertVoid(c, {1, "2026-12-12", "09:42:10", "Cappuccino", 2.0, 28.5, "Anna", "Manager", 88401});
+        c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    QVERIFY(dashtest::killedWriter(sales, "PRAGMA wal_autocheckpoint=0; INSERT INTO tblVoid (ID, sdate, stime, Description, "
+                                          "qty, amount, cashier, authorisedby, saleno) VALUES (2, '2026-12-12', "
+                                          "'12:15:37', 'Chips Large', 1, 22, 'Sipho', 'Manager', 88436);"));
+    QVERIFY(QFileInfo(sales + "-wal").size() > 0);
+    DashState state;
+    QList<VoidLine> lines;
+    QString error;
+    QVERIFY2(readVoids(state, folder.file(QStringLiteral("Stations/Till1")), &lines, &error), qPrintable(error));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].description, QStringLiteral("Chips Large"));
 }
 
 // On a station the program folder's SalesDashboard.mdb is the station's own database; the

@@ -69,13 +69,15 @@ void TestStartup::mainShowsWindowWithStationsAndStoredTab()
     auto *w = qobject_cast<frmMain *>(s.MainWindow.data());
     QVERIFY(w);
     QVERIFY(w->isVisible());
+    QVERIFY(!w->loaded());   // shown first; the load runs in the event loop
+    QTRY_VERIFY(w->loaded());
     QCOMPARE(s.RegisteredStore, QString("DEMO"));
     QVERIFY(f.folder.exists("Posdata/Dashboard.mdb"));
     QCOMPARE(w->LocationCount, std::int16_t(3));
     QCOMPARE(w->GridLocs->cellText(3, 2), QString("Bar"));
     QCOMPARE(w->MasterFolder, f.path("Stations/Till1"));
     QCOMPARE(w->lblMasterPath->text(), f.path("Stations/Till1"));
-    // The first refresh ran before the stored tab was selected.
+    // The stored tab was selected before the first refresh.
     QCOMPARE(w->SSTab1->currentIndex(), 2);
     QCOMPARE(w->GridTab->rows(), 3);
     QVERIFY(w->GridFin->rows() >= 4);   // captions, three stations, totals
@@ -157,6 +159,14 @@ void TestStartup::createDashboardDatabaseCopiesOnce()
     f.folder.writeBytes("Posdata/Dashboard.mdb", "kept as it is");
     QVERIFY(CreateDashboardDatabase(s));
     QCOMPARE(f.folder.readBytes("Posdata/Dashboard.mdb"), QByteArray("kept as it is"));
+
+    // A template that is a link to the shop's own copy.
+    QVERIFY(QFile::remove(f.folder.file("Posdata/Dashboard.mdb")));
+    QVERIFY(QFile::rename(f.folder.file("Master/Database/Sales.mdb"), f.folder.file("Master/Sales.shared")));
+    QVERIFY(QFile::link(f.folder.file("Master/Sales.shared"), f.folder.file("Master/Database/Sales.mdb")));
+    QVERIFY(CreateDashboardDatabase(s));
+    QCOMPARE(f.folder.readBytes("Posdata/Dashboard.mdb"), f.folder.readBytes("Master/Sales.shared"));
+    QVERIFY(!QFileInfo(f.folder.file("Posdata/Dashboard.mdb")).isSymLink());
 }
 
 void TestStartup::openDatabaseFile()
@@ -226,6 +236,7 @@ void TestStartup::stationListWithoutStoreName()
     Main(s);
     auto *window = qobject_cast<frmMain *>(s.MainWindow.data());
     QVERIFY(window);
+    QTRY_VERIFY(window->loaded());
     frmMain &w = *window;
     QCOMPARE(s.RegisteredStore, QString());
     QCOMPARE(w.LocationCount, std::int16_t(1));

@@ -120,6 +120,26 @@ public:
     static constexpr int SheetCellLimit = 32767;
     bool exportXlsx(const QString &fileName, QString *error = nullptr,
                     QList<int> *cutRows = nullptr) const;
+    // The same export in two steps: xlsxSheet() takes what it writes from the grid (on the
+    // window's thread), writeXlsx() writes it on any thread, so a long export need not hold
+    // the window.
+    struct XlsxCell {
+        int column = 0;   // in the sheet
+        QString text;
+        bool bold = false;
+        Qt::Alignment alignment;
+    };
+    struct XlsxRow {
+        int gridRow = 0;
+        QList<XlsxCell> cells;
+    };
+    struct XlsxSheet {
+        QList<int> columnWidths;   // pixels, of the shown columns in order
+        QList<XlsxRow> rows;       // the shown rows in order
+    };
+    XlsxSheet xlsxSheet() const;
+    static bool writeXlsx(const XlsxSheet &sheet, const QString &fileName, QString *error = nullptr,
+                          QList<int> *cutRows = nullptr);
     // Draws the grid into `page` (device units); newPage is called before each further page
     // and may stop the output by returning false. pageCount: the pages drawn.
     void renderPages(QPainter &painter, const QRect &page, int *pageCount = nullptr,
