@@ -55,7 +55,7 @@ void TestEndToEnd::run()
                  : service == QLatin1String("unset") ? QString() : svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
     // A run killed while keeping its request left a temporary of it.
-    f.writeLines(QStringLiteral(".paybridge.request.q7w2.tmp"), {QStringLiteral("3")});
+    f.writeLines(QStringLiteral(".paybridge.request.q7w2m4x8k1.tmp"), {QStringLiteral("3")});
 
     QProcess p;
     QProcessEnvironment env = f.environment();
@@ -77,7 +77,7 @@ void TestEndToEnd::run()
                          || service == QLatin1String("drop");
     QCOMPARE(svc.requests.size(), reached ? 1 : 0);
     QCOMPARE(svc.connections, reached ? 1 : 0);
-    QVERIFY(!f.exists(QStringLiteral(".paybridge.request.q7w2.tmp")));
+    QVERIFY(!f.exists(QStringLiteral(".paybridge.request.q7w2m4x8k1.tmp")));
 }
 
 // Killed once the request has gone out: the POS finds "DECLINE", not an earlier "SUCCESS".

@@ -275,8 +275,8 @@ void TestE2E::earlierAnswerFileGoes()
     else
         folder.writeLines("HOTEL_RESPONSE.TXT", {"SUCCESS"});
     // What a run killed while writing leaves: a temporary of the answer and of a history copy.
-    folder.writeLines(".HOTEL_RESPONSE.TXT.k3x9q2.tmp", {"SUCC"});
-    folder.writeLines("Roomlink_History/.Hotel_Anna Smith_65460_A_12Dec2026_201507.txt.0a1b.tmp", {"1234"});
+    folder.writeLines(".HOTEL_RESPONSE.TXT.k3x9q2w7m1.tmp", {"SUCC"});
+    folder.writeLines("Roomlink_History/.Hotel_Anna Smith_65460_A_12Dec2026_201507.txt.0a1b2c3d4e.tmp", {"1234"});
     if (ending == "killed") {
         QProcess p;
         QVERIFY(startListed(p, folder));
@@ -297,7 +297,7 @@ void TestE2E::earlierAnswerFileGoes()
         return;
     }
     QVERIFY(!folder.exists("HOTEL_RESPONSE.TXT"));
-    QVERIFY(!folder.exists(".HOTEL_RESPONSE.TXT.k3x9q2.tmp"));
+    QVERIFY(!folder.exists(".HOTEL_RESPONSE.TXT.k3x9q2w7m1.tmp"));
     QCOMPARE(QDir(folder.file("Roomlink_History")).entryList(QDir::Files | QDir::Hidden), QStringList());
     const QStringList lines = journal(folder);
     QCOMPARE(lines.mid(0, 4), QStringList({"", "Loading...", "HOTEL_RESPONSE.TXT of an earlier run removed",

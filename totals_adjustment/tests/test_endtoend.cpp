@@ -126,28 +126,28 @@ void TestEndToEnd::startRemovesRestoreLeftovers()
 {
     vx::test::ProgramFolder f;
     makeStation(f);
-    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp"), QByteArray(4096, 'x'));
+    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d0a9z.tmp"), QByteArray(4096, 'x'));
     f.writeBytes(QStringLiteral("Posdata/Sales.mdb.restoring"), QByteArray(4096, 'x'));
-    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve.tmp"), QByteArray(4096, 'x'));
+    f.writeBytes(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve5x7y9z.tmp"), QByteArray(4096, 'x'));
     f.writeBytes(QStringLiteral("Posdata/Sales.mdb-journal.keep"), "not ours");
     QProcess writer;   // holds its temporary's lock, as a copy under way does
     const QString held = QStringLiteral("held");
     writer.setWorkingDirectory(f.file(QStringLiteral("Posdata")));
-    writer.start(QStringLiteral("flock"), {QStringLiteral(".Sales.mdb.restoring.l1ve.tmp"), QStringLiteral("sh"),
+    writer.start(QStringLiteral("flock"), {QStringLiteral(".Sales.mdb.restoring.l1ve5x7y9z.tmp"), QStringLiteral("sh"),
                                           QStringLiteral("-c"), QStringLiteral("touch held; sleep 60")});
     QVERIFY(writer.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(f.exists(QStringLiteral("Posdata/") + held), 30000);
 
     const QByteArray err = RunUntil(f, [&](const QByteArray &) {
-        return !f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp"))
+        return !f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d0a9z.tmp"))
             && !f.exists(QStringLiteral("Posdata/Sales.mdb.restoring"));
     });
     writer.kill();
     writer.waitForFinished(10000);
     QVERIFY2(!err.contains("MSGBOX"), err.constData());
-    QVERIFY(!f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d.tmp")));
+    QVERIFY(!f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.k1ll3d0a9z.tmp")));
     QVERIFY(!f.exists(QStringLiteral("Posdata/Sales.mdb.restoring")));
-    QVERIFY(f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve.tmp")));
+    QVERIFY(f.exists(QStringLiteral("Posdata/.Sales.mdb.restoring.l1ve5x7y9z.tmp")));
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb-journal.keep")));
     QVERIFY(f.exists(QStringLiteral("Posdata/Sales.mdb")));
 }
