@@ -84,7 +84,8 @@ QStringList splitCommandLine(const QString &commandLine)
 }
 
 Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
-                  const std::function<bool()> &stopWaiting)
+                  const std::function<bool()> &stopWaiting,
+                  const std::function<void(qint64 processId)> &started)
 {
     Q_UNUSED(style);   // no windows to style here
     Result result;
@@ -112,6 +113,8 @@ Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
         return result;
     }
     result.started = true;
+    if (started)
+        started(proc->processId());
 
     const int interval = pollMs > 0 ? pollMs : 1;
     while (proc->state() != QProcess::NotRunning) {
