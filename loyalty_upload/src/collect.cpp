@@ -38,6 +38,7 @@ struct Claim {
     int row = 0;
     qint64 taken = 0;  // bytes appended to the merged file so far
     QString station;   // its station folder as the list gave it ("" in older records)
+    ReadFile::Look seen;   // as the last collection found it (size -1: not looked at yet)
 };
 
 struct Record {
@@ -45,6 +46,13 @@ struct Record {
     QString pendingMerged;     // a merged file being appended to ...
     qint64 pendingSize = -1;   // ... and its size before
 };
+
+// A file name in the program folder itself, as the merged files have.
+bool isWorkFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\'));
+}
 
 QString recordPath(const QString &appDir)
 {
@@ -71,9 +79,14 @@ std::optional<Record> loadRecord(const QString &appDir, QString *problem)
     const QJsonObject o = doc.object();
     for (const QJsonValue &v : o.value(QStringLiteral("claims")).toArray()) {
         const QJsonObject c = v.toObject();
-        r.claims.append({c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
-                         c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble()),
-                         c.value(QStringLiteral("station")).toString()});
+        Claim claim{c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
+                    c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble(-1)),
+                    c.value(QStringLiteral("station")).toString(), {}};
+        if (c.contains(QStringLiteral("seenSize"))) {
+            claim.seen.size = qint64(c.value(QStringLiteral("seenSize")).toDouble(-1));
+            claim.seen.changed = c.value(QStringLiteral("seenChanged")).toString().toLongLong();
+        }
+        r.claims.append(claim);
     }
     const QJsonObject pending = o.value(QStringLiteral("pending")).toObject();
     if (!pending.isEmpty()) {
@@ -93,6 +106,10 @@ Status saveRecord(const QString &appDir, const Record &r)
                       {QStringLiteral("taken"), double(c.taken)}};
         if (!c.station.isEmpty())
             o.insert(QStringLiteral("station"), c.station);
+        if (c.seen.size >= 0) {
+            o.insert(QStringLiteral("seenSize"), double(c.seen.size));
+            o.insert(QStringLiteral("seenChanged"), QString::number(c.seen.changed));   // beyond a double's digits
+        }
         claims.append(o);
     }
     QJsonObject o{{QStringLiteral("claims"), claims}};
@@ -107,6 +124,16 @@ bool undoPending(const QString &appDir, Record &r, QStringList &problems)
 {
     if (r.pendingSize < 0)
         return true;
+    if (!isWorkFileName(r.pendingMerged)) {
+        // No merged file of ours: nothing is cut back.
+        r.pendingMerged.clear();
+        r.pendingSize = -1;
+        if (const Status s = saveRecord(appDir, r); !s) {
+            problems << FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s);
+            return false;
+        }
+        return true;
+    }
     const QString merged = workPath(appDir, r.pendingMerged);
     if (const Status s = truncateFile(merged, r.pendingSize); !s && s.failure != Failure::Missing) {
         problems << FileProblem(r.pendingMerged, QStringLiteral("could not be put right"), s);
@@ -148,6 +175,52 @@ QString stationProblem(int row, const QString &path, const QString &what)
 QString shareOf(const Claim &c)
 {
     return c.station.isEmpty() ? QFileInfo(c.path).absolutePath() : c.station;
+}
+
+// The station folder a claim belongs to: the one the record names, or (older records) the
+// folder as far above the claim as the station file lies below its station folder.
+QString stationOf(const Claim &c, const QString &stationFile)
+{
+    if (!c.station.isEmpty())
+        return c.station;
+    QString folder = QFileInfo(c.path).path();
+    const qsizetype depth = stationFile.split(QLatin1Char('\\'), Qt::SkipEmptyParts).size() - 1;
+    for (qsizetype i = 0; i < depth; ++i)
+        folder = QFileInfo(folder).path();
+    return folder;
+}
+
+// Whether a claim of the record is one this program makes: the station file's name, a tag
+// and ".COLLECTING", beside where the station file lies in the claim's station folder; a row
+// and an offset in range. Anything else (a damaged or edited record) is never read or removed.
+bool isSoundClaim(const Claim &c, const QString &stationFile)
+{
+    if (c.row < 1 || c.taken < 0 || !QDir::isAbsolutePath(c.path) || QDir::cleanPath(c.path) != c.path)
+        return false;
+    const QString station = stationOf(c, stationFile);
+    if (station.trimmed().isEmpty())
+        return false;
+    const QFileInfo expected(vx::paths::join(station, stationFile));
+    const QFileInfo claim(c.path);
+    if (claim.path() != QDir::cleanPath(expected.path()))
+        return false;
+    const QString name = claim.fileName();
+    const QString base = expected.fileName() + QLatin1Char('.');
+    if (!name.startsWith(base, Qt::CaseInsensitive) || !name.endsWith(CollectingSuffix))
+        return false;
+    const QString tag = name.mid(base.size(), name.size() - base.size() - CollectingSuffix.size());
+    return !tag.isEmpty() && std::all_of(tag.begin(), tag.end(), [](QChar ch) {
+        return ch == QLatin1Char('-') || (ch.unicode() < 0x80 && ch.isLetterOrNumber());
+    });
+}
+
+// Whether the claim's station is in the station list: only those are collected.
+bool isListed(const Claim &c, const QString &stationFile, const QList<Station> &stations)
+{
+    const QString station = stationOf(c, stationFile);
+    return std::any_of(stations.begin(), stations.end(), [&](const Station &s) {
+        return c.station.isEmpty() ? QDir::cleanPath(vx::paths::resolve(s.folder)) == station : s.folder == station;
+    });
 }
 
 using FileRef = std::shared_ptr<const ReadFile>;   // shared with the calls that use it
@@ -290,6 +363,7 @@ struct Taking {
     ReadFile::Look before;      // as it was before the tick
     bool leftover = false;      // claimed by an earlier collection
     qint64 takenBefore = 0;
+    ReadFile::Look seen;        // as the previous collection found it
 };
 
 // A claim as found after the tick: how far to take it, or whether it was removed.
@@ -306,8 +380,12 @@ Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
     if (l.after.size < taken)
         return l;
     const bool unchanged = l.after == t.before;
-    // A file still being written is taken up to the last line it held before the tick.
-    l.end = unchanged ? l.after.size : t.file->lastLineEnd(taken, qMax(taken, t.before.size));
+    // A file is taken up to its last line end: the last line may still be being written (a
+    // writer that holds the file open and stops mid-line), and one still growing is taken
+    // only as far as it was before the tick. A last line without its line end is taken once
+    // the file is found as the previous collection left it.
+    const bool settled = unchanged && t.leftover && l.after == t.seen;
+    l.end = settled ? l.after.size : t.file->lastLineEnd(taken, unchanged ? l.after.size : qMax(taken, t.before.size));
     // Taken whole by an earlier collection and unchanged since: no writer holds it.
     if (l.end == taken && unchanged && t.leftover && t.takenBefore == l.after.size)
         l.removed = removeFile(path).ok();
@@ -371,13 +449,35 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         return s.ok();
     };
 
-    // Claims an earlier collection made, looked up station by station: gone ones are
-    // forgotten, the others taken on.
+    // Entries of the record that are no claims this program makes are refused: their files
+    // are never read or removed.
+    bool refused = false;
+    for (qsizetype i = record.claims.size() - 1; i >= 0; --i) {
+        const Claim &c = record.claims[i];
+        if (c.merged != mergedFile || isSoundClaim(c, stationFile))
+            continue;
+        result.warnings << QStringLiteral("%1 named %2, which is no station file claimed by this program; the "
+                                          "entry was refused and the file left as it is.")
+                               .arg(ClaimsRecordFile, QDir::toNativeSeparators(c.path));
+        record.claims.removeAt(i);
+        refused = true;
+    }
+    if (refused) {
+        if (const Status s = saveRecord(appDir, record); !s) {
+            result.errors << FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s)
+                                 + QStringLiteral(" Nothing was collected.");
+            return result;
+        }
+    }
+
+    // Claims an earlier collection made on the listed stations, looked up station by station:
+    // gone ones are forgotten, the others taken on. Claims on stations of another list (a
+    // store not chosen now) wait for theirs.
     QStringList shares;
     QHash<QString, QStringList> claimsOn;
     QHash<QString, int> rowOf;
     for (const Claim &c : std::as_const(record.claims)) {
-        if (c.merged != mergedFile)
+        if (c.merged != mergedFile || !isListed(c, stationFile, stations))
             continue;
         const QString share = shareOf(c);
         if (!claimsOn.contains(share)) {
@@ -411,12 +511,12 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
             result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + f->status.text() + '.');
             continue;
         }
-        taking.push_back({i, f->file, f->look, true, c.taken});
+        taking.push_back({i, f->file, f->look, true, c.taken, c.seen});
     }
 
     // The stations' files, claimed by a rename: what the POS writes next goes to a new file.
     for (const Station &s : stations) {
-        if (s.folder.trimmed().isEmpty())
+        if (!s.active || s.folder.trimmed().isEmpty())
             continue;
         const QString folder = s.folder;
         const std::optional<StationFile> file =
@@ -430,7 +530,7 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
             continue;
         }
         const QString claim = file->path + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
-        record.claims.append({claim, mergedFile, s.row, 0, folder});
+        record.claims.append({claim, mergedFile, s.row, 0, folder, {}});
         if (!save(s.row, file->path)) {
             record.claims.removeLast();
             continue;
@@ -458,7 +558,7 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
             result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + why.text() + '.');
             continue;
         }
-        taking.push_back({int(record.claims.size() - 1), claimed->file, claimed->look, false, 0});
+        taking.push_back({int(record.claims.size() - 1), claimed->file, claimed->look, false, 0, {}});
     }
     if (taking.empty())
         return result;
@@ -471,6 +571,7 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         return record.claims[a.index].row < record.claims[b.index].row;
     });
     QList<int> removed;
+    bool looks = false;   // claims found as they are now, to be recorded
     for (const Taking &t : taking) {
         Claim &c = record.claims[t.index];
         const QString share = shareOf(c);
@@ -486,6 +587,8 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
             return result;
         if (!looked)
             continue;
+        c.seen = looked->after;
+        looks = true;
         if (looked->after.size < c.taken) {
             result.errors << stationProblem(c.row, c.path, QStringLiteral("was cut shorter by another program and was "
                                                                           "left as it is."));
@@ -514,13 +617,17 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         LineWriter out(merged, LineWriter::Mode::Append);
         const QByteArray suffix = ',' + QByteArray::number(c.row);
         int lines = 0;
-        LineSplitter splitter([&](const QByteArray &line) {
-            if (!isBlank(line)) {
-                out.writeLine(line + suffix);
-                ++lines;
-            }
-            return out.status().ok();
-        });
+        // A run of NUL bytes ends a line: the lines around what a power cut left are taken
+        // whole, and a piece cut short is set aside by the upload with the other bad lines.
+        LineSplitter splitter(
+            [&](const QByteArray &line) {
+                if (!isBlank(line)) {
+                    out.writeLine(line + suffix);
+                    ++lines;
+                }
+                return out.status().ok();
+            },
+            LineSplitter::NulRuns::EndLines);
         // The claim is read a piece at a time, each piece in one call on its station.
         Status read = end > MaxFileBytes ? Status{Failure::TooLarge, 0} : Status{};
         bool answered = true;
@@ -575,8 +682,13 @@ CollectResult CollectStationFiles(const QString &appDir, const QString &stationF
         }
         vx::failpoint("loyaltypush.collect.after-record");
         result.lines += lines;
+        if (splitter.nulRuns() > 0)
+            result.warnings << stationProblem(c.row, c.path, QStringLiteral("was damaged: it holds runs of NUL bytes, as a "
+                                                                            "power cut leaves. The lines around them were "
+                                                                            "collected; pieces that are no whole line are "
+                                                                            "set aside at the upload."));
     }
-    if (!removed.isEmpty()) {
+    if (!removed.isEmpty() || looks) {
         std::sort(removed.begin(), removed.end(), std::greater<int>());
         for (int i : removed)
             record.claims.removeAt(i);

@@ -175,11 +175,30 @@ ReadFile::Look ReadFile::look() const
     return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+bool LineSplitter::endLine(const char *from, qint64 size)
+{
+    m_partial.append(from, size);
+    m_stopped = !m_line(m_partial);
+    m_partial.clear();
+    return !m_stopped;
+}
+
 bool LineSplitter::feed(const char *p, qint64 n)
 {
     qint64 start = 0;
     for (qint64 i = 0; i < n && !m_stopped; ++i) {
         const char c = p[i];
+        if (c == '\0' && m_nulsEndLines) {
+            if (!m_inNulRun) {
+                ++m_nulRuns;
+                m_inNulRun = true;
+                endLine(p + start, i - start);
+            }
+            m_afterCr = false;
+            start = i + 1;
+            continue;
+        }
+        m_inNulRun = false;
         if (c != '\r' && c != '\n') {
             m_afterCr = false;
             continue;
@@ -190,9 +209,7 @@ bool LineSplitter::feed(const char *p, qint64 n)
             start = i + 1;
             continue;
         }
-        m_partial.append(p + start, i - start);
-        m_stopped = !m_line(m_partial);
-        m_partial.clear();
+        endLine(p + start, i - start);
         start = i + 1;
     }
     if (!m_stopped)

@@ -35,20 +35,32 @@ constexpr qint64 MaxFileBytes = qint64(1) << 30;
 QString workPath(const QString &appDir, const QString &name);
 
 // Cuts bytes handed over piece by piece into lines, without their line ends (CR LF, CR or
-// LF); the bytes after the last line end count as a line too.
+// LF); the bytes after the last line end count as a line too. With NulRuns::EndLines, a run
+// of NUL bytes (what a power cut leaves in a file being written) ends a line as well, and is
+// dropped.
 class LineSplitter {
 public:
+    enum class NulRuns { AreText, EndLines };
     // `line` returns false to stop.
-    explicit LineSplitter(std::function<bool(const QByteArray &)> line) : m_line(std::move(line)) {}
+    explicit LineSplitter(std::function<bool(const QByteArray &)> line, NulRuns nuls = NulRuns::AreText)
+        : m_line(std::move(line)), m_nulsEndLines(nuls == NulRuns::EndLines)
+    {
+    }
     // The next bytes; false once `line` asked to stop.
     bool feed(const char *bytes, qint64 size);
     // Hands over the bytes after the last line end.
     void finish();
+    // The runs of NUL bytes met (with NulRuns::EndLines).
+    int nulRuns() const { return m_nulRuns; }
 
 private:
+    bool endLine(const char *from, qint64 size);
     std::function<bool(const QByteArray &)> m_line;
     QByteArray m_partial;    // a line that runs over the end of a piece
+    bool m_nulsEndLines = false;
     bool m_afterCr = false;  // the last byte seen was a CR: an LF next ends nothing
+    bool m_inNulRun = false; // the last byte seen was a NUL that ended a line
+    int m_nulRuns = 0;
     bool m_stopped = false;
 };
 
