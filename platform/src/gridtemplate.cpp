@@ -1,6 +1,7 @@
 #include "vx/gridtemplate.h"
 
-#include <QFile>
+#include "vx/safefile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -338,15 +339,13 @@ std::optional<GridTemplate> parseGridTemplate(const QString &text, const QString
 std::optional<GridTemplate> readGridTemplate(const QString &fileName, QString *error)
 {
     const QString shortName = QFileInfo(fileName).fileName();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const files::ReadResult read = files::readLinkedFile(fileName, MaxTemplateBytes);
+    if (!read) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(shortName, file.errorString());
+            *error = QStringLiteral("%1: %2").arg(shortName, read.status.text(MaxTemplateBytes));
         return std::nullopt;
     }
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    return parseGridTemplate(in.readAll(), shortName, error);
+    return parseGridTemplate(QString::fromUtf8(read.bytes), shortName, error);
 }
 
 } // namespace vx
