@@ -565,7 +565,7 @@ bool UploadCards(LoyalState &state)
     BatchFile bad(workPath(dir, CardsPrefix + batch + BadSuffix));
     SetAside rejected;
     try {
-        const ReadFile file(claim);
+        const LineReader file(claim, MaxFileBytes);
         if (!file.isOpen())
             throw vx::db::Error(FileProblem(MasterCards, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn);
@@ -669,7 +669,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     BatchFile bad(workPath(dir, pointsSide(journal.batch, BadSuffix)));
     SetAside rejected;
     try {
-        const ReadFile file(claim);
+        const LineReader file(claim, MaxFileBytes);
         if (!file.isOpen())
             throw vx::db::Error(FileProblem(journal.source, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn2);

@@ -3,18 +3,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <chrono>
 #include <utility>
 #include <vx/colour.h>
 #include <vx/failpoint.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
 #include <vx/settings.h>
@@ -250,14 +249,6 @@ qint64 wallNs()
         .count();
 }
 
-// Lets a tick pass; the window repaints meanwhile, and what the user does waits for its end.
-void waitTick()
-{
-    QEventLoop loop;
-    QTimer::singleShot(DocumentTickMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 void showLabel(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -286,7 +277,9 @@ void frmQuotes::AllFiles()
     const QStringList names = ListDocuments(folder, FilePrefix);
     QStringList whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
     if (whole.size() < names.size()) {
-        waitTick();
+        // A tick passes while the window is served; a listing asked for meanwhile is redone
+        // by this one.
+        vx::serveEventsUntil([] { return false; }, DocumentTickMs, this);
         whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
     }
 
