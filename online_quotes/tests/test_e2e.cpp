@@ -17,6 +17,7 @@ private slots:
     void startsAndWaitsForTheUser();
     void killedDuringSaveSavesOnce_data();
     void killedDuringSaveSavesOnce();
+    void killedDuringDeleteKeepsTheDocument();
     void secondCopyIsRefused();
     void laterCopyWaitsForAnEarlierFetch();
 };
@@ -109,6 +110,29 @@ void TestE2E::killedDuringSaveSavesOnce()
         QVERIFY2(!again.standardError.contains("MSGBOX"), qPrintable(again.standardError));
         QVERIFY(log.endsWith("\"Saved quote " + name + "\"\r\n"));
     }
+}
+
+// Killed between the claim of a Delete and the removal: the document is listed again under
+// its own name at the next start, and a Delete then removes it.
+void TestE2E::killedDuringDeleteKeepsTheDocument()
+{
+    vx::test::ProgramFolder folder;
+    const QString name = "QUOTEDOC_Main_42_Q100_20261212101500.txt";
+    folder.writeLines("downloads/" + name, {"INVNUMBER,Q100"});
+    const vx::test::ProgramRun first = vx::test::runProgram(
+        "offerlift", vx::test::withRobot(folder.environment(), "click cmdShow\ncell Grid1 1 1\nclick cmdDelete"),
+        "offerlift.delete-after-claim");
+    QVERIFY2(first.killedAtFailpoint, qPrintable(first.standardError));
+    QVERIFY(folder.exists("downloads/." + name + ".saving"));
+
+    const vx::test::ProgramRun again = vx::test::runProgram(
+        "offerlift", vx::test::withRobot(folder.environment(),
+                                         "click cmdShow\ncell Grid1 1 1\nclick cmdDelete\nclose frmQuotes"));
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
+    QVERIFY(!folder.exists("downloads/" + name));
+    QVERIFY(!folder.exists("downloads/." + name + ".saving"));
+    QVERIFY(QString::fromLatin1(folder.readBytes("Log.txt")).endsWith("\"Deleted quote " + name + "\"\r\n"));
 }
 
 // A second copy on the same program folder is refused while the first runs: it would claim
