@@ -226,14 +226,14 @@ QString stationOf(const Claim &c, const QString &stationFile)
 // and an offset in range. Anything else (a damaged or edited record) is never read or removed.
 bool isSoundClaim(const Claim &c, const QString &stationFile)
 {
-    if (c.row < 1 || c.taken < 0 || !QDir::isAbsolutePath(c.path) || QDir::cleanPath(c.path) != c.path)
+    if (c.row < 1 || c.taken < 0 || !QDir::isAbsolutePath(c.path))
         return false;
     const QString station = stationOf(c, stationFile);
     if (station.trimmed().isEmpty())
         return false;
     const QFileInfo expected(vx::paths::join(station, stationFile));
     const QFileInfo claim(c.path);
-    if (claim.path() != QDir::cleanPath(expected.path()))
+    if (QDir::cleanPath(claim.path()) != QDir::cleanPath(expected.path()))
         return false;
     const QString name = claim.fileName();
     const QString base = expected.fileName() + QLatin1Char('.');
