@@ -66,11 +66,12 @@ void splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
     *name = slash < 0 ? path : path.mid(slash + 1);
 }
 
-// "." + name (cut on a UTF-8 character boundary) + "." + random + ".tmp", within NAME_MAX bytes.
+// "." + name (cut on a UTF-8 character boundary) + "." + ten random letters and digits +
+// ".tmp", within NAME_MAX bytes.
 QByteArray temporaryName(const QByteArray &name)
 {
-    const QByteArray tail = '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36)
-        + ".tmp";
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+    const QByteArray tail = '.' + random.rightJustified(10, '0') + ".tmp";
     qsizetype keep = std::min(name.size(), NameMax - 1 - tail.size());
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
@@ -99,7 +100,8 @@ int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *s
     return -1;
 }
 
-// Takes the flock of fd at once; false when another holder has it.
+// Takes the flock of fd at once; false (errno set) when another holder has it (EWOULDBLOCK) or
+// the file system refuses it.
 bool lockNow(int fd)
 {
     int rc;
@@ -107,6 +109,11 @@ bool lockNow(int fd)
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
+}
+
+bool lockedOrUnlockable(int fd)
+{
+    return lockNow(fd) || errno != EWOULDBLOCK;
 }
 
 // Whether path still names the file open as fd.
@@ -136,7 +143,7 @@ int createTemporary(const QByteArray &path, QByteArray *temporary, Status *statu
         }
         // Locked until renamed. A remover of stale temporaries that took the lock first
         // unlinks the file: then another name.
-        if (fd >= 0 && lockNow(fd) && stillLinked(fd, *temporary))
+        if (fd >= 0 && lockedOrUnlockable(fd) && stillLinked(fd, *temporary))
             return fd;
         if (fd >= 0)
             ::close(fd);
@@ -220,7 +227,7 @@ int lockFree(const QByteArray &path, bool wantRegular)
 // to one file never interleave, and a holder that hangs delays an append, never stops it.
 void lockForAppend(int fd)
 {
-    for (int attempt = 0; attempt < 100 && !lockNow(fd); ++attempt)
+    for (int attempt = 0; attempt < 100 && !lockNow(fd) && errno == EWOULDBLOCK; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -583,7 +590,8 @@ Status writeLinkedFile(const QString &path, const QByteArray &bytes)
 
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{1,13}\\.tmp$"));
+    // Ten random characters; earlier builds wrote them unpadded (8 or fewer only rarely).
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{8,10}\\.tmp$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -635,7 +643,7 @@ LockedTempDir::LockedTempDir(const QString &parent, const QString &prefix)
             return;
         }
         // A remover that took the lock first removes the folder: then another name.
-        if (fd >= 0 && lockNow(fd) && stillLinked(fd, lock)) {
+        if (fd >= 0 && lockedOrUnlockable(fd) && stillLinked(fd, lock)) {
             m_fd = fd;
             m_path = QFile::decodeName(folder);
             return;

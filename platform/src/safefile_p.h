@@ -17,6 +17,10 @@ int writeAll(int fd, const QByteArray &bytes);
 int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow = false);
 // Takes the flock of fd at once; false when another holder has it.
 bool lockNow(int fd);
+// Takes the flock of fd at once; false only when another holder has it. A file system
+// without flock (the lock cannot be had by anyone) counts as taken: its files are written
+// unlocked, and never removed as stale.
+bool lockedOrUnlockable(int fd);
 // Takes the flock of fd for an append, waiting a short while for another appender.
 void lockForAppend(int fd);
 // Whether path still names the file open as fd.

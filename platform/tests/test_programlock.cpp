@@ -4,11 +4,12 @@
 #include "vx/programexit.h"
 #include "vx/programlock.h"
 
+#include <vx/seconduser.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -48,11 +49,12 @@ void startChild(QProcess &process, const QString &what, const QString &appDir, b
     if (!appDir.isEmpty())
         env.insert("VELTRIX_APP_DIR", appDir);
     process.setProcessEnvironment(env);
-    if (secondUser)
-        process.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                  QCoreApplication::applicationFilePath()});
-    else
+    if (secondUser) {
+        const auto [program, arguments] = vx::test::SecondUser::command(QCoreApplication::applicationFilePath());
+        process.start(program, arguments);
+    } else {
         process.start(QCoreApplication::applicationFilePath(), {});
+    }
 }
 
 // How a second start on the folder ended: its exit code and its message line.
@@ -217,13 +219,12 @@ private slots:
     // other through a read-only open; one that cannot be opened at all ends the start.
     void secondUser()
     {
-        if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
-            QSKIP("a second user needs root and setpriv");
+        if (const QString why = vx::test::SecondUser::why(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const mode_t oldMask = ::umask(022);
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                      | QFile::ExeOther));
+        QVERIFY(vx::test::SecondUser::admit(dir.path(), false));   // it can read the folder, not write it
+        QVERIFY(vx::test::SecondUser::admit(QCoreApplication::applicationDirPath(), false));
         const QString lockFile = dir.filePath(".orderwall.lock");
         const QString running = "MSGBOX Orderwall: Orderwall is already running on this program folder.";
 
