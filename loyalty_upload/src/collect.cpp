@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +11,6 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -38,6 +36,7 @@ struct Claim {
     int row = 0;
     qint64 taken = 0;  // bytes appended to the merged file so far
     QString station;   // its station folder as the list gave it ("" in older records)
+    LineReader::Look seen;   // as the last collection found it (size -1: not looked at yet)
 };
 
 struct Record {
@@ -45,6 +44,13 @@ struct Record {
     QString pendingMerged;     // a merged file being appended to ...
     qint64 pendingSize = -1;   // ... and its size before
 };
+
+// A file name in the program folder itself, as the merged files have.
+bool isWorkFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\'));
+}
 
 QString recordPath(const QString &appDir)
 {
@@ -71,9 +77,14 @@ std::optional<Record> loadRecord(const QString &appDir, QString *problem)
     const QJsonObject o = doc.object();
     for (const QJsonValue &v : o.value(QStringLiteral("claims")).toArray()) {
         const QJsonObject c = v.toObject();
-        r.claims.append({c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
-                         c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble()),
-                         c.value(QStringLiteral("station")).toString()});
+        Claim claim{c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
+                    c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble(-1)),
+                    c.value(QStringLiteral("station")).toString(), {}};
+        if (c.contains(QStringLiteral("seenSize"))) {
+            claim.seen.size = qint64(c.value(QStringLiteral("seenSize")).toDouble(-1));
+            claim.seen.changed = c.value(QStringLiteral("seenChanged")).toString().toLongLong();
+        }
+        r.claims.append(claim);
     }
     const QJsonObject pending = o.value(QStringLiteral("pending")).toObject();
     if (!pending.isEmpty()) {
@@ -93,6 +104,10 @@ Status saveRecord(const QString &appDir, const Record &r)
                       {QStringLiteral("taken"), double(c.taken)}};
         if (!c.station.isEmpty())
             o.insert(QStringLiteral("station"), c.station);
+        if (c.seen.size >= 0) {
+            o.insert(QStringLiteral("seenSize"), double(c.seen.size));
+            o.insert(QStringLiteral("seenChanged"), QString::number(c.seen.changed));   // beyond a double's digits
+        }
         claims.append(o);
     }
     QJsonObject o{{QStringLiteral("claims"), claims}};
@@ -107,8 +122,18 @@ bool undoPending(const QString &appDir, Record &r, QStringList &problems)
 {
     if (r.pendingSize < 0)
         return true;
+    if (!isWorkFileName(r.pendingMerged)) {
+        // No merged file of ours: nothing is cut back.
+        r.pendingMerged.clear();
+        r.pendingSize = -1;
+        if (const Status s = saveRecord(appDir, r); !s) {
+            problems << FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s);
+            return false;
+        }
+        return true;
+    }
     const QString merged = workPath(appDir, r.pendingMerged);
-    if (const Status s = truncateFile(merged, r.pendingSize); !s && s.failure != Failure::Missing) {
+    if (const Status s = vx::files::truncateFile(merged, r.pendingSize); !s && s.failure != Failure::Missing) {
         problems << FileProblem(r.pendingMerged, QStringLiteral("could not be put right"), s);
         return false;
     }
@@ -132,6 +157,39 @@ bool isBlank(const QByteArray &line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
 }
 
+// Hands bytes on to a line splitter with every run of NUL bytes turned into one line end.
+class NulRunsEndLines {
+public:
+    explicit NulRunsEndLines(LineSplitter &lines) : m_lines(lines) {}
+    bool feed(const char *bytes, qint64 size)
+    {
+        qint64 start = 0;
+        for (qint64 i = 0; i < size; ++i) {
+            if (bytes[i] != '\0') {
+                m_inRun = false;
+                continue;
+            }
+            if (!m_lines.feed(bytes + start, i - start))
+                return false;
+            start = i + 1;
+            if (!m_inRun) {
+                m_inRun = true;
+                ++m_runs;
+                if (!m_lines.feed("\n", 1))
+                    return false;
+            }
+        }
+        return m_lines.feed(bytes + start, size - start);
+    }
+    // The runs met.
+    int runs() const { return m_runs; }
+
+private:
+    LineSplitter &m_lines;
+    bool m_inRun = false;
+    int m_runs = 0;
+};
+
 bool folderReachable(const QString &file)
 {
     struct stat st{};
@@ -150,7 +208,53 @@ QString shareOf(const Claim &c)
     return c.station.isEmpty() ? QFileInfo(c.path).absolutePath() : c.station;
 }
 
-using FileRef = std::shared_ptr<const ReadFile>;   // shared with the calls that use it
+// The station folder a claim belongs to: the one the record names, or (older records) the
+// folder as far above the claim as the station file lies below its station folder.
+QString stationOf(const Claim &c, const QString &stationFile)
+{
+    if (!c.station.isEmpty())
+        return c.station;
+    QString folder = QFileInfo(c.path).path();
+    const qsizetype depth = stationFile.split(QLatin1Char('\\'), Qt::SkipEmptyParts).size() - 1;
+    for (qsizetype i = 0; i < depth; ++i)
+        folder = QFileInfo(folder).path();
+    return folder;
+}
+
+// Whether a claim of the record is one this program makes: the station file's name, a tag
+// and ".COLLECTING", beside where the station file lies in the claim's station folder; a row
+// and an offset in range. Anything else (a damaged or edited record) is never read or removed.
+bool isSoundClaim(const Claim &c, const QString &stationFile)
+{
+    if (c.row < 1 || c.taken < 0 || !QDir::isAbsolutePath(c.path))
+        return false;
+    const QString station = stationOf(c, stationFile);
+    if (station.trimmed().isEmpty())
+        return false;
+    const QFileInfo expected(vx::paths::join(station, stationFile));
+    const QFileInfo claim(c.path);
+    if (QDir::cleanPath(claim.path()) != QDir::cleanPath(expected.path()))
+        return false;
+    const QString name = claim.fileName();
+    const QString base = expected.fileName() + QLatin1Char('.');
+    if (!name.startsWith(base, Qt::CaseInsensitive) || !name.endsWith(CollectingSuffix))
+        return false;
+    const QString tag = name.mid(base.size(), name.size() - base.size() - CollectingSuffix.size());
+    return !tag.isEmpty() && std::all_of(tag.begin(), tag.end(), [](QChar ch) {
+        return ch == QLatin1Char('-') || (ch.unicode() < 0x80 && ch.isLetterOrNumber());
+    });
+}
+
+// Whether the claim's station is in the station list: only those are collected.
+bool isListed(const Claim &c, const QString &stationFile, const QList<Station> &stations)
+{
+    const QString station = stationOf(c, stationFile);
+    return std::any_of(stations.begin(), stations.end(), [&](const Station &s) {
+        return c.station.isEmpty() ? QDir::cleanPath(vx::paths::resolve(s.folder)) == station : s.folder == station;
+    });
+}
+
+using FileRef = std::shared_ptr<const LineReader>;   // shared with the calls that use it
 
 // Calls on the station folders for one collection: each runs off the window's thread and is
 // waited for at most the time-out. A station that does not answer is reported once.
@@ -192,12 +296,8 @@ public:
     // Serves events for `ms`, or until the collection is stopped.
     void waitTick(int ms)
     {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        if (m_hooks.context)
-            QObject::connect(m_hooks.context.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        if (!stopped())
-            loop.exec();
+        if (vx::serveEventsUntil([this] { return stopped(); }, ms, m_hooks.context.data()) == vx::Waited::GaveUp)
+            m_gaveUp = true;
     }
 
 private:
@@ -217,7 +317,7 @@ struct Found {
     FileRef file;            // opened; null when it could not be
     vx::files::Status status;
     bool unreachable = false;
-    ReadFile::Look look;
+    LineReader::Look look;
 };
 
 // Claims of earlier collections on one station, looked up and opened.
@@ -230,7 +330,7 @@ QList<Found> findClaims(const QStringList &paths)
         if (!entryExists(path) && folderReachable(path)) {
             f.forget = true;
         } else {
-            auto file = std::make_shared<const ReadFile>(path);
+            auto file = std::make_shared<const LineReader>(path, MaxFileBytes);
             if (file->isOpen()) {
                 f.look = file->look();
                 f.file = std::move(file);
@@ -267,7 +367,7 @@ StationFile lookUp(const QString &folder, const QString &relative)
 struct Claimed {
     vx::files::Status renamed{Failure::Io, EIO};
     FileRef file;
-    ReadFile::Look look;
+    LineReader::Look look;
 };
 
 Claimed claimFile(const QString &file, const QString &claim)
@@ -275,7 +375,7 @@ Claimed claimFile(const QString &file, const QString &claim)
     Claimed c;
     c.renamed = vx::files::renameNoReplace(file, claim);
     if (c.renamed) {
-        auto opened = std::make_shared<const ReadFile>(claim);
+        auto opened = std::make_shared<const LineReader>(claim, MaxFileBytes);
         if (opened->isOpen())
             c.look = opened->look();
         c.file = std::move(opened);
@@ -287,14 +387,15 @@ Claimed claimFile(const QString &file, const QString &claim)
 struct Taking {
     int index = 0;              // in the record
     FileRef file;
-    ReadFile::Look before;      // as it was before the tick
+    LineReader::Look before;      // as it was before the tick
     bool leftover = false;      // claimed by an earlier collection
     qint64 takenBefore = 0;
+    LineReader::Look seen;        // as the previous collection found it
 };
 
 // A claim as found after the tick: how far to take it, or whether it was removed.
 struct Looked {
-    ReadFile::Look after;
+    LineReader::Look after;
     qint64 end = 0;
     bool removed = false;
 };
@@ -306,8 +407,12 @@ Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
     if (l.after.size < taken)
         return l;
     const bool unchanged = l.after == t.before;
-    // A file still being written is taken up to the last line it held before the tick.
-    l.end = unchanged ? l.after.size : t.file->lastLineEnd(taken, qMax(taken, t.before.size));
+    // A file is taken up to its last line end: the last line may still be being written (a
+    // writer that holds the file open and stops mid-line), and one still growing is taken
+    // only as far as it was before the tick. A last line without its line end is taken once
+    // the file is found as the previous collection left it.
+    const bool settled = unchanged && t.leftover && l.after == t.seen;
+    l.end = settled ? l.after.size : t.file->lastLineEnd(taken, unchanged ? l.after.size : qMax(taken, t.before.size));
     // Taken whole by an earlier collection and unchanged since: no writer holds it.
     if (l.end == taken && unchanged && t.leftover && t.takenBefore == l.after.size)
         l.removed = removeFile(path).ok();
@@ -349,240 +454,360 @@ QStringList RecoverCollection(const QString &appDir)
     return problems;
 }
 
-CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
-                                  const QList<Station> &stations, const CollectHooks &hooks)
-{
-    CollectResult result;
-    QString problem;
-    std::optional<Record> loaded = loadRecord(appDir, &problem);
-    if (!loaded) {
-        result.errors << problem + QStringLiteral(" Nothing was collected.");
-        return result;
-    }
-    Record record = std::move(*loaded);
-    if (!undoPending(appDir, record, result.errors))
-        return result;
-    StationCalls calls(hooks, result.errors);
-    const QString merged = workPath(appDir, mergedFile);
-    const auto save = [&](int row, const QString &path) {
-        const Status s = saveRecord(appDir, record);
-        if (!s)
-            result.errors << stationProblem(row, path, FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s));
-        return s.ok();
-    };
+namespace {
 
-    // Claims an earlier collection made, looked up station by station: gone ones are
-    // forgotten, the others taken on.
-    QStringList shares;
-    QHash<QString, QStringList> claimsOn;
-    QHash<QString, int> rowOf;
-    for (const Claim &c : std::as_const(record.claims)) {
-        if (c.merged != mergedFile)
-            continue;
-        const QString share = shareOf(c);
-        if (!claimsOn.contains(share)) {
-            shares << share;
-            rowOf.insert(share, c.row);
+// One collection of one station file into its merged file, step by step. Each step returns
+// false when the collection stops there (cut short, or the record cannot be kept).
+class Collection {
+public:
+    Collection(const QString &appDir, const QString &stationFile, const QString &mergedFile,
+               const QList<Station> &stations, const CollectHooks &hooks)
+        : m_appDir(appDir), m_stationFile(stationFile), m_mergedFile(mergedFile), m_stations(stations),
+          m_hooks(hooks), m_merged(workPath(appDir, mergedFile)), m_calls(hooks, m_result.errors)
+    {
+    }
+
+    CollectResult run()
+    {
+        if (!openRecord() || !refuseForeignEntries() || !takeOnEarlierClaims() || !claimStationFiles()
+            || m_taking.empty())
+            return m_result;
+        m_calls.waitTick(m_hooks.tickMs);
+        if (m_calls.stopped())
+            return m_result;
+        std::stable_sort(m_taking.begin(), m_taking.end(), [&](const Taking &a, const Taking &b) {
+            return m_record.claims[a.index].row < m_record.claims[b.index].row;
+        });
+        for (const Taking &t : m_taking) {
+            if (!take(t))
+                return m_result;
         }
-        claimsOn[share] << c.path;
+        forgetRemoved();
+        return m_result;
     }
-    QHash<QString, Found> found;
-    for (const QString &share : std::as_const(shares)) {
-        const QStringList paths = claimsOn.value(share);
-        const std::optional<QList<Found>> looked =
-            calls.call<QList<Found>>(share, rowOf.value(share), [paths] { return findClaims(paths); });
-        if (calls.stopped())
-            return result;
-        for (const Found &f : looked.value_or(QList<Found>()))
-            found.insert(f.path, f);
-    }
-    for (qsizetype i = record.claims.size() - 1; i >= 0; --i) {
-        const Claim &c = record.claims[i];
-        if (c.merged == mergedFile && found.value(c.path).forget)
-            record.claims.removeAt(i);
-    }
-    std::vector<Taking> taking;
-    for (int i = 0; i < record.claims.size(); ++i) {
-        const Claim &c = record.claims[i];
-        const auto f = found.constFind(c.path);
-        if (c.merged != mergedFile || f == found.cend() || f->unreachable)
-            continue;   // not ours now, or its station does not answer
-        if (!f->file) {
-            result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + f->status.text() + '.');
-            continue;
+
+private:
+    // The record as the last collection left it, an append a kill interrupted undone.
+    bool openRecord()
+    {
+        QString problem;
+        std::optional<Record> loaded = loadRecord(m_appDir, &problem);
+        if (!loaded) {
+            m_result.errors << problem + QStringLiteral(" Nothing was collected.");
+            return false;
         }
-        taking.push_back({i, f->file, f->look, true, c.taken});
+        m_record = std::move(*loaded);
+        return undoPending(m_appDir, m_record, m_result.errors);
+    }
+
+    // Entries of the record that are no claims this program makes are refused: their files
+    // are never read or removed.
+    bool refuseForeignEntries()
+    {
+        bool refused = false;
+        for (qsizetype i = m_record.claims.size() - 1; i >= 0; --i) {
+            const Claim &c = m_record.claims[i];
+            if (c.merged != m_mergedFile || isSoundClaim(c, m_stationFile))
+                continue;
+            m_result.warnings << QStringLiteral("%1 named %2, which is no station file claimed by this program; the "
+                                                "entry was refused and the file left as it is.")
+                                     .arg(ClaimsRecordFile, QDir::toNativeSeparators(c.path));
+            m_record.claims.removeAt(i);
+            refused = true;
+        }
+        if (!refused)
+            return true;
+        if (const Status s = saveRecord(m_appDir, m_record); !s) {
+            m_result.errors << FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s)
+                                   + QStringLiteral(" Nothing was collected.");
+            return false;
+        }
+        return true;
+    }
+
+    // Claims an earlier collection made on the listed stations, looked up station by station:
+    // gone ones are forgotten, the others taken on. Claims on stations of another list (a
+    // store not chosen now) wait for theirs.
+    bool takeOnEarlierClaims()
+    {
+        QStringList shares;
+        QHash<QString, QStringList> claimsOn;
+        QHash<QString, int> rowOf;
+        for (const Claim &c : std::as_const(m_record.claims)) {
+            if (c.merged != m_mergedFile || !isListed(c, m_stationFile, m_stations))
+                continue;
+            const QString share = shareOf(c);
+            if (!claimsOn.contains(share)) {
+                shares << share;
+                rowOf.insert(share, c.row);
+            }
+            claimsOn[share] << c.path;
+        }
+        QHash<QString, Found> found;
+        for (const QString &share : std::as_const(shares)) {
+            const QStringList paths = claimsOn.value(share);
+            const std::optional<QList<Found>> looked =
+                m_calls.call<QList<Found>>(share, rowOf.value(share), [paths] { return findClaims(paths); });
+            if (m_calls.stopped())
+                return false;
+            for (const Found &f : looked.value_or(QList<Found>()))
+                found.insert(f.path, f);
+        }
+        for (qsizetype i = m_record.claims.size() - 1; i >= 0; --i) {
+            const Claim &c = m_record.claims[i];
+            if (c.merged == m_mergedFile && found.value(c.path).forget)
+                m_record.claims.removeAt(i);
+        }
+        for (int i = 0; i < m_record.claims.size(); ++i) {
+            const Claim &c = m_record.claims[i];
+            const auto f = found.constFind(c.path);
+            if (c.merged != m_mergedFile || f == found.cend() || f->unreachable)
+                continue;   // not ours now, or its station does not answer
+            if (!f->file) {
+                m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + f->status.text() + '.');
+                continue;
+            }
+            m_taking.push_back({i, f->file, f->look, true, c.taken, c.seen});
+        }
+        return true;
     }
 
     // The stations' files, claimed by a rename: what the POS writes next goes to a new file.
-    for (const Station &s : stations) {
-        if (s.folder.trimmed().isEmpty())
-            continue;
-        const QString folder = s.folder;
-        const std::optional<StationFile> file =
-            calls.call<StationFile>(folder, s.row, [folder, stationFile] { return lookUp(folder, stationFile); });
-        if (calls.stopped())
-            return result;
-        if (!file || !file->present)
-            continue;
-        if (file->size < 0) {
-            result.errors << stationProblem(s.row, file->path, QStringLiteral("is not a regular file and was left as it is."));
-            continue;
+    bool claimStationFiles()
+    {
+        for (const Station &s : m_stations) {
+            if (!s.active || s.folder.trimmed().isEmpty())
+                continue;
+            const QString folder = s.folder;
+            const QString stationFile = m_stationFile;
+            const std::optional<StationFile> file =
+                m_calls.call<StationFile>(folder, s.row, [folder, stationFile] { return lookUp(folder, stationFile); });
+            if (m_calls.stopped())
+                return false;
+            if (!file || !file->present)
+                continue;
+            if (file->size < 0) {
+                m_result.errors << stationProblem(s.row, file->path,
+                                                  QStringLiteral("is not a regular file and was left as it is."));
+                continue;
+            }
+            const QString claim = file->path + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
+            m_record.claims.append({claim, m_mergedFile, s.row, 0, folder, {}});
+            if (!save(s.row, file->path)) {
+                m_record.claims.removeLast();
+                continue;
+            }
+            const QString path = file->path;
+            const std::optional<Claimed> claimed =
+                m_calls.call<Claimed>(folder, s.row, [path, claim] { return claimFile(path, claim); });
+            if (!claimed) {
+                // The rename may still come about: the claim stays listed, to be taken by a
+                // later collection, or forgotten by one that finds it never came.
+                if (m_calls.stopped())
+                    return false;
+                continue;
+            }
+            if (!claimed->renamed) {
+                m_record.claims.removeLast();
+                if (claimed->renamed.failure != Failure::Missing)   // gone: taken by someone else meanwhile
+                    m_result.errors << stationProblem(s.row, path, QStringLiteral("could not be claimed: ")
+                                                                       + claimed->renamed.text() + '.');
+                save(s.row, path);
+                continue;
+            }
+            vx::failpoint("loyaltypush.collect.after-claim");
+            if (!claimed->file || !claimed->file->isOpen()) {
+                const Status why = claimed->file ? claimed->file->status() : Status{Failure::Io, EIO};
+                m_result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + why.text() + '.');
+                continue;
+            }
+            m_taking.push_back({int(m_record.claims.size() - 1), claimed->file, claimed->look, false, 0, {}});
         }
-        const QString claim = file->path + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
-        record.claims.append({claim, mergedFile, s.row, 0, folder});
-        if (!save(s.row, file->path)) {
-            record.claims.removeLast();
-            continue;
-        }
-        const QString path = file->path;
-        const std::optional<Claimed> claimed =
-            calls.call<Claimed>(folder, s.row, [path, claim] { return claimFile(path, claim); });
-        if (!claimed) {
-            // The rename may still come about: the claim stays listed, to be taken by a later
-            // collection, or forgotten by one that finds it never came.
-            if (calls.stopped())
-                return result;
-            continue;
-        }
-        if (!claimed->renamed) {
-            record.claims.removeLast();
-            if (claimed->renamed.failure != Failure::Missing)   // gone: taken by someone else meanwhile
-                result.errors << stationProblem(s.row, path, QStringLiteral("could not be claimed: ") + claimed->renamed.text() + '.');
-            save(s.row, path);
-            continue;
-        }
-        vx::failpoint("loyaltypush.collect.after-claim");
-        if (!claimed->file || !claimed->file->isOpen()) {
-            const Status why = claimed->file ? claimed->file->status() : Status{Failure::Io, EIO};
-            result.errors << stationProblem(s.row, claim, QStringLiteral("could not be read: ") + why.text() + '.');
-            continue;
-        }
-        taking.push_back({int(record.claims.size() - 1), claimed->file, claimed->look, false, 0});
+        return true;
     }
-    if (taking.empty())
-        return result;
 
-    calls.waitTick(hooks.tickMs);
-    if (calls.stopped())
-        return result;
-
-    std::stable_sort(taking.begin(), taking.end(), [&](const Taking &a, const Taking &b) {
-        return record.claims[a.index].row < record.claims[b.index].row;
-    });
-    QList<int> removed;
-    for (const Taking &t : taking) {
-        Claim &c = record.claims[t.index];
+    // Takes a claim as far as it is ready after the tick: its lines are appended to the merged
+    // file, then the record notes how far it was taken.
+    bool take(const Taking &t)
+    {
+        Claim &c = m_record.claims[t.index];
         const QString share = shareOf(c);
-        if (calls.silent(share))
-            continue;
-        if (hooks.reading)
-            hooks.reading(c.row);
+        if (m_calls.silent(share))
+            return true;
+        if (m_hooks.reading)
+            m_hooks.reading(c.row);
         const QString path = c.path;
         const qint64 taken = c.taken;
         const std::optional<Looked> looked =
-            calls.call<Looked>(share, c.row, [t, path, taken] { return lookAgain(t, path, taken); });
-        if (calls.stopped())
-            return result;
+            m_calls.call<Looked>(share, c.row, [t, path, taken] { return lookAgain(t, path, taken); });
+        if (m_calls.stopped())
+            return false;
         if (!looked)
-            continue;
+            return true;
+        c.seen = looked->after;
+        m_looks = true;
         if (looked->after.size < c.taken) {
-            result.errors << stationProblem(c.row, c.path, QStringLiteral("was cut shorter by another program and was "
-                                                                          "left as it is."));
-            continue;
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("was cut shorter by another program and was "
+                                                                            "left as it is."));
+            return true;
         }
         const qint64 end = looked->end;
         if (end == c.taken) {
             if (looked->removed)
-                removed << t.index;
-            continue;
+                m_removed << t.index;
+            return true;
         }
 
-        const qint64 mergedSize = fileSize(merged);
+        const qint64 mergedSize = fileSize(m_merged);
         if (mergedSize < 0) {
-            result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
-                                                              + FileProblem(mergedFile, QStringLiteral("could not be written"),
-                                                                            {Failure::NotRegular, 0}));
-            continue;
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
+                                                                + FileProblem(m_mergedFile, QStringLiteral("could not be written"),
+                                                                              {Failure::NotRegular, 0}));
+            return true;
         }
-        record.pendingMerged = mergedFile;
-        record.pendingSize = mergedSize;
+        m_record.pendingMerged = m_mergedFile;
+        m_record.pendingSize = mergedSize;
         if (!save(c.row, c.path)) {
-            record.pendingSize = -1;
-            continue;
+            m_record.pendingSize = -1;
+            return true;
         }
-        LineWriter out(merged, LineWriter::Mode::Append);
-        const QByteArray suffix = ',' + QByteArray::number(c.row);
+        const Appended appended = append(t, c, share, end);
+        const bool appendedAll = appended.answered && appended.read && appended.written;
+        if (appendedAll)
+            vx::failpoint("loyaltypush.collect.after-append");
+        const qint64 takenFrom = c.taken;
+        m_record.pendingSize = -1;
+        c.taken = end;
+        const Status recorded = appendedAll ? saveRecord(m_appDir, m_record) : Status{};
+        if (!appendedAll || !recorded) {
+            c.taken = takenFrom;
+            return putRight(c, mergedSize, appended, recorded);
+        }
+        vx::failpoint("loyaltypush.collect.after-record");
+        m_result.lines += appended.lines;
+        if (appended.nulRuns > 0)
+            m_result.warnings << stationProblem(c.row, c.path, QStringLiteral("was damaged: it holds runs of NUL bytes, as a "
+                                                                              "power cut leaves. The lines around them were "
+                                                                              "collected; pieces that are no whole line are "
+                                                                              "set aside at the upload."));
+        return true;
+    }
+
+    // What an append of a claim's lines came to.
+    struct Appended {
+        bool answered = true;   // the station answered every read
+        Status read;
+        Status written;
         int lines = 0;
+        int nulRuns = 0;
+    };
+
+    // Appends the claim's lines from how far it was taken to `end` to the merged file, each
+    // with its station's row. A run of NUL bytes ends a line: the lines around what a power
+    // cut left are taken whole, and a piece cut short is set aside by the upload with the
+    // other bad lines.
+    Appended append(const Taking &t, const Claim &c, const QString &share, qint64 end)
+    {
+        Appended a;
+        LineWriter out(m_merged, LineWriter::Mode::Append);
+        const QByteArray suffix = ',' + QByteArray::number(c.row);
         LineSplitter splitter([&](const QByteArray &line) {
             if (!isBlank(line)) {
                 out.writeLine(line + suffix);
-                ++lines;
+                ++a.lines;
             }
             return out.status().ok();
         });
+        NulRunsEndLines pieces(splitter);
         // The claim is read a piece at a time, each piece in one call on its station.
-        Status read = end > MaxFileBytes ? Status{Failure::TooLarge, 0} : Status{};
-        bool answered = true;
-        for (qint64 at = c.taken; read && at < end && out.status().ok();) {
+        a.read = end > MaxFileBytes ? Status{Failure::TooLarge, 0} : Status{};
+        for (qint64 at = c.taken; a.read && at < end && out.status().ok();) {
             const FileRef file = t.file;
             const qint64 size = qMin(PieceBytes, end - at);
             const std::optional<Piece> piece =
-                calls.call<Piece>(share, c.row, [file, at, size] { return readPiece(file, at, size); });
+                m_calls.call<Piece>(share, c.row, [file, at, size] { return readPiece(file, at, size); });
             if (!piece) {
-                answered = false;
+                a.answered = false;
                 break;
             }
-            read = piece->status;
-            if (read) {
-                splitter.feed(piece->bytes.constData(), piece->bytes.size());
+            a.read = piece->status;
+            if (a.read) {
+                pieces.feed(piece->bytes.constData(), piece->bytes.size());
                 at += piece->bytes.size();
             }
         }
-        if (answered && read)
+        if (a.answered && a.read)
             splitter.finish();
-        const Status written = out.finish();
-        if (answered && read && written)
-            vx::failpoint("loyaltypush.collect.after-append");
-        const qint64 takenFrom = c.taken;
-        record.pendingSize = -1;
-        c.taken = end;
-        Status recorded = answered && read && written ? saveRecord(appDir, record) : Status{};
-        if (!answered || !read || !written || !recorded) {
-            // Its lines stay in the claim; the merged file goes back to what it was. When it
-            // cannot, the record on disk still notes the size: the next run cuts it back.
-            c.taken = takenFrom;
-            if (const Status cut = truncateFile(merged, mergedSize); !cut) {
-                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
-                                                                  + FileProblem(mergedFile, QStringLiteral("could not be put right"), cut));
-                return result;
-            }
-            if (!answered) {
-                // Said when the station did not answer.
-            } else if (!read) {
-                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + read.text(MaxFileBytes) + '.');
-            } else if (!written) {
-                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
-                                                                  + FileProblem(mergedFile, QStringLiteral("could not be written"), written));
-            } else {
-                result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
-                                                                  + FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), recorded));
-            }
-            saveRecord(appDir, record);
-            if (calls.stopped())
-                return result;
-            continue;
+        a.written = out.finish();
+        a.nulRuns = pieces.runs();
+        return a;
+    }
+
+    // After a failed append, its lines stay in the claim and the merged file goes back to what
+    // it was. When it cannot, the record on disk still notes the size: the next run cuts it
+    // back, and this one stops.
+    bool putRight(const Claim &c, qint64 mergedSize, const Appended &a, const Status &recorded)
+    {
+        if (const Status cut = vx::files::truncateFile(m_merged, mergedSize); !cut) {
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
+                                                                + FileProblem(m_mergedFile, QStringLiteral("could not be put right"), cut));
+            return false;
         }
-        vx::failpoint("loyaltypush.collect.after-record");
-        result.lines += lines;
+        if (!a.answered) {
+            // Said when the station did not answer.
+        } else if (!a.read) {
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be read: ") + a.read.text(MaxFileBytes) + '.');
+        } else if (!a.written) {
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
+                                                                + FileProblem(m_mergedFile, QStringLiteral("could not be written"), a.written));
+        } else {
+            m_result.errors << stationProblem(c.row, c.path, QStringLiteral("could not be collected: ")
+                                                                + FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), recorded));
+        }
+        saveRecord(m_appDir, m_record);
+        return !m_calls.stopped();
     }
-    if (!removed.isEmpty()) {
-        std::sort(removed.begin(), removed.end(), std::greater<int>());
-        for (int i : removed)
-            record.claims.removeAt(i);
-        saveRecord(appDir, record);   // a claim that stays listed is forgotten when found gone
+
+    // Claims taken whole and found unchanged since are forgotten; how each claim was found is
+    // recorded.
+    void forgetRemoved()
+    {
+        if (m_removed.isEmpty() && !m_looks)
+            return;
+        std::sort(m_removed.begin(), m_removed.end(), std::greater<int>());
+        for (int i : std::as_const(m_removed))
+            m_record.claims.removeAt(i);
+        saveRecord(m_appDir, m_record);   // a claim that stays listed is forgotten when found gone
     }
-    return result;
+
+    bool save(int row, const QString &path)
+    {
+        const Status s = saveRecord(m_appDir, m_record);
+        if (!s)
+            m_result.errors << stationProblem(row, path, FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s));
+        return s.ok();
+    }
+
+    const QString &m_appDir;
+    const QString &m_stationFile;
+    const QString &m_mergedFile;
+    const QList<Station> &m_stations;
+    const CollectHooks &m_hooks;
+    const QString m_merged;
+    CollectResult m_result;
+    StationCalls m_calls;
+    Record m_record;
+    std::vector<Taking> m_taking;
+    QList<int> m_removed;
+    bool m_looks = false;   // claims found as they are now, to be recorded
+};
+
+} // namespace
+
+CollectResult CollectStationFiles(const QString &appDir, const QString &stationFile, const QString &mergedFile,
+                                  const QList<Station> &stations, const CollectHooks &hooks)
+{
+    return Collection(appDir, stationFile, mergedFile, stations, hooks).run();
 }
 
 } // namespace loyal

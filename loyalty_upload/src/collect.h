@@ -6,11 +6,15 @@
 // another program folder are never mistaken for ours. A writer that still holds the file
 // open goes on appending to the claimed file. After a tick, a claim that stayed unchanged
 // is taken whole; one that grew is taken up to the last line end it had before the tick;
-// the rest stays in the claim and is taken by a later collection. A claim taken whole is
-// removed by the next collection that finds it unchanged.
+// the rest stays in the claim and is taken by a later collection. A last line without its line
+// end waits in the claim until a later collection finds it ended, or finds the claim as the
+// collection before left it. A claim taken whole is removed by the next collection that finds
+// it unchanged. A run of NUL bytes ends a line; the file is reported as damaged.
 //
 // Which claims are ours and how far each was taken is kept in STATIONCLAIMS.JSON in the
-// program folder. A claim is entered there before its rename. Lines are appended to the
+// program folder; an entry that names anything but such a claim beside its station's file is
+// refused, and only claims on the stations of the list are taken. A claim is entered there
+// before its rename. Lines are appended to the
 // merged file after the record notes the merged file's size; the record then takes the new
 // offset in one write. A kill before that write leaves the note, and the next collection
 // cuts the merged file back to the noted size: each line reaches the merged file once.
@@ -44,6 +48,7 @@ inline constexpr int StationTimeoutMs = 10000;
 struct Station {
     int row = 0;          // the station's row in the station list, appended to its lines
     QString folder;       // the station folder as the list gives it
+    bool active = true;   // its files are collected; an inactive one's earlier claims still are
 };
 
 // What the caller sees of a collection and how it can cut it short.
@@ -62,6 +67,7 @@ struct CollectHooks {
 struct CollectResult {
     int lines = 0;        // lines appended to the merged file
     QStringList errors;   // one per station file not (wholly) collected, and why
+    QStringList warnings; // one per damaged station file taken, and per refused record entry
 };
 
 // Collects `stationFile` (below each station folder, "\Posdata\FinPoints.txt") of every

@@ -218,6 +218,7 @@ void frmMain::cmdCollect_Click()
     const BusyScope busy(*this);
     ShowUpdating(m_state);
     CollectErrors.clear();
+    CollectWarnings.clear();
     CopyCardFileAcross();
     if (ExitRequested)
         vx::ProgramExit::endProgram(vx::ExitNormal);
@@ -235,15 +236,16 @@ void frmMain::cmdCollect_Click()
                                                   "the stations for a later collection:\r\n")
                                        + CollectErrors.join(QStringLiteral("\r\n")),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+    if (!CollectWarnings.isEmpty())
+        vx::MessageService::msgBox(CollectWarnings.join(QStringLiteral("\r\n")), vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Exclamation, AppTitle);
 }
 
 void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, const QString &mergedFile)
 {
     QList<Station> stations;
-    for (int i = 1; i < GridLoc->rows(); ++i) {
-        if (GridLoc->cellText(i, 4) == QLatin1String("Active"))
-            stations.append({i, GridLoc->cellText(i, 3)});
-    }
+    for (int i = 1; i < GridLoc->rows(); ++i)
+        stations.append({i, GridLoc->cellText(i, 3), GridLoc->cellText(i, 4) == QLatin1String("Active")});
     SetUpdatingInfo(m_state, step);
     if (ExitRequested)
         return;
@@ -259,6 +261,7 @@ void frmMain::copyFilesAcross(const QString &step, const QString &stationFile, c
         if (!CollectErrors.contains(error))
             CollectErrors << error;
     }
+    CollectWarnings += r.warnings;
 }
 
 void frmMain::CopyCardFileAcross()

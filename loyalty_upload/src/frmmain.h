@@ -57,6 +57,8 @@ public:
 
     // Messages of the last collection about station files not (wholly) collected.
     QStringList CollectErrors;
+    // ... about damaged station files and refused entries of the record of claims.
+    QStringList CollectWarnings;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

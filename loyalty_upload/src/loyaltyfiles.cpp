@@ -51,15 +51,6 @@ int openRegular(const QString &path, int flags, Status &status)
     return fd;
 }
 
-qint64 readFd(int fd, char *into, qint64 bytes, qint64 offset)
-{
-    for (;;) {
-        const ssize_t n = ::pread(fd, into, size_t(bytes), offset);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
 Status writeAll(int fd, const char *at, qint64 left)
 {
     while (left > 0) {
@@ -93,7 +84,7 @@ Status finishAppend(const QString &appending)
     const qint64 now = fileSize(target);
     if (now < size)
         return {Failure::NotRegular, 0};   // not the file the lines were meant for
-    ReadFile from(appending);
+    const LineReader from(appending, MaxFileBytes);
     if (!from.isOpen())
         return from.status();
     Status status;
@@ -135,169 +126,12 @@ QString workPath(const QString &appDir, const QString &name)
     return vx::paths::join(appDir, QLatin1Char('\\') + name);
 }
 
-ReadFile::ReadFile(const QString &path)
-{
-    m_fd = openRegular(path, O_RDONLY, m_status);
-}
-
-ReadFile::~ReadFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-ReadFile::ReadFile(ReadFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_status(other.m_status)
-{
-}
-
-ReadFile &ReadFile::operator=(ReadFile &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_status = other.m_status;
-    }
-    return *this;
-}
-
-qint64 ReadFile::readAt(char *into, qint64 bytes, qint64 offset) const
-{
-    return m_fd < 0 ? -1 : readFd(m_fd, into, bytes, offset);
-}
-
-ReadFile::Look ReadFile::look() const
-{
-    struct stat st{};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return {};
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-bool LineSplitter::feed(const char *p, qint64 n)
-{
-    qint64 start = 0;
-    for (qint64 i = 0; i < n && !m_stopped; ++i) {
-        const char c = p[i];
-        if (c != '\r' && c != '\n') {
-            m_afterCr = false;
-            continue;
-        }
-        const bool lfOfCrLf = c == '\n' && m_afterCr && i == start;
-        m_afterCr = c == '\r';
-        if (lfOfCrLf) {
-            start = i + 1;
-            continue;
-        }
-        m_partial.append(p + start, i - start);
-        m_stopped = !m_line(m_partial);
-        m_partial.clear();
-        start = i + 1;
-    }
-    if (!m_stopped)
-        m_partial.append(p + start, n - start);
-    return !m_stopped;
-}
-
-void LineSplitter::finish()
-{
-    if (!m_stopped && !m_partial.isEmpty())
-        m_line(m_partial);
-    m_partial.clear();
-    m_stopped = true;
-}
-
-Status ReadFile::forEachLine(qint64 from, qint64 to, const std::function<bool(const QByteArray &)> &line) const
-{
-    if (m_fd < 0)
-        return m_status;
-    if (to > MaxFileBytes)
-        return {Failure::TooLarge, 0};
-    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-    LineSplitter lines(line);
-    for (qint64 at = from; at < to;) {
-        const qint64 n = readFd(m_fd, chunk.data(), qMin(ChunkBytes, to - at), at);
-        if (n < 0)
-            return lastError();
-        if (n == 0)
-            return {Failure::Io, EIO};   // the file became shorter than it was
-        if (!lines.feed(chunk.constData(), n))
-            return {};
-        at += n;
-    }
-    lines.finish();
-    return {};
-}
-
-qint64 ReadFile::lastLineEnd(qint64 from, qint64 to) const
-{
-    if (m_fd < 0)
-        return from;
-    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-    for (qint64 end = to; end > from;) {
-        const qint64 begin = qMax(from, end - ChunkBytes);
-        const qint64 n = readFd(m_fd, chunk.data(), end - begin, begin);
-        if (n != end - begin)
-            return from;
-        for (qint64 i = n - 1; i >= 0; --i) {
-            if (chunk[i] == '\n' || chunk[i] == '\r')
-                return begin + i + 1;
-        }
-        end = begin;
-    }
-    return from;
-}
-
 Status forEachLine(const QString &path, const std::function<bool(const QByteArray &)> &line)
 {
-    const ReadFile file(path);
+    const LineReader file(path, MaxFileBytes);
     if (!file.isOpen())
         return file.status().failure == Failure::Missing ? Status{} : file.status();
     return file.forEachLine(0, file.look().size, line);
-}
-
-LineWriter::LineWriter(const QString &path, Mode mode)
-{
-    const int flags = mode == Mode::Append ? O_WRONLY | O_APPEND | O_CREAT : O_WRONLY | O_CREAT | O_EXCL;
-    m_fd = openRegular(path, flags, m_status);
-    m_buffer.reserve(ChunkBytes + 4096);
-}
-
-LineWriter::~LineWriter()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void LineWriter::writeLine(const QByteArray &line)
-{
-    if (m_fd < 0 || !m_status.ok())
-        return;
-    m_buffer.append(line);
-    m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= ChunkBytes)
-        flush();
-}
-
-void LineWriter::flush()
-{
-    if (m_fd >= 0 && m_status.ok())
-        m_status = writeAll(m_fd, m_buffer.constData(), m_buffer.size());
-    m_buffer.clear();
-}
-
-Status LineWriter::finish()
-{
-    flush();
-    if (m_fd >= 0) {
-        if (m_status.ok() && ::fsync(m_fd) != 0)
-            m_status = lastError();
-        if (::close(m_fd) != 0 && m_status.ok())
-            m_status = lastError();
-        m_fd = -1;
-    }
-    return m_status;
 }
 
 bool entryExists(const QString &path)
@@ -319,21 +153,6 @@ Status removeFile(const QString &path)
     if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
         return {};
     return lastError();
-}
-
-Status truncateFile(const QString &path, qint64 size)
-{
-    Status status;
-    const int fd = openRegular(path, O_WRONLY, status);
-    if (fd < 0)
-        return status;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && qint64(st.st_size) > size && ::ftruncate(fd, size) != 0)
-        status = lastError();
-    if (status.ok() && ::fsync(fd) != 0)
-        status = lastError();
-    ::close(fd);
-    return status;
 }
 
 Status AppendOnce(const QString &source, const QString &target)

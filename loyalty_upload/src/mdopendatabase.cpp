@@ -23,6 +23,13 @@ bool openInto(vx::ConnectionPtr &connection, const QString &connectionText, cons
     try {
         c->open(connectionText);
     } catch (const vx::db::Error &e) {
+        if (e.isBusy()) {
+            // Held by another program past the wait: the path is right.
+            vx::MessageService::msgBox(QStringLiteral("The database is in use by another program: ") + path
+                                           + QStringLiteral("\r\n\r\nNothing was changed. Try again in a moment."),
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+            return false;
+        }
         vx::MessageService::msgBox(lead + path + afterPath + QStringLiteral("\r\n\r\n") + CheckText
                                        + QStringLiteral("\r\n\r\n") + e.description(),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, title);

@@ -53,6 +53,18 @@ void showWriteError(const QString &description)
                                vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
 }
 
+// A database held by another program past the wait: the input is not at fault.
+void showUploadError(const vx::db::Error &e)
+{
+    if (e.isBusy())
+        vx::MessageService::msgBox(QStringLiteral("The account databases are in use by another program, so nothing was "
+                                                  "uploaded; the lines are kept for the next upload. Try again in a "
+                                                  "moment."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+    else
+        showWriteError(e.description());
+}
+
 void showFileProblems(const QStringList &problems)
 {
     if (problems.isEmpty())
@@ -180,6 +192,11 @@ public:
             return;
         if (!m_next)
             m_next = firstId();
+        // The id after this one is stored for the next card: it must be a whole number too.
+        if (*m_next == std::numeric_limits<qint64>::max())
+            throw vx::db::Error(QStringLiteral("The next customer id in tblNextID, %1, is the largest id there can be: "
+                                               "no account can be given an id after it. No card was added.")
+                                    .arg(*m_next));
         const qint64 customerId = (*m_next)++;
         m_rows.add({card, customerId, cell, QStringLiteral("Loyalty Points"),
                     QStringLiteral("Cust_") + QString::number(customerId),
@@ -280,10 +297,15 @@ private:
     QHash<qint64, double> m_balances;
 };
 
-// Whether a line's fields are enough to upload it: `needed` fields and a card number.
-bool uploadable(const QStringList &fields, int needed)
+// Why a line cannot be uploaded: fewer than `needed` fields, no card number, or a card number
+// holding control characters (a damaged file's). Empty when it can.
+QString lineProblem(const QStringList &fields, int needed)
 {
-    return fields.size() >= needed && !fields[0].trimmed().isEmpty();
+    if (fields.size() < needed || fields[0].trimmed().isEmpty())
+        return TooFewFields;
+    if (std::any_of(fields[0].begin(), fields[0].end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return QStringLiteral("the card number holds control characters");
+    return {};
 }
 
 QString newBatchName()
@@ -448,12 +470,12 @@ QStringList SplitFields(const QString &line)
 
 bool IsUploadableCardLine(const QString &line)
 {
-    return uploadable(SplitFields(line), 3);
+    return lineProblem(SplitFields(line), 3).isEmpty();
 }
 
 bool IsUploadablePointsLine(const QString &line)
 {
-    return uploadable(SplitFields(line), 6);
+    return lineProblem(SplitFields(line), 6).isEmpty();
 }
 
 bool RecoverUploads(LoyalState &state, vx::db::Connection *trans, QStringList *problems)
@@ -543,7 +565,7 @@ bool UploadCards(LoyalState &state)
     BatchFile bad(workPath(dir, CardsPrefix + batch + BadSuffix));
     SetAside rejected;
     try {
-        const ReadFile file(claim);
+        const LineReader file(claim, MaxFileBytes);
         if (!file.isOpen())
             throw vx::db::Error(FileProblem(MasterCards, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn);
@@ -553,8 +575,8 @@ bool UploadCards(LoyalState &state)
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
-            if (!uploadable(f, 3)) {
-                rejected.add(n, MasterCards, TooFewFields, line);
+            if (const QString problem = lineProblem(f, 3); !problem.isEmpty()) {
+                rejected.add(n, MasterCards, problem, line);
                 bad.writeLine(bytes);
             } else {
                 cards.add(f[0], f[1]);
@@ -573,7 +595,7 @@ bool UploadCards(LoyalState &state)
             undo << FileProblem(bad.path(), QStringLiteral("could not be removed"), s);
         if (const Status s = PutBack(claim, master); !s)
             undo << FileProblem(MasterCards, QStringLiteral("could not be put back"), s);
-        showWriteError(e.description());
+        showUploadError(e);
         showFileProblems(undo);
         return false;
     }
@@ -615,7 +637,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
                                 + problems.join(QLatin1Char(' ')));
     } catch (const vx::db::Error &e) {
         closeBoth();
-        showWriteError(e.description());
+        showUploadError(e);
         return result;
     }
 
@@ -647,7 +669,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     BatchFile bad(workPath(dir, pointsSide(journal.batch, BadSuffix)));
     SetAside rejected;
     try {
-        const ReadFile file(claim);
+        const LineReader file(claim, MaxFileBytes);
         if (!file.isOpen())
             throw vx::db::Error(FileProblem(journal.source, QStringLiteral("could not be read"), file.status()));
         vx::db::Transaction transaction(*state.Cn2);
@@ -661,8 +683,8 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
-            if (!uploadable(f, 6)) {
-                setAside(bytes, line, TooFewFields);
+            if (const QString problem = lineProblem(f, 6); !problem.isEmpty()) {
+                setAside(bytes, line, problem);
                 return true;
             }
             if (!IsNumericPoints(f[1])) {
@@ -705,7 +727,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     } catch (const vx::db::Error &e) {
         closeBoth();
         const QStringList undo = undoPointsBatch(dir, journal);
-        showWriteError(e.description());
+        showUploadError(e);
         showFileProblems(undo);
         result.posted = 0;
         return result;

@@ -5,11 +5,14 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vx/programexit.h>
 #include <vx/robot.h>
 #include <vx/stalledshare.h>
 
 #include "loyal_fixture.h"
+#include "loyal_runs.h"
 
 using loyaltest::LoyalFolder;
 
@@ -21,6 +24,9 @@ private slots:
     void stalledStationReportedOthersCollected();
     void exitWhileStationWaitsEndsAtOnce();
     void claimRenamedLateIsCollectedLater();
+    void nulBlocksEndLines();
+    void lineWrittenAcrossCollections_data();
+    void lineWrittenAcrossCollections();
 };
 
 namespace {
@@ -215,6 +221,69 @@ void TestE2E::claimRenamedLateIsCollectedLater()
     collectAgain(f);
     checkMerged(f, {1, 3, 2});
     QVERIFY(!f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));
+}
+
+// A power cut left NUL blocks in the station files. Each run of NULs ends a line, so the
+// whole lines around it post (sale 3, the card 7001) and the piece cut short is set aside;
+// the damage is said once per file.
+void TestE2E::nulBlocksEndLines()
+{
+    LoyalFolder f;
+    f.addAccount(500, "6001");
+    f.addStation(1, "Stations/Till1");
+    f.folder.writeBytes("Stations/Till1/Posdata/FinPoints.txt",
+                        "6001,5,1,d,c,1\r\n6001,5,2,d" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n6001,5,4,d,c,1\r\n");
+    f.folder.writeBytes("Stations/Till1/CARD_REGISTRATION.TXT", QByteArray(4096, '\0') + "7001,082\r\n");
+    const loyaltest::Run first = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
+    const QStringList shown = loyaltest::messageLines(first);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].count("was damaged: it holds runs of NUL bytes"), 2);   // one for each file
+    QVERIFY2(shown[1].contains("1 line(s) could not be uploaded and have been set aside in MASTERPOINTS.BAD.TXT"),
+             qPrintable(shown[1]));
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|1|5", "500|3|5", "500|4|5"}));
+    QCOMPARE(loyaltest::cards(f), QStringList({"6001|500", "7001|1041"}));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"6001,5,2,d,1"}));
+
+    // The card's points find its account.
+    f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt", {"7001,8,5,d,c,1"});
+    const loyaltest::Run second = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
+    QVERIFY2(second.finished && loyaltest::messageLines(second).isEmpty(), qPrintable(second.standardError));
+    QCOMPARE(loyaltest::balance(f, 1041), qint64(8));
+}
+
+void TestE2E::lineWrittenAcrossCollections_data()
+{
+    QTest::addColumn<QByteArray>("partial");   // written before the first collection
+    QTest::addColumn<QByteArray>("rest");      // ... and after it
+    QTest::newRow("the writer ends the line later") << QByteArray("6001,5,77") << QByteArray(",d,c,1\r\n");
+    QTest::newRow("the last line stays without its end") << QByteArray("6001,5,77,d,c,1") << QByteArray();
+}
+
+// A POS holds its points file open and stops mid-line, longer than the collection's tick. The
+// line waits on the station: a later collection takes it once it is ended, or as it is when
+// nothing changed since the collection before.
+void TestE2E::lineWrittenAcrossCollections()
+{
+    QFETCH(QByteArray, partial);
+    QFETCH(QByteArray, rest);
+    LoyalFolder f;
+    f.addAccount(500, "6001");
+    f.addStation(1, "Stations/Till1");
+    const int fd = ::open(QFile::encodeName(f.folder.file("Stations/Till1/Posdata/FinPoints.txt")).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const auto write = [&](const QByteArray &bytes) { return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); };
+    QVERIFY(write("6001,5,76,d,c,1\r\n" + partial));
+    const loyaltest::Run first = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
+    QVERIFY2(first.finished && loyaltest::messageLines(first).isEmpty(), qPrintable(first.standardError));
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|76|5"}));
+    QVERIFY(write(rest));   // into the claimed file, which the writer still holds
+    const loyaltest::Run second = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
+    ::close(fd);
+    QVERIFY2(second.finished && loyaltest::messageLines(second).isEmpty(), qPrintable(second.standardError));
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|76|5", "500|77|5"}));
+    QVERIFY(!f.folder.exists("MASTERPOINTS.BAD.TXT"));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

@@ -57,6 +57,10 @@ private slots:
     void collectStationFile_data();
     void collectStationFile();
     void stationsInRowOrder();
+    void nulRunsEndLines_data();
+    void nulRunsEndLines();
+    void foreignRecordEntriesRefused_data();
+    void foreignRecordEntriesRefused();
     void growingFileTakenToItsLastWholeLine();
     void writerHoldingFileOpen_data();
     void writerHoldingFileOpen();
@@ -84,20 +88,21 @@ void TestFiles::collectStationFile_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("later");      // a last line without its end, taken next time
 
     QTest::newRow("two cards") << QByteArray("6001,0825550101\r\n6002,0825550102\r\n") << QStringList()
-                               << 1 << QStringList{"6001,0825550101,1", "6002,0825550102,1"} << 2;
+                               << 1 << QStringList{"6001,0825550101,1", "6002,0825550102,1"} << 2 << QStringList();
     QTest::newRow("appends to merged") << QByteArray("6003,0825550103\r\n") << QStringList{"6001,x,1"}
-                                       << 4 << QStringList{"6001,x,1", "6003,0825550103,4"} << 1;
+                                       << 4 << QStringList{"6001,x,1", "6003,0825550103,4"} << 1 << QStringList();
     QTest::newRow("blank lines skipped, no final line end")
         << QByteArray("\r\n6001,10,S1,2026-12-12,ANN,1\r\n  \r\n6002,5,S2,2026-12-12,BOB,1") << QStringList() << 2
-        << QStringList{"6001,10,S1,2026-12-12,ANN,1,2", "6002,5,S2,2026-12-12,BOB,1,2"} << 2;
+        << QStringList{"6001,10,S1,2026-12-12,ANN,1,2"} << 1 << QStringList{"6002,5,S2,2026-12-12,BOB,1,2"};
     QTest::newRow("LF and CR line ends") << QByteArray("a,b\nc,d\re,f\r\n") << QStringList() << 3
-                                         << QStringList{"a,b,3", "c,d,3", "e,f,3"} << 3;
-    QTest::newRow("empty file") << QByteArray("") << QStringList() << 1 << QStringList() << 0;
-    QTest::newRow("no station file") << QByteArray() << QStringList{"old,1,1"} << 1 << QStringList{"old,1,1"} << 0;
+                                         << QStringList{"a,b,3", "c,d,3", "e,f,3"} << 3 << QStringList();
+    QTest::newRow("empty file") << QByteArray("") << QStringList() << 1 << QStringList() << 0 << QStringList();
+    QTest::newRow("no station file") << QByteArray() << QStringList{"old,1,1"} << 1 << QStringList{"old,1,1"} << 0 << QStringList();
     QTest::newRow("windows-1252 kept") << QByteArray("6001,Caf\xe9\r\n") << QStringList() << 1
-                                       << QStringList{QString::fromUtf8("6001,Caf\u00e9,1")} << 1;
+                                       << QStringList{QString::fromUtf8("6001,Caf\u00e9,1")} << 1 << QStringList();
 }
 
 // A station file is claimed and taken whole; the claim stays until a later collection finds
@@ -109,6 +114,7 @@ void TestFiles::collectStationFile()
     QFETCH(int, row);
     QFETCH(QStringList, after);
     QFETCH(int, count);
+    QFETCH(QStringList, later);
 
     vx::test::ProgramFolder f;
     QDir().mkpath(f.file("Till1"));
@@ -128,13 +134,15 @@ void TestFiles::collectStationFile()
     QVERIFY(!f.exists("Till1/CARD_REGISTRATION.TXT"));
     QCOMPARE(claimsIn(f.file("Till1")).size(), station.isNull() ? 0 : 1);
 
-    // The POS starts a new file; the next collection takes it and removes the old claim.
+    // The POS starts a new file; the next collection takes it, and what the old claim still
+    // held unchanged since, and removes the old claim when it was taken whole before.
     f.writeBytes("Till1/CARD_REGISTRATION.TXT", "7001,0825550201\r\n");
     r = CollectStationFiles(f.path(), StationCardFile, MasterCards, stations, ticking(Tick));
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
-    QCOMPARE(r.lines, 1);
-    QCOMPARE(f.readBytes("MASTERCARDS.TXT"), linesOf(after + QStringList{"7001,0825550201," + QString::number(row)}));
-    QCOMPARE(claimsIn(f.file("Till1")).size(), 1);
+    QCOMPARE(r.lines, 1 + later.size());
+    QCOMPARE(f.readBytes("MASTERCARDS.TXT"),
+             linesOf(after + later + QStringList{"7001,0825550201," + QString::number(row)}));
+    QCOMPARE(claimsIn(f.file("Till1")).size(), later.isEmpty() ? 1 : 2);
 }
 
 void TestFiles::stationsInRowOrder()
@@ -152,6 +160,106 @@ void TestFiles::stationsInRowOrder()
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     QCOMPARE(read, QList<int>({1, 2, 4}));
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6002,1,2", "6004,1,4"}));
+}
+
+void TestFiles::nulRunsEndLines_data()
+{
+    QTest::addColumn<QByteArray>("station");
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("NUL block inside a line")
+        << ("6001,5,1,d,c,1\r\n6001,5,2,d" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n")
+        << QStringList{"6001,5,1,d,c,1,1", "6001,5,2,d,1", "6001,5,3,d,c,1,1"} << true;
+    QTest::newRow("NUL block at the start") << (QByteArray(4096, '\0') + "7001,082\r\n") << QStringList{"7001,082,1"}
+                                            << true;
+    QTest::newRow("NUL block after a line end, and at the end")
+        << ("6001,1\r\n" + QByteArray(10, '\0') + "6001,2\r\n" + QByteArray(300000, '\0') + "\r\n")
+        << QStringList{"6001,1,1", "6001,2,1"} << true;
+    QTest::newRow("no NUL") << QByteArray("6001,1\r\n") << QStringList{"6001,1,1"} << false;
+}
+
+// A run of NUL bytes (a power cut) ends a line: each piece is a line of its own, and the file
+// is said to be damaged once.
+void TestFiles::nulRunsEndLines()
+{
+    QFETCH(QByteArray, station);
+    QFETCH(QStringList, merged);
+    QFETCH(bool, damaged);
+    vx::test::ProgramFolder f;
+    f.writeBytes("Till1/Posdata/FinPoints.txt", station);
+    const CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, {{1, f.file("Till1")}},
+                                                ticking(Tick));
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf(merged));
+    QCOMPARE(r.warnings.size(), damaged ? 1 : 0);
+    if (damaged)
+        QVERIFY2(r.warnings[0].startsWith("POS 1: ") && r.warnings[0].contains(" was damaged: it holds runs of NUL bytes"),
+                 qPrintable(r.warnings[0]));
+}
+
+void TestFiles::foreignRecordEntriesRefused_data()
+{
+    QTest::addColumn<QString>("claim");     // relative to the program folder's parent, %1: program folder
+    QTest::addColumn<QString>("station");   // "" for an entry of an older record
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a file outside the station folders") << "%1/Outside/secret.txt" << "%1/Till1" << 1 << true;
+    QTest::newRow("another file in the station folder") << "%1/Till1/Posdata/Other.txt" << "%1/Till1" << 1 << true;
+    QTest::newRow("a claim's name in another folder")
+        << "%1/Outside/FinPoints.txt.1-A.COLLECTING" << "%1/Till1" << 1 << true;
+    QTest::newRow("a path leading out with ..")
+        << "%1/Till1/Posdata/../../Outside/FinPoints.txt.1-A.COLLECTING" << "%1/Till1" << 1 << true;
+    QTest::newRow("older entry outside") << "%1/Outside/secret.txt" << "" << 1 << true;
+    QTest::newRow("row out of range") << "%1/Till1/Posdata/FinPoints.txt.1-A.COLLECTING" << "%1/Till1" << -5 << true;
+    QTest::newRow("a claim of a station not listed")
+        << "%1/Till9/Posdata/FinPoints.txt.1-A.COLLECTING" << "%1/Till9" << 9 << false;
+    QTest::newRow("a sound claim") << "%1/Till1/Posdata/FinPoints.txt.1-A.COLLECTING" << "%1/Till1" << 1 << false;
+    QTest::newRow("a sound claim of an older record") << "%1/Till1/Posdata/FinPoints.txt.1-A.COLLECTING" << "" << 1
+                                                      << false;
+}
+
+// Entries of STATIONCLAIMS.JSON that name no claim this program makes beside its station's
+// file are refused: the file they name is neither read nor removed.
+void TestFiles::foreignRecordEntriesRefused()
+{
+    QFETCH(QString, claim);
+    QFETCH(QString, station);
+    QFETCH(int, row);
+    QFETCH(bool, refused);
+    vx::test::ProgramFolder f;
+    const QString base = f.path();
+    claim = claim.arg(base);
+    station = station.arg(base);
+    QDir().mkpath(base + "/Outside");
+    QDir().mkpath(base + "/Till1/Posdata");
+    QDir().mkpath(base + "/Till9/Posdata");
+    QFile file(claim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("9001,1,S,d,c,1\r\n");
+    file.close();
+    QJsonObject entry{{"claim", claim}, {"merged", "MASTERPOINTS.TXT"}, {"row", row}, {"taken", 0}};
+    if (!station.isEmpty())
+        entry.insert("station", station);
+    f.writeBytes("STATIONCLAIMS.JSON", QJsonDocument(QJsonObject{{"claims", QJsonArray{entry}}}).toJson());
+    const bool listed = !claim.contains("Till9");
+
+    const CollectResult r = CollectStationFiles(f.path(), StationPointsFile, MasterPoints, {{1, base + "/Till1"}},
+                                                ticking(Tick));
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.warnings.size(), refused ? 1 : 0);
+    const QJsonArray kept = QJsonDocument::fromJson(f.readBytes("STATIONCLAIMS.JSON")).object().value("claims").toArray();
+    if (refused) {
+        QVERIFY2(r.warnings[0].startsWith("STATIONCLAIMS.JSON named " + claim), qPrintable(r.warnings[0]));
+        QVERIFY(QFile::exists(claim));
+        QVERIFY(!f.exists("MASTERPOINTS.TXT"));
+        QVERIFY(kept.isEmpty());
+    } else if (listed) {
+        QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"9001,1,S,d,c,1,1"}));
+    } else {
+        QVERIFY(QFile::exists(claim));   // its store's list is not the one chosen
+        QVERIFY(!f.exists("MASTERPOINTS.TXT"));
+        QCOMPARE(kept.size(), 1);
+    }
 }
 
 // A claim that grows during the tick is taken up to the last line end it had before; the rest
@@ -446,6 +554,8 @@ void TestFiles::uploadableLines_data()
     QTest::newRow("points line too short") << "6001,10,S1,2026-12-12,2" << true << false;
     QTest::newRow("points without card") << ",10,S1,2026-12-12,ANN,1,2" << false << false;
     QTest::newRow("only a row number") << ",1" << false << false;
+    QTest::newRow("card number with a NUL") << QString("60\u000001,0825550101,1") << false << false;
+    QTest::newRow("card number with a control character") << "\u00017001,10,S1,2026-12-12,ANN,1,2" << false << false;
 }
 
 void TestFiles::uploadableLines()

@@ -59,6 +59,9 @@ private slots:
     void cards_data();
     void cards();
     void cardFailureWritesNothing();
+    void lastCustomerIdIsNotWrapped();
+    void busyDatabaseSaysItIsInUse_data();
+    void busyDatabaseSaysItIsInUse();
     void points_data();
     void points();
     void unallocatedAndReupload();
@@ -149,6 +152,68 @@ void TestUpload::cardFailureWritesNothing()
     QVERIFY(messages.shown.empty());
     QCOMPARE(readAccounts(f).rows.size(), 1);
     QCOMPARE(readAccounts(f).nextId, qint64(8));
+}
+
+// The largest id there can be in tblNextID: the card gets no account (no wrap to a negative
+// id), the message says why, and the lines are kept.
+void TestUpload::lastCustomerIdIsNotWrapped()
+{
+    LoyalFolder f({"DEMO"}, 1041);
+    f.execute("Posdata/Accounts.mdb", "UPDATE tblNextID SET idnum = 9223372036854775807");
+    f.folder.writeLines("MASTERCARDS.TXT", {"6001,0825550101,1"});
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.CollectData();
+    w.cmdUpload_Click();
+    QCOMPARE(messages.texts(),
+             QStringList("An error occurred writing the card data to the database. \r\nError:The next customer id in "
+                         "tblNextID, 9223372036854775807, is the largest id there can be: no account can be given an id "
+                         "after it. No card was added."));
+    QVERIFY(readAccounts(f).rows.isEmpty());
+    QCOMPARE(f.lines("MASTERCARDS.TXT"), QStringList({"6001,0825550101,1"}));
+}
+
+void TestUpload::busyDatabaseSaysItIsInUse_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("text");
+    // A writer in the middle of its commit keeps even the opening out; one that holds only the
+    // write lock keeps the upload's transaction out.
+    QTest::newRow("exclusive lock, at the opening")
+        << QByteArray("EXCLUSIVE") << "The database is in use by another program: %1/Accounts.mdb\r\n\r\n"
+                                      "Nothing was changed. Try again in a moment.";
+    QTest::newRow("write lock, at the upload")
+        << QByteArray("IMMEDIATE") << "The account databases are in use by another program, so nothing was uploaded; "
+                                      "the lines are kept for the next upload. Try again in a moment.";
+}
+
+// The POS holds ACCOUNTS.MDB past the wait: the message says it is in use (not that the
+// folder name may have changed), and the cards wait for the next upload.
+void TestUpload::busyDatabaseSaysItIsInUse()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, text);
+    LoyalFolder f;
+    f.folder.writeLines("MASTERCARDS.TXT", {"6001,0825550101,1"});
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.CollectData();
+    QProcess holder;
+    holder.start("sqlite3", {f.folder.file("Posdata/Accounts.mdb")});
+    QVERIFY(holder.waitForStarted(10000));
+    holder.write("BEGIN " + lock + ";\nSELECT COUNT(*) FROM tblNextID;\n.shell touch '" + f.folder.file("held").toUtf8()
+                 + "'\n.shell sleep 8\nCOMMIT;\n");
+    holder.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(f.folder.exists("held"), 10000);
+    w.cmdUpload_Click();
+    holder.waitForFinished(20000);
+    QCOMPARE(messages.texts(), QStringList(text.arg(QDir::cleanPath(f.folder.file("Posdata")))));
+    QVERIFY(readAccounts(f).rows.isEmpty());
+    QCOMPARE(f.lines("MASTERCARDS.TXT"), QStringList({"6001,0825550101,1"}));
 }
 
 void TestUpload::points_data()

@@ -1,5 +1,7 @@
 #include "documents.h"
 
+#include "mdopendatabase.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -305,7 +307,7 @@ std::optional<ImportError> importLines(vx::db::Connection &connection, const Doc
     } catch (const Failure &f) {
         return ImportError{inHeader, f.description, field};
     } catch (const vx::db::Error &e) {
-        return ImportError{inHeader, e.description(), field};
+        return ImportError{inHeader, e.description(), field, e.isBusy()};
     }
     return std::nullopt;
 }
@@ -334,6 +336,8 @@ ImportOutcome ImportDocumentOnce(vx::db::Connection &connection, const DocumentK
 
 QString ImportErrorMessage(const ImportError &error)
 {
+    if (error.busy)
+        return DatabaseBusyMessage();
     const QString crlf = QStringLiteral("\r\n");
     return (error.inHeader ? QStringLiteral("An error occurred uploading the quote header. Error ")
                            : QStringLiteral("An error occurred uploading the quote detail. Error "))

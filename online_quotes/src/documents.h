@@ -81,6 +81,7 @@ struct ImportError {
     bool inHeader = true;    // header or detail part
     QString description;
     QString field;           // field 1 of the line being handled
+    bool busy = false;       // another program held the database past the wait
 };
 
 // Imports the document (its lines as read from the file) into the kind's header and items

@@ -2,18 +2,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <chrono>
 #include <utility>
 #include <vx/colour.h>
 #include <vx/failpoint.h>
 #include <vx/loadicon.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
 #include <vx/settings.h>
@@ -23,6 +23,7 @@
 
 #include "mdopendatabase.h"
 #include "quoteslog.h"
+#include "webserverruns.h"
 
 namespace quotes {
 
@@ -35,6 +36,11 @@ QString QuotesCaption(const QString &version)
 QString DownloadsFolder()
 {
     return vx::paths::resolve(QStringLiteral("\\downloads"));
+}
+
+QString WebServerRunPath()
+{
+    return vx::paths::resolve(QLatin1Char('\\') + WebServerRunFile);
 }
 
 namespace {
@@ -182,15 +188,36 @@ void frmQuotes::LoadInvoiceHeaders()
 bool frmQuotes::ConnectToCloud()
 {
     const QString app = QStringLiteral("VELTRIX"), web = QStringLiteral("WEB");
-    vx::SaveSetting(app, web, QStringLiteral("LISTQUOTE"), QStringLiteral("ALL"));
-    vx::SaveSetting(app, web, QStringLiteral("COMMS"), WebCommand);
+    // The web-server program acts on the command it reads: one that could not be written
+    // would have it fetch what an earlier request asked for.
+    if (!vx::SaveSetting(app, web, QStringLiteral("LISTQUOTE"), QStringLiteral("ALL"))
+        || !vx::SaveSetting(app, web, QStringLiteral("COMMS"), WebCommand)) {
+        vx::MessageService::msgBox(QStringLiteral("The request for the web server program could not be written to "
+                                                  "the settings store, so nothing was fetched. Try again in a "
+                                                  "moment.\r\n\r\nSettings store: ")
+                                       + QDir::toNativeSeparators(vx::SettingsStore::defaultPath()),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        return false;
+    }
     const QString program = vx::paths::resolve(QStringLiteral("\\VELTRIX_WEBSERVER.EXE"));
-    // Nothing is listed, and so nothing picked, while the program writes the documents.
+    const QString runs = WebServerRunPath();
+    // Nothing is listed, and so nothing picked, while the program writes the documents; the
+    // run is kept in the program folder, so that a copy started while it goes on after this
+    // one ended holds the listing too.
     ++m_webServerRuns;
     AllFiles();
-    const bool ran = vx::ShellAndWait(QLatin1Char('"') + program + QLatin1Char('"'),
-                                      vx::process::WindowStyle::MinimizedNoFocus, [this] { return m_closed; });
+    WebServerRun run;
+    const bool ran = vx::ShellAndWait(
+        QLatin1Char('"') + program + QLatin1Char('"'), vx::process::WindowStyle::MinimizedNoFocus,
+        [this] { return m_closed; },
+        [&](qint64 processId) {
+            run = RunOf(processId);
+            if (run.processId > 0)
+                AddRun(runs, run);
+        });
     --m_webServerRuns;
+    if (ran && !m_closed && run.processId > 0)
+        RemoveRun(runs, run);
     return ran && !m_closed;
 }
 
@@ -222,14 +249,6 @@ qint64 wallNs()
         .count();
 }
 
-// Lets a tick pass; the window repaints meanwhile, and what the user does waits for its end.
-void waitTick()
-{
-    QEventLoop loop;
-    QTimer::singleShot(DocumentTickMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 void showLabel(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -248,7 +267,7 @@ void frmQuotes::AllFiles()
     Grid1->setActiveCell(-1, -1);
     Grid1->setCurrentItem(nullptr);
     Grid1->clearSelection();
-    if (webServerRunning()) {
+    if (webServerRunning() || !AliveRuns(WebServerRunPath()).isEmpty()) {
         showLabel(Label1, QStringLiteral("The web server program is fetching the documents. Please wait."));
         return;
     }
@@ -258,7 +277,9 @@ void frmQuotes::AllFiles()
     const QStringList names = ListDocuments(folder, FilePrefix);
     QStringList whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
     if (whole.size() < names.size()) {
-        waitTick();
+        // A tick passes while the window is served; a listing asked for meanwhile is redone
+        // by this one.
+        vx::serveEventsUntil([] { return false; }, DocumentTickMs, this);
         whole = WholeDocuments(folder, names, m_looks, steadyMs(), wallNs(), DocumentTickMs);
     }
 
@@ -395,7 +416,10 @@ frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
         return Upload::NotSaved;
     };
 
-    Opencn(Connection);
+    bool busy = false;
+    Opencn(Connection, &busy);
+    if (busy)
+        return Upload::NotSaved;   // said; nothing claimed
     std::optional<ImportError> error;
     auto cannotRead = [&](const QString &why) {
         error = ImportError{true, QStringLiteral("The document file cannot be read: ") + fileName + QStringLiteral(" (")
@@ -479,15 +503,58 @@ void frmQuotes::deleteSelected(const QString &question, const QString &noun)
                                    vx::MsgIcon::Question, QStringLiteral("Delete "))
         != vx::MsgResult::Yes)
         return;
-    const QString path = documentPath(fileName);
-    QFile file(path);
-    const bool deleted = !path.isEmpty() && file.remove();
-    Log((deleted ? logTexts(noun).deleted : logTexts(noun).notDeleted) + fileName);
-    if (!deleted)
+    const LogTexts &texts = logTexts(noun);
+    switch (DeleteDocument(fileName)) {
+    case Removal::Removed:
+        Log(texts.deleted + fileName);
+        break;
+    case Removal::Changed:
+        Log(texts.notDeleted + fileName);
+        vx::MessageService::msgBox(QStringLiteral("The document ") + fileName
+                                       + QStringLiteral(" has changed since it was listed, so it was not deleted. "
+                                                        "The documents are listed again."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Information);
+        break;
+    case Removal::Failed:
+        Log(texts.notDeleted + fileName);
         vx::MessageService::msgBox(QStringLiteral("The document file could not be deleted: ") + fileName
-                                       + (path.isEmpty() ? QString() : QStringLiteral("\r\n") + file.errorString()),
+                                       + (m_removalError.isEmpty() ? QString() : QStringLiteral("\r\n") + m_removalError),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        break;
+    }
     AllFiles();
+}
+
+frmQuotes::Removal frmQuotes::DeleteDocument(const QString &fileName)
+{
+    m_removalError.clear();
+    const QString path = documentPath(fileName);
+    if (path.isEmpty()) {
+        m_removalError = QStringLiteral("it is not in the downloads folder");
+        return Removal::Failed;
+    }
+    // Claimed first, like a save, so that only the document listed is removed: a file
+    // replaced or grown since is put back and kept.
+    const QString claim = QFileInfo(path).absolutePath() + QLatin1Char('/') + ClaimedName(QFileInfo(path).fileName());
+    if (const vx::files::Status taken = vx::files::renameNoReplace(path, claim); !taken) {
+        m_removalError = taken.text();
+        return Removal::Failed;
+    }
+    vx::failpoint("offerlift.delete-after-claim");
+    const auto listed = m_looks.constFind(fileName);
+    const std::optional<DocumentStamp> now = StampOf(claim);
+    if (listed == m_looks.cend() || !now || !SameContent(*now, listed->stamp)) {
+        if (!vx::files::renameNoReplace(claim, path))
+            m_removalError = QStringLiteral("its file is kept as ") + QFileInfo(claim).fileName();
+        return Removal::Changed;
+    }
+    QFile file(claim);
+    if (!file.remove()) {
+        m_removalError = file.errorString();
+        vx::files::renameNoReplace(claim, path);
+        return Removal::Failed;
+    }
+    return Removal::Removed;
 }
 
 QString frmQuotes::selectedFile() const

@@ -16,6 +16,8 @@ QString QuotesCaption(const QString &version);
 
 // Program folder + "\downloads".
 QString DownloadsFolder();
+// The record of web-server runs in the program folder (webserverruns.h).
+QString WebServerRunPath();
 
 // A document file is listed and saved only when it has stayed unchanged over this tick.
 constexpr int DocumentTickMs = 500;
@@ -65,7 +67,8 @@ public:
     // while it ran (the program then runs on by itself).
     bool ConnectToCloud();
     // Lists the whole documents of FilePrefix (unchanged over a tick, waited for when
-    // needed); none while the web-server program runs. Clears the pick.
+    // needed); none while a web-server run of this copy or of the record runs. Clears the
+    // pick.
     void AllFiles();
     void LoadIntOGrid(const QString &fileName, int row);
     static void AddLinesToGrid(vx::Grid *grid);
@@ -75,7 +78,11 @@ public:
     enum class Upload { Saved, SavedBefore, NotSaved };
     Upload UploadQuoteDatabase(const QString &fileName);
 
-    // Whether the web-server program started by a check is running.
+    // Removes the listed document file; a file changed since it was listed is kept.
+    enum class Removal { Removed, Changed, Failed };
+    Removal DeleteDocument(const QString &fileName);
+
+    // Whether the web-server program started by a check of this window is running.
     bool webServerRunning() const { return m_webServerRuns > 0; }
 
 protected:
@@ -91,6 +98,7 @@ private:
     static QString documentPath(const QString &fileName);
 
     int m_webServerRuns = 0;
+    QString m_removalError;   // why the last DeleteDocument failed
     bool m_closed = false;
     Looks m_looks;   // the documents seen by the listings, with their stamps
 };

@@ -13,7 +13,13 @@ QString MasterDatabasePath()
     return vx::paths::resolve(QStringLiteral("\\Stores\\") + store + QStringLiteral("\\Master.mdb"));
 }
 
-bool Opencn(vx::ConnectionPtr &connection)
+QString DatabaseBusyMessage()
+{
+    return QStringLiteral("The store's database is in use by another program, so the document was not saved. "
+                          "Try again in a moment.");
+}
+
+bool Opencn(vx::ConnectionPtr &connection, bool *busy)
 {
     vx::CloseConnection(connection);
     const QString path = MasterDatabasePath();
@@ -24,6 +30,13 @@ bool Opencn(vx::ConnectionPtr &connection)
             throw vx::db::Error(QStringLiteral("Could not find file '%1'.").arg(path));
         c->open(vx::JetConnectionText(path));
     } catch (const vx::db::Error &e) {
+        if (e.isBusy()) {
+            if (busy)
+                *busy = true;
+            vx::MessageService::msgBox(DatabaseBusyMessage() + QStringLiteral("\r\n\r\nDatabase: ") + path,
+                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+            return false;
+        }
         // The general failure code that a missing or unreadable database file gives.
         vx::MessageService::msgBox(
             QStringLiteral("There was a problem locating the database. Ensure the path to the "

@@ -9,7 +9,11 @@ namespace quotes {
 QString MasterDatabasePath();
 
 // Closes any open connection and opens the master database anew; on failure shows the
-// location message and leaves the connection empty.
-bool Opencn(vx::ConnectionPtr &connection);
+// location message (or, when another program holds the database past the wait, the "in use"
+// message and *busy set) and leaves the connection empty.
+bool Opencn(vx::ConnectionPtr &connection, bool *busy = nullptr);
+
+// Said when another program holds the master database past the wait.
+QString DatabaseBusyMessage();
 
 } // namespace quotes

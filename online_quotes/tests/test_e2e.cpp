@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "webserver.h"
+#include "webserverruns.h"
 
 #include <vx/database.h>
 #include <vx/robot.h>
@@ -16,7 +17,9 @@ private slots:
     void startsAndWaitsForTheUser();
     void killedDuringSaveSavesOnce_data();
     void killedDuringSaveSavesOnce();
+    void killedDuringDeleteKeepsTheDocument();
     void secondCopyIsRefused();
+    void laterCopyWaitsForAnEarlierFetch();
 };
 
 void TestE2E::startsAndWaitsForTheUser_data()
@@ -109,6 +112,29 @@ void TestE2E::killedDuringSaveSavesOnce()
     }
 }
 
+// Killed between the claim of a Delete and the removal: the document is listed again under
+// its own name at the next start, and a Delete then removes it.
+void TestE2E::killedDuringDeleteKeepsTheDocument()
+{
+    vx::test::ProgramFolder folder;
+    const QString name = "QUOTEDOC_Main_42_Q100_20261212101500.txt";
+    folder.writeLines("downloads/" + name, {"INVNUMBER,Q100"});
+    const vx::test::ProgramRun first = vx::test::runProgram(
+        "offerlift", vx::test::withRobot(folder.environment(), "click cmdShow\ncell Grid1 1 1\nclick cmdDelete"),
+        "offerlift.delete-after-claim");
+    QVERIFY2(first.killedAtFailpoint, qPrintable(first.standardError));
+    QVERIFY(folder.exists("downloads/." + name + ".saving"));
+
+    const vx::test::ProgramRun again = vx::test::runProgram(
+        "offerlift", vx::test::withRobot(folder.environment(),
+                                         "click cmdShow\ncell Grid1 1 1\nclick cmdDelete\nclose frmQuotes"));
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
+    QVERIFY(!folder.exists("downloads/" + name));
+    QVERIFY(!folder.exists("downloads/." + name + ".saving"));
+    QVERIFY(QString::fromLatin1(folder.readBytes("Log.txt")).endsWith("\"Deleted quote " + name + "\"\r\n"));
+}
+
 // A second copy on the same program folder is refused while the first runs: it would claim
 // and remove the same downloaded files.
 void TestE2E::secondCopyIsRefused()
@@ -127,6 +153,49 @@ void TestE2E::secondCopyIsRefused()
     QCOMPARE(second.exitCode, 1);
     QVERIFY2(second.standardError.contains("MSGBOX Offerlift: Offerlift is already running on this program folder."),
              qPrintable(second.standardError));
+}
+
+// Check, then Close at once: the web-server program goes on writing its document after the
+// program ended. A copy started again meanwhile lists nothing while that run goes on (it
+// would list the document half written, 3 of its 10 lines, and could save it so); once the
+// run has ended, the whole document is listed and saved.
+void TestE2E::laterCopyWaitsForAnEarlierFetch()
+{
+    vx::test::ProgramFolder folder;
+    vx::SaveSetting("VELTRIX", "COMMS", "STORENAME", "Main");
+    const QString master = folder.createDatabase("Stores/Main/Master.mdb", "Master");
+    quotestest::writeSlowWebServer(folder.file("VELTRIX_WEBSERVER.EXE"), "2.5");
+
+    const vx::test::ProgramRun first =
+        vx::test::runProgram("offerlift", vx::test::withRobot(folder.environment(), "press cmdCheck\nclick cmdClose"));
+    QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
+    QVERIFY(folder.exists("WEBSERVER.RUN"));
+    const qint64 webServer = folder.readBytes("webserver.pid").trimmed().toLongLong();
+    QVERIFY(quotes::ProcessStartTime(webServer) >= 0);   // still writing
+
+    // The go-ahead for the second listing comes once the web-server program has ended.
+    const auto ended = [&] {
+        if (folder.exists("held") && quotes::ProcessStartTime(webServer) < 0 && !folder.exists("go"))
+            folder.writeBytes("go", {});
+        return false;
+    };
+    const vx::test::ProgramRun again = vx::test::runProgram(
+        "offerlift",
+        vx::test::withRobot(folder.environment(),
+                            "click cmdShow\n"
+                            "expect Label1 The web server program is fetching the documents. Please wait.\n"
+                            "touch " + folder.file("held") + "\nwait " + folder.file("go")
+                                + "\nclick cmdShow\ncell Grid1 1 1\nclick cmdSave\nclose frmQuotes"),
+        {}, ended);
+    QVERIFY2(again.finished && again.exitCode == 0, qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("ROBOT STUCK"), qPrintable(again.standardError));
+    QVERIFY2(!again.standardError.contains("MSGBOX"), qPrintable(again.standardError));
+    vx::db::Connection c;
+    c.openFile(master);
+    QCOMPARE(c.query("SELECT COUNT(*) AS n FROM tblQuote").integer("n"), 1);
+    QCOMPARE(c.query("SELECT COUNT(*) AS n FROM tblQuoteItems").integer("n"), 10);
+    QVERIFY(!folder.exists("downloads/QUOTEDOC_Main_42_Q100_20261212101500.txt"));
+    QVERIFY(!folder.exists("WEBSERVER.RUN"));   // an ended run is forgotten
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

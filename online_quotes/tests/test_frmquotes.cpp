@@ -56,6 +56,7 @@ private slots:
     void checkAsksWebServerAndLists_data();
     void checkAsksWebServerAndLists();
     void missingWebServerIsReported();
+    void commandThatCannotBeWrittenStartsNothing();
     void emptyFolderSaysNothingToUpload();
     void showListsOneKind_data();
     void showListsOneKind();
@@ -67,18 +68,20 @@ private slots:
     void fileSavedBeforeIsRemovedNotSavedAgain();
     void badDocumentStaysAndKeepsNothing();
     void missingDatabaseIsReported();
+    void busyDatabaseSaysItIsInUse_data();
+    void busyDatabaseSaysItIsInUse();
     void saveOnTrailingRowDoesNothing();
     void headingRowPicksNothing();
     void nameWithoutPartsIsSavedOrDeleted_data();
     void nameWithoutPartsIsSavedOrDeleted();
-    void deleteThatFailsSaysWhy();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void pickIsClearedWhenListIsRebuilt_data();
     void pickIsClearedWhenListIsRebuilt();
     void slowWebServerDocumentIsListedWhole();
     void documentChangingOverTheTickIsNotListed();
-    void documentChangedAfterListingIsNotSaved();
+    void documentChangedAfterListingIsKept_data();
+    void documentChangedAfterListingIsKept();
     void closeDuringCheckEndsAtOnce_data();
     void closeDuringCheckEndsAtOnce();
 };
@@ -139,6 +142,26 @@ void TestFrmQuotes::missingWebServerIsReported()
     QVERIFY(fx.script.shown[0].text.contains("VELTRIX_WEBSERVER.EXE"));
     QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "COMMS"), QString("GETQUOTE"));
     QCOMPARE(vx::GetSetting("VELTRIX", "WEB", "LISTQUOTE"), QString("ALL"));
+    QVERIFY(!fx.folder.exists("Log.txt"));
+}
+
+// A settings store that cannot be written: the web-server program would act on the command
+// an earlier request left there. It is said, and nothing is started.
+void TestFrmQuotes::commandThatCannotBeWrittenStartsNothing()
+{
+    Fixture fx;
+    quotestest::writeWebServer(fx.folder.file("VELTRIX_WEBSERVER.EXE"));
+    QVERIFY(QFile::remove(fx.folder.settingsPath()));
+    QVERIFY(QDir().mkpath(fx.folder.settingsPath()));   // a folder where the store's file goes
+    frmQuotes f;
+    f.cmdCheck_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QVERIFY2(fx.script.shown[0].text.startsWith("The request for the web server program could not be written to the "
+                                                "settings store, so nothing was fetched."),
+             qPrintable(fx.script.shown[0].text));
+    QVERIFY(fx.script.shown[0].text.endsWith(fx.folder.settingsPath()));
+    QVERIFY(!fx.folder.exists("webserver_runs.txt"));
+    QVERIFY(!fx.folder.exists("WEBSERVER.RUN"));
     QVERIFY(!fx.folder.exists("Log.txt"));
 }
 
@@ -351,6 +374,49 @@ void TestFrmQuotes::missingDatabaseIsReported()
     QVERIFY(!fx.log().contains("Saved quote "));
 }
 
+void TestFrmQuotes::busyDatabaseSaysItIsInUse_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("atOpen");
+    // A writer in the middle of its commit keeps even the opening out; one that only holds
+    // the write lock keeps the save's transaction out.
+    QTest::newRow("exclusive lock, at the opening") << QByteArray("EXCLUSIVE") << true;
+    QTest::newRow("write lock, at the save") << QByteArray("IMMEDIATE") << false;
+}
+
+// The POS holds the master database past the wait: the message says it is in use (not that
+// it cannot be found), and the document stays listed for a later Save.
+void TestFrmQuotes::busyDatabaseSaysItIsInUse()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, atOpen);
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1"});
+    frmQuotes f;
+    f.cmdShow_Click();
+    f.Grid1->clickCell(1, 1);
+    QProcess holder;
+    holder.start("sqlite3", {fx.master});
+    QVERIFY(holder.waitForStarted(10000));
+    holder.write("BEGIN " + lock + ";\nSELECT COUNT(*) FROM tblQuote;\n.shell touch '" + fx.folder.file("held").toUtf8()
+                 + "'\n.shell sleep 8\nCOMMIT;\n");
+    holder.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.folder.exists("held"), 10000);
+    f.cmdSave_Click();
+    holder.waitForFinished(20000);
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    const QString busy = "The store's database is in use by another program, so the document was not saved. "
+                         "Try again in a moment.";
+    QCOMPARE(fx.script.shown[0].text, atOpen ? busy + "\r\n\r\nDatabase: " + fx.master : busy);
+    QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
+    QCOMPARE(gridNames(f), (QStringList{QuoteFile, ""}));
+    QVERIFY(fx.log().endsWith("\"Quote not saved " + QuoteFile + "\"\r\n"));
+    f.Grid1->clickCell(1, 1);
+    f.cmdSave_Click();
+    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.count("tblQuoteItems"), 1);
+}
+
 void TestFrmQuotes::saveOnTrailingRowDoesNothing()
 {
     Fixture fx;
@@ -419,24 +485,6 @@ void TestFrmQuotes::nameWithoutPartsIsSavedOrDeleted()
     QVERIFY(!fx.folder.exists("downloads/" + name));
     QVERIFY(f.Grid1->isHidden());
     QVERIFY(fx.log().endsWith("\"" + QString(save ? "Saved quote " : "Deleted quote ") + name + "\"\r\n"));
-}
-
-void TestFrmQuotes::deleteThatFailsSaysWhy()
-{
-    Fixture fx;
-    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1"});
-    frmQuotes f;
-    f.cmdShow_Click();
-    f.Grid1->clickCell(1, 1);
-    // The file is replaced by a folder of the same name, which a file delete cannot remove.
-    QVERIFY(QFile::remove(fx.folder.file("downloads/" + QuoteFile)));
-    fx.folder.writeLines("downloads/" + QuoteFile + "/inner.txt", {"x"});
-    fx.script.answers.push_back(vx::MsgResult::Yes);
-    f.cmdDelete_Click();
-    QCOMPARE(fx.script.shown.size(), size_t(2));
-    QVERIFY2(fx.script.shown[1].text.startsWith("The document file could not be deleted: " + QuoteFile),
-             qPrintable(fx.script.shown[1].text));
-    QCOMPARE(fx.script.shown[1].icon, vx::MsgIcon::Exclamation);
 }
 
 void TestFrmQuotes::deleteAsksFirst_data()
@@ -583,28 +631,49 @@ void TestFrmQuotes::documentChangingOverTheTickIsNotListed()
     QCOMPARE(gridNames(f), (QStringList{QuoteFile, other, ""}));
 }
 
-// A listed document that changes before Save is not saved: the user is told, and the list
-// is read again; saved then, it is saved whole.
-void TestFrmQuotes::documentChangedAfterListingIsNotSaved()
+void TestFrmQuotes::documentChangedAfterListingIsKept_data()
 {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("folder");   // replaced by a folder of the same name
+    QTest::newRow("save") << true << false;
+    QTest::newRow("delete") << false << false;
+    QTest::newRow("delete, replaced by a folder") << false << true;
+}
+
+// A listed document that changes before Save or Delete is neither saved nor deleted: the
+// user is told, and the list is read again; saved then, it is saved whole.
+void TestFrmQuotes::documentChangedAfterListingIsKept()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, folder);
     Fixture fx;
     fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1"});
     frmQuotes f;
     f.cmdShow_Click();
     f.Grid1->clickCell(1, 1);
-    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "B,2,1,1,0,1"});
-    f.cmdSave_Click();
-    QCOMPARE(fx.script.shown.size(), size_t(1));
-    QCOMPARE(fx.script.shown[0].text, "The document " + QuoteFile
-                                          + " has changed since it was listed, so it was not saved. "
-                                            "The documents are listed again.");
+    if (folder) {
+        QVERIFY(QFile::remove(fx.folder.file("downloads/" + QuoteFile)));
+        fx.folder.writeLines("downloads/" + QuoteFile + "/inner.txt", {"x"});
+    } else {
+        fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q1", "<DETAIL>", "A,1,1,1,0,1", "B,2,1,1,0,1"});
+    }
+    if (!save)
+        fx.script.answers.push_back(vx::MsgResult::Yes);
+    save ? f.cmdSave_Click() : f.cmdDelete_Click();
+    const QString shown = fx.script.shown.back().text;
+    QCOMPARE(shown, "The document " + QuoteFile + " has changed since it was listed, so it was not "
+                        + (save ? "saved" : "deleted") + ". The documents are listed again.");
     QCOMPARE(fx.count("tblQuote"), 0);
-    QVERIFY(fx.folder.exists("downloads/" + QuoteFile));
-    QVERIFY(fx.log().endsWith("\"Quote not saved " + QuoteFile + "\"\r\n"));
+    QVERIFY(fx.folder.exists("downloads/" + QuoteFile + (folder ? "/inner.txt" : "")));
+    QVERIFY(!fx.folder.exists("downloads/." + QuoteFile + ".saving"));
+    QVERIFY(fx.log().endsWith((save ? "\"Quote not saved " : "\"Quote not deleted ") + QuoteFile + "\"\r\n"));
     QCOMPARE(f.Grid1->activeRow(), -1);
+    if (folder)
+        return;
+    const size_t messages = fx.script.shown.size();
     f.Grid1->clickCell(1, 1);
     f.cmdSave_Click();
-    QCOMPARE(fx.script.shown.size(), size_t(1));
+    QCOMPARE(fx.script.shown.size(), messages);
     QCOMPARE(fx.count("tblQuoteItems"), 2);
 }
 

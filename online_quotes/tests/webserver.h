@@ -18,14 +18,16 @@ inline void writeScript(const QString &path, const QByteArray &body)
 }
 
 // A web-server program that writes one quote of ten lines slowly: three lines, then a pause
-// longer than a tick, then a line every 0.1 s.
-inline void writeSlowWebServer(const QString &path)
+// longer than a tick (`pause`, in seconds), then a line every 0.1 s. Its process id is in
+// webserver.pid.
+inline void writeSlowWebServer(const QString &path, const QByteArray &pause = "1.5")
 {
-    writeScript(path, R"(mkdir -p "$VELTRIX_APP_DIR/downloads"
+    writeScript(path, R"(echo $$ > "$VELTRIX_APP_DIR/webserver.pid"
+mkdir -p "$VELTRIX_APP_DIR/downloads"
 f="$VELTRIX_APP_DIR/downloads/QUOTEDOC_Main_42_Q100_20261212101500.txt"
 printf 'INVNUMBER,Q100\r\nCUSTID,42\r\n<DETAIL>\r\n' > "$f"
 for i in 1 2 3 4 5 6 7 8 9 10; do
-  if [ $i = 4 ]; then sleep 1.5; else sleep 0.1; fi
+  if [ $i = 4 ]; then sleep )" + pause + R"(; else sleep 0.1; fi
   printf 'Item %s,C%s,1,2.50,0,2.50\r\n' $i $i >> "$f"
 done)");
 }

@@ -86,7 +86,8 @@ QStringList splitCommandLine(const QString &commandLine)
 }
 
 Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
-                  const std::function<bool()> &stopWaiting)
+                  const std::function<bool()> &stopWaiting,
+                  const std::function<void(qint64 processId)> &started)
 {
     Q_UNUSED(style);   // no windows to style here
     Result result;
@@ -114,6 +115,8 @@ Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
         return result;
     }
     result.started = true;
+    if (started)
+        started(proc->processId());
 
     bool stopped = false;
     const Waited waited = serveEventsUntil(

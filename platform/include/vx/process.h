@@ -27,9 +27,11 @@ struct Result {
 // goes to ours; its standard input is empty. A program that ends by a signal gives
 // exitCode -1 and an error text. When stopWaiting (asked at every poll) says so, or the
 // application is quitting, the wait ends at once and the program runs on to its own end
-// (stillRunning). The wait is vx::serveEventsUntil's.
+// (stillRunning). The wait is vx::serveEventsUntil's. `started`, when given, is called with
+// the program's process id once it runs, before the wait.
 Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200,
-                  const std::function<bool()> &stopWaiting = {});
+                  const std::function<bool()> &stopWaiting = {},
+                  const std::function<void(qint64 processId)> &started = {});
 
 // Opens a folder or file with the desktop's default handler (no wait).
 bool shellOpen(const QString &path);
