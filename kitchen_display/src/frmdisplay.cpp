@@ -125,10 +125,13 @@ void frmDisplay::buildControls()
     MyButton2 = orderscreen::BarButton(Picture2, QStringLiteral("MyButton2"), QStringLiteral("Close"), 15120, 1125);
 
     lblArea = orderscreen::AreaLabel(Picture2);
+    lblStatus = new QLabel(Picture2);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(vx::twipsRect(120, 0, 12000, 285));
+    lblStatus->hide();
 
     Timer1.setInterval(300);
     Timer2.setInterval(500);
-    Timer4.setInterval(100);
 }
 
 void frmDisplay::connectEvents()

@@ -78,8 +78,12 @@ void frmDisplay::MarkJobDone(const QString &panelText)
                     const QString signal =
                         vx::paths::join(state.KdsPath, QStringLiteral("\\KDSOrders\\OrderCompleted"));
                     if (!vx::text::appendLine(signal, QString::number(orderId))) {
-                        fail(QStringLiteral("Cannot write the file ") + signal);
-                        return;
+                        // The order is completed; only the picking station's signal is missing.
+                        vx::MessageService::msgBox(
+                            QStringLiteral("The order has been completed, but the file ") + signal
+                                + QStringLiteral(" could not be written: the picking station drops the order from "
+                                                 "its screen at its next rebuild."),
+                            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Error"));
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <sys/stat.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
 #include <vx/safefile.h>
@@ -20,18 +21,29 @@ void frmDisplay::Timer2_Timer()
 
 void frmDisplay::CheckForResults()
 {
+    // The folder is listed, and each signal deleted after its reload, off the window's thread.
     const QString folder = state.resultFolder();
-    const QStringList files = vx::paths::listFiles(folder);
-    if (files.isEmpty())
-        return;
-
+    const auto onShare = [this](auto job) {
+        using T = decltype(job());
+        const vx::OffThreadResult<T> done =
+            state.Shares.run<T>(state.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
+        if (done.waited == vx::Waited::TimedOut)
+            noteStall(state.resultFolder());
+        else if (done.done())
+            clearStall();
+        return done;
+    };
     vx::TimerGuard guard(Timer2);
+    const auto listed = onShare([folder] { return vx::paths::listFiles(folder); });
+    if (!listed.done() || listed.value.isEmpty())
+        return;
     try {
-        for (const QString &name : files) {
+        for (const QString &name : listed.value) {
             fileName = name;
             if (name == QLatin1String("OrderNew") || name == QLatin1String("PickedOrder")) {
                 LoadPickingScreenOrders();
-                QFile::remove(vx::paths::join(folder, name));
+                const QString path = vx::paths::join(folder, name);
+                onShare([path] { return QFile::remove(path); });
             }
         }
     } catch (const vx::ProgramEnded &) {
@@ -39,6 +51,21 @@ void frmDisplay::CheckForResults()
     } catch (const std::exception &) {
         // The poll ends here; the guard switches the timer on again.
     }
+}
+
+void frmDisplay::noteStall(const QString &what)
+{
+    const QString text = QStringLiteral("%1 did not answer within %2 s; it is tried again.")
+                             .arg(what)
+                             .arg(KdsState::ShareTimeoutMs / 1000);
+    lblStatus->setText(text);
+    lblStatus->show();
+}
+
+void frmDisplay::clearStall()
+{
+    lblStatus->clear();
+    lblStatus->hide();
 }
 
 void frmDisplay::LoadPickingScreenOrders()
@@ -56,46 +83,59 @@ void frmDisplay::RemovetheFileFromtheOrder()
 
 void frmDisplay::ExtractTheOrderNumber()
 {
-    completedOrderIds.clear();
-    completedOrderId.clear();
-    const QString folder = vx::paths::resolve(state.ordersFolder());
+    const CompletedFile completed = TakeCompletedFile(state.ordersFolder(), inbox->failedFolder());
+    completedOrderIds = completed.ids;
+    completedOrderId = completedOrderIds.value(0);
+    ShowCompletedMessage(completed.message);
+}
+
+frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFolder, const QString &failedFolder)
+{
+    CompletedFile result;
+    const QString folder = vx::paths::resolve(ordersFolder);
     const QString path = folder + QStringLiteral("/OrderCompleted");
     const QString taken = folder + QStringLiteral("/.OrderCompleted.taken");
     struct stat st{};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return;   // gone, or a folder of that name, which is left alone
+        return result;   // gone, or a folder of that name, which is left alone
     // Take the file under a private (hidden, so never listed) name first: an id that the
     // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
     // that is about to be deleted.
     QFile::remove(taken);
     if (!vx::files::renameNoReplace(path, taken))
-        return;   // gone, or cannot be taken now: read again on the next tick
+        return result;   // gone, or cannot be taken now: read again on the next tick
     const vx::files::ReadResult read = vx::files::readFile(taken, OrderInbox::MaxFileBytes);
     if (!read) {
         if (read.status.failure == vx::files::Failure::NotRegular || read.status.failure == vx::files::Failure::TooLarge) {
             // Not a signal the dispatch station writes: set aside, once.
-            const auto failure = orderinbox::moveInto(taken, inbox.failedFolder(), QStringLiteral("OrderCompleted"));
-            QString where = QStringLiteral("It has been moved to the folder ") + inbox.failedFolder() + QLatin1Char('.');
+            const auto failure = orderinbox::moveInto(taken, failedFolder, QStringLiteral("OrderCompleted"));
+            QString where = QStringLiteral("It has been moved to the folder ") + failedFolder + QLatin1Char('.');
             if (failure) {
                 QFile::remove(taken);
-                where = QStringLiteral("It could not be moved to the folder ") + inbox.failedFolder() + QStringLiteral(" (")
+                where = QStringLiteral("It could not be moved to the folder ") + failedFolder + QStringLiteral(" (")
                     + *failure + QStringLiteral(") and has been removed.");
             }
-            vx::MessageService::msgBox(QStringLiteral("The file \"OrderCompleted\" was not read: ")
-                                           + read.status.text(OrderInbox::MaxFileBytes) + QStringLiteral(".\r\n") + where,
-                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Order File Error"));
+            result.message = QStringLiteral("The file \"OrderCompleted\" was not read: ")
+                + read.status.text(OrderInbox::MaxFileBytes) + QStringLiteral(".\r\n") + where;
         } else {
             vx::files::renameNoReplace(taken, path);   // stays and is read again on the next tick
         }
-        return;
+        return result;
     }
     for (const QString &line : vx::text::splitLines(vx::text::decode1252(read.bytes))) {
         const QString id = line.trimmed();
         if (!id.isEmpty())
-            completedOrderIds << id;
+            result.ids << id;
     }
-    completedOrderId = completedOrderIds.value(0);
     QFile::remove(taken);
+    return result;
+}
+
+void frmDisplay::ShowCompletedMessage(const QString &message)
+{
+    if (!message.isEmpty())
+        vx::MessageService::msgBox(message, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
+                                   QStringLiteral("Order File Error"));
 }
 
 void frmDisplay::RemoveOrderFromList()

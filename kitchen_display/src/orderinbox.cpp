@@ -338,8 +338,12 @@ void OrderInbox::readEvents()
 bool OrderInbox::holdOwnLock(const QString &working)
 {
     const QString lockPath = vx::paths::resolve(working) + QLatin1Char('/') + QLatin1String(LockName);
-    if (m_ownLock.held() && m_ownLockPath == lockPath)
+    struct stat st{};
+    if (m_ownLock.held() && m_ownLockPath == lockPath && ::lstat(QFile::encodeName(lockPath).constData(), &st) == 0)
         return true;
+    // The working folder (or KDSOrders) was removed under the station: made again below.
+    m_ownLock.release();
+    m_ownLockPath.clear();
     if (!vx::paths::makeDir(working))
         return false;
     vx::LockFile lock = vx::LockFile::tryHold(lockPath);
@@ -376,6 +380,20 @@ void OrderInbox::lookForClaims(const QString &working)
 
 bool OrderInbox::look()
 {
+    m_messages.clear();
+    // KDSOrders removed under a running station is made again, or said once why it cannot be.
+    const QString made = QStringLiteral("folder:") + folder();
+    if (!vx::paths::dirExists(folder())) {
+        if (vx::paths::makeDir(folder())) {
+            m_reported.remove(made);
+        } else {
+            noteOnce(made, QStringLiteral("The folder ") + folder()
+                               + QStringLiteral(" is missing and cannot be created: no order file can be taken. "
+                                                "It is tried again on every poll."));
+        }
+    } else {
+        m_reported.remove(made);
+    }
     const QString resolved = vx::paths::resolve(folder());
     m_lookedAt = QFile::encodeName(resolved);
     const bool exists = QFileInfo(resolved).isDir();
@@ -426,7 +444,6 @@ bool OrderInbox::whole(const Entry &e, qint64 nowMs)
 
 int OrderInbox::importReady(const Reader &read, const Writer &write, const QStringList &skip)
 {
-    m_messages.clear();
     const qint64 now = nowMs();
     const QByteArray folderPath = m_lookedAt;
 
@@ -448,24 +465,27 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
 
     const QString stationName = station();
     const QString working = workingFolder();
+    const auto cannotClaim = [&] {
+        noteOnce(working, QStringLiteral("The order files cannot be taken: the folder ") + working
+                              + QStringLiteral(" cannot be created. They stay in KDSOrders and are tried again "
+                                               "on every poll."));
+    };
     if (!fresh.empty() && !holdOwnLock(working)) {
-        if (!m_reported.contains(working)) {
-            m_reported.insert(working);
-            m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
-                                      + QStringLiteral(" cannot be created. They stay in KDSOrders."),
-                                  true});
-        }
+        cannotClaim();
         fresh.clear();
+    } else if (!fresh.empty()) {
+        m_reported.remove(working);
     }
-    if (fresh.empty() && m_claims.empty()) {
-        showMessages();
+    if (fresh.empty() && m_claims.empty())
         return 0;
-    }
     const QByteArray workingPath = QFile::encodeName(vx::paths::resolve(working));
 
-    OpenConnection(state);
-    ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
-    vx::db::Connection &c = *state.KdsConnection;
+    vx::db::Connection c;   // this tick's own; closing it rolls back a transaction left open
+    try {
+        c.open(m_connectionText.isEmpty() ? vx::JetConnectionText(state.databaseFile()) : m_connectionText);
+    } catch (const vx::db::Error &e) {
+        throw NoDatabase{e.description()};
+    }
     const vx::ImportRecord records(vx::ImportRecord::ImportedFile);
 
     struct Done {
@@ -546,8 +566,6 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
         try {
             c.beginTrans();
             records.ensureTable(c);
-            if (m_prunedOn != vx::Clock::today())
-                records.prune(c, RecordDays);
         } catch (const vx::db::Error &e) {
             throw databaseCondition(e);
         }
@@ -565,8 +583,18 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             // "<claim>~<name>", the name cut on a character boundary to fit the name limit.
             const QByteArray prefix = stamp + QByteArray::number(++m_claimCounter, 16) + '~';
             const QByteArray claimBytes = prefix + orderinbox::cutName(e.name, limit - prefix.size());
-            const vx::files::Status claimed = vx::files::renameNoReplace(folderPath + '/' + e.name,
-                                                                         workingPath + '/' + claimBytes);
+            const QByteArray source = folderPath + '/' + e.name;
+            vx::files::Status claimed = vx::files::renameNoReplace(source, workingPath + '/' + claimBytes);
+            struct stat st{};
+            if (claimed.failure == vx::files::Failure::Missing && ::lstat(source.constData(), &st) == 0) {
+                // The file is there, so the working folder is gone: made again, and tried once more.
+                if (!holdOwnLock(working)) {
+                    cannotClaim();
+                    metCondition = true;
+                    continue;
+                }
+                claimed = vx::files::renameNoReplace(source, workingPath + '/' + claimBytes);
+            }
             if (!claimed) {
                 if (claimed.failure != vx::files::Failure::Missing) {   // Missing: another station took it
                     metCondition = true;
@@ -583,21 +611,26 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             importClaimed(stationName, workingPath, QString::fromUtf8(claimBytes));
         }
 
+        // Old records go once a day, and only on a tick that met no claim left over: a claim
+        // that a crash left between its commit and its removal keeps its record until removed.
+        const bool prune = m_claims.empty() && m_prunedOn != vx::Clock::today();
         try {
+            if (prune)
+                records.prune(c, RecordDays);
             c.commitTrans();
         } catch (const vx::db::Error &e) {
             throw databaseCondition(e);
         }
+        if (prune)
+            m_prunedOn = vx::Clock::today();
     } catch (const TickFailed &failure) {
         // Nothing of this tick is stored; its files stay claimed and are tried again later.
-        vx::CloseConnection(state.KdsConnection);
+        c.close();
         noteCondition(failure.key, failure.text);
-        showMessages();
         return 0;
     }
     vx::failpoint("orderwall.after-commit");
-    vx::CloseConnection(state.KdsConnection);
-    m_prunedOn = vx::Clock::today();
+    c.close();
     if (!metCondition)
         m_reported.removeIf([](const QString &key) { return key.startsWith(QLatin1String("condition:")); });
 
@@ -617,7 +650,6 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             m_messages.push_back({text, false});
         }
     }
-    showMessages();
     return int(done.size());
 }
 
@@ -659,10 +691,16 @@ void OrderInbox::reject(const QByteArray &path, const QString &shown, const QStr
                           true});
 }
 
-void OrderInbox::showMessages()
+void OrderInbox::noteOnce(const QString &key, const QString &text)
 {
-    // Taken first: a message box may run a later tick.
-    const std::vector<Message> messages = std::exchange(m_messages, {});
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    m_messages.push_back({text, true});
+}
+
+void OrderInbox::show(const std::vector<Message> &messages)
+{
     for (const Message &m : messages) {
         if (m.fileError)
             vx::MessageService::msgBox(m.text, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, ImportTitle);

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <vx/database.h>
 #include <vx/programlock.h>
@@ -102,10 +103,32 @@ public:
     bool look();
 
     // Imports what look() found ready, skipping the names in skip: claimed files left over
-    // first, then new files in name order, all in one transaction. Rejected files go to Failed.
-    // Messages are shown after the transaction has ended. Returns the number of orders stored
-    // (or found stored by an earlier run). Ends the program when the database cannot be opened.
+    // first, then new files in name order, all in one transaction on a connection of its own.
+    // Rejected files go to Failed. Returns the number of orders stored (or found stored by an
+    // earlier run). Throws NoDatabase when the kitchen database cannot be opened. Touches no
+    // window: it may run off the window's thread (look() too).
     int importReady(const Reader &read, const Writer &write, const QStringList &skip = {});
+
+    // The connection text importReady opens (by default made from the settings when it runs;
+    // set it on the window's thread before running importReady off it).
+    void setConnectionText(const QString &text) { m_connectionText = text; }
+
+    // The kitchen database could not be opened (the program's fatal end, Module1).
+    struct NoDatabase {
+        QString description;
+    };
+
+    // A message for the user, noted by look() and importReady().
+    struct Message {
+        QString text;
+        bool fileError = false;   // titled "Order File Error", else a plain "Error ..." box
+    };
+    // The messages noted since the last take, for the window's thread to show.
+    std::vector<Message> takeMessages() { return std::exchange(m_messages, {}); }
+    static void show(const std::vector<Message> &messages);
+    // Notes text once (until forget(key)): for conditions of the folder met by the window.
+    void noteOnce(const QString &key, const QString &text);
+    void forget(const QString &key) { m_reported.remove(key); }
 
     // Test hooks: the monotonic clock in milliseconds (restored by an empty function), and the
     // number of inotify queue overflows met.
@@ -148,7 +171,6 @@ private:
     void reject(const QByteArray &path, const QString &shown, const QString &reason);
     // A failure that is not the file's fault: one message per key until a tick passes without one.
     void noteCondition(const QString &key, const QString &text);
-    void showMessages();
 
     KdsState &state;
     std::function<QString()> m_folder;
@@ -172,15 +194,12 @@ private:
     QHash<QByteArray, Hint> m_hints;        // names inotify said something of
     QHash<QByteArray, Seen> m_seen;         // names waiting for their settle period
 
+    QString m_connectionText;
     QSet<QString> m_reported;               // claims, folders and conditions reported once
     quint32 m_claimCounter = 0;
     quint32 m_claimSalt = 0;
     QDate m_prunedOn;
-    struct Message {
-        QString text;
-        bool fileError = false;   // titled "Order File Error", else a plain "Error ..." box
-    };
-    std::vector<Message> m_messages;        // shown once the tick's transaction has ended
+    std::vector<Message> m_messages;        // taken by the window once the tick has ended
     QSet<QByteArray> m_unmoved;             // rejected files that could not be moved: reported once
 };
 

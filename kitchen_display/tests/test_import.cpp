@@ -653,7 +653,7 @@ void TestImport::claimedFilesAreFinished()
     vx::MessageScript messages;
     SoundCounter sound;
     const QString claim = "18c1a2b3c4d-1~77.txt";
-    const QString working = p.form->inbox.workingFolder();
+    const QString working = p.form->inbox->workingFolder();
     QVERIFY(QDir().mkpath(working));
     const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
     {
@@ -665,7 +665,7 @@ void TestImport::claimedFilesAreFinished()
         p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
         p.db.execute("INSERT INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, ImportedAt) "
                      "VALUES (?, ?, ?, ?, ?)",
-                     {p.form->inbox.station() + "/" + claim, "77.txt", bytes.size(),
+                     {p.form->inbox->station() + "/" + claim, "77.txt", bytes.size(),
                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
                       "2024-05-17 11:00:00"});
     }
@@ -701,9 +701,9 @@ void TestImport::claimsOfStoppedStationsAreAdopted()
     PickingStation p;
     vx::MessageScript messages;
     SoundCounter sound;
-    const QString own = p.form->inbox.station();
+    const QString own = p.form->inbox->station();
     const QString station = owner == "renamed" ? "formerhost" + own.mid(own.lastIndexOf('-')) : "till2-0123abcd";
-    const QString folder = QFileInfo(p.form->inbox.workingFolder()).path() + "/" + station;
+    const QString folder = QFileInfo(p.form->inbox->workingFolder()).path() + "/" + station;
     const QString claim = "18c1a2b3c4d-7-1~77.txt";
     const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
     p.folder.writeBytes(QDir(p.folder.path()).relativeFilePath(folder + "/" + claim), bytes);
@@ -880,7 +880,7 @@ void TestImport::databaseConditionsKeepTheFiles()
                                            + "\r\nThey are kept and imported as soon as the database can be written."});
     QCOMPARE(messages.shown[0].title, QString("Order File Error"));
     QVERIFY(p.failed().isEmpty());
-    const QStringList claimed = QDir(p.form->inbox.workingFolder()).entryList(QDir::Files);
+    const QStringList claimed = QDir(p.form->inbox->workingFolder()).entryList(QDir::Files);
     QCOMPARE(claimed.size() + p.pending().size(), 30);
     QVERIFY(!p.orderNewRaised());
     QVERIFY(sound.played.isEmpty());
@@ -895,7 +895,7 @@ void TestImport::databaseConditionsKeepTheFiles()
     QCOMPARE(p.count("SELECT COUNT(DISTINCT OrderNo) FROM tblOrder"), 30);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 30);
     QCOMPARE(p.pending(), QStringList());
-    QVERIFY(QDir(p.form->inbox.workingFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(p.form->inbox->workingFolder()).entryList(QDir::Files).isEmpty());
     QVERIFY(p.failed().isEmpty());
     QCOMPARE(messages.shown.size(), size_t(1));
     QVERIFY(p.orderNewRaised());
