@@ -1,9 +1,12 @@
 #include "vx/offthread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -99,6 +102,48 @@ Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *con
     }
     const std::lock_guard<std::mutex> lock(shared->mutex);
     return settle();
+}
+
+Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject *context, int pollMs)
+{
+    if (done())
+        return Waited::Done;
+    const int poll = pollMs > 0 ? pollMs : 1;
+    QElapsedTimer clock;
+    clock.start();
+    const auto late = [&] { return timeoutMs >= 0 && clock.elapsed() >= timeoutMs; };
+
+    if (!QCoreApplication::instance()) {
+        for (;;) {
+            if (late())
+                return done() ? Waited::Done : Waited::TimedOut;
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                timeoutMs < 0 ? poll : std::clamp<qint64>(timeoutMs - clock.elapsed(), 1, poll)));
+            if (done())
+                return Waited::Done;
+        }
+    }
+
+    std::optional<Waited> outcome;
+    QEventLoop loop;
+    QTimer ask;
+    ask.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ask, &QTimer::timeout, &loop, [&] {
+        if (done())
+            outcome = Waited::Done;
+        else if (late())
+            outcome = Waited::TimedOut;
+        else
+            return;
+        loop.quit();
+    });
+    QMetaObject::Connection watch;
+    if (context)
+        watch = QObject::connect(context, &QObject::destroyed, &loop, &QEventLoop::quit);
+    ask.start(timeoutMs < 0 ? poll : std::min(poll, std::max(timeoutMs, 1)));
+    loop.exec();   // returns at once when the application is quitting
+    QObject::disconnect(watch);
+    return outcome.value_or(Waited::GaveUp);
 }
 
 bool ShareCalls::busy(const QString &share) const

@@ -2,13 +2,21 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vx::files {
 
@@ -63,11 +71,12 @@ QByteArray temporaryName(const QByteArray &name)
     return '.' + name.left(keep) + tail;
 }
 
-// Opens path for reading as every read here does: no symlink followed, no wait on a FIFO or
-// device, a regular file of at most limit bytes only. The descriptor, or -1 with *status set.
-int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status)
+// Opens path for reading as every read here does: no symlink followed (unless follow), no
+// wait on a FIFO or device, a regular file of at most limit bytes only. The descriptor, or -1
+// with *status set.
+int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow = false)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *status = Status::fromErrno(errno);
         return -1;
@@ -84,6 +93,24 @@ int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *s
     return -1;
 }
 
+// Takes the flock of fd at once; false when another holder has it.
+bool lockNow(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Whether path still names the file open as fd.
+bool stillLinked(int fd, const QByteArray &path)
+{
+    struct stat open{}, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
 // Creates a new temporary file beside path (exclusively, never through a symlink). The
 // descriptor, or -1 with *status set.
 int createTemporary(const QByteArray &path, QByteArray *temporary, Status *status)
@@ -97,32 +124,150 @@ int createTemporary(const QByteArray &path, QByteArray *temporary, Status *statu
     for (int attempt = 0; attempt < 16; ++attempt) {
         *temporary = folder + temporaryName(name);
         const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
+        if (fd < 0 && errno != EEXIST) {
             *status = Status::fromErrno(errno);
             return -1;
         }
+        // Locked until renamed. A remover of stale temporaries that took the lock first
+        // unlinks the file: then another name.
+        if (fd >= 0 && lockNow(fd) && stillLinked(fd, *temporary))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
     }
     *status = failed(Failure::Io, EEXIST);
     return -1;
 }
 
-// Flushes and closes the temporary file and renames it over path; on any failure (error
-// given, or one here) the temporary file is removed.
+// Flushes the temporary file, renames it over path and closes it, so that its lock is held
+// until it is renamed; on any failure (error given, or one here) the temporary file is
+// removed before its lock goes.
 Status finishTemporary(int fd, const QByteArray &temporary, const QByteArray &path, int error)
 {
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error == 0 && ::rename(temporary.constData(), path.constData()) != 0)
         error = errno;
-    if (error != 0) {
+    if (error != 0)
         ::unlink(temporary.constData());
-        return Status::fromErrno(error);
+    ::close(fd);   // fsync has reported any failure of the writes
+    return Status::fromErrno(error);
+}
+
+// Removes a folder and all it holds, never following a symlink; the number of entries that
+// could not be removed.
+int removeTree(const QByteArray &folder)
+{
+    static thread_local int failures;
+    failures = 0;
+    const auto removeOne = [](const char *path, const struct stat *, int type, struct FTW *) {
+        const int rc = type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+        if (rc != 0 && errno != ENOENT)
+            ++failures;
+        return 0;
+    };
+    if (::nftw(folder.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) != 0 && errno != ENOENT)
+        ++failures;
+    return failures;
+}
+
+// The regular entries of a folder, by name, as the file system holds them.
+QList<QByteArray> entryNames(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
     }
-    return {};
+    ::closedir(dir);
+    return names;
+}
+
+QByteArray withSlash(const QString &folder)
+{
+    QByteArray f = QFile::encodeName(folder);
+    if (!f.endsWith('/'))
+        f += '/';
+    return f;
+}
+
+// Opens path (never through a symlink) and takes its lock at once; -1 when it cannot be
+// opened or the lock is held.
+int lockFree(const QByteArray &path, bool wantRegular)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || (wantRegular && !S_ISREG(st.st_mode)) || !lockNow(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Appends under the file's flock, waited for a short while: appends by the suite's programs
+// to one file never interleave, and a holder that hangs delays an append, never stops it.
+void lockForAppend(int fd)
+{
+    for (int attempt = 0; attempt < 100 && !lockNow(fd); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+Status appendTo(const QByteArray &path, QByteArray bytes, bool startOnNewLine)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
+        return Status::fromErrno(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        const Status s = Status::fromErrno(errno);
+        ::close(fd);
+        return s;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(Failure::NotRegular);
+    }
+    lockForAppend(fd);
+    if (startOnNewLine && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+            bytes.prepend("\r\n");
+    }
+    // Written piece by piece, counting what went in, so a failure can cut it back.
+    Status status;
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    qint64 written = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            status = Status::fromErrno(errno);
+            break;
+        }
+        at += n;
+        left -= n;
+        written += n;
+    }
+    if (!status.ok() && written > 0) {
+        // Cut back only while the file still ends with this write; else the bytes stay.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        struct stat now{};
+        const bool ours = end >= written && ::fstat(fd, &now) == 0 && now.st_size == end;
+        if (!ours || ::ftruncate(fd, end - written) != 0)
+            status.fragmentLeft = true;
+    }
+    if (::close(fd) != 0 && status.ok())
+        status = Status::fromErrno(errno);
+    return status;
 }
 
 } // namespace
@@ -140,10 +285,13 @@ bool Status::isCondition() const
     }
 }
 
-QString Status::text(qint64 limit) const
+namespace {
+
+QString reasonOf(const Status &status, qint64 limit)
 {
+    const int error = status.error;
     const QString cause = error ? QStringLiteral(" (") + systemError(error) + QLatin1Char(')') : QString();
-    switch (failure) {
+    switch (status.failure) {
     case Failure::None:
         return {};
     case Failure::Missing:
@@ -164,6 +312,16 @@ QString Status::text(qint64 limit) const
         return QStringLiteral("a system error occurred") + cause;
     }
     return {};
+}
+
+} // namespace
+
+QString Status::text(qint64 limit) const
+{
+    QString said = reasonOf(*this, limit);
+    if (fragmentLeft && !said.isEmpty())
+        said += QStringLiteral("; part of it was left at the end of the file");
+    return said;
 }
 
 Status Status::fromErrno(int error)
@@ -195,11 +353,13 @@ Status Status::fromErrno(int error)
     }
 }
 
-ReadResult readFile(const QByteArray &path, qint64 limit)
+namespace {
+
+ReadResult readFrom(const QByteArray &path, qint64 limit, bool follow)
 {
     ReadResult result;
     struct stat st{};
-    const int fd = openRegular(path, limit, &st, &result.status);
+    const int fd = openRegular(path, limit, &st, &result.status, follow);
     if (fd < 0)
         return result;
     // At most limit + 1 bytes: a file that grows past the limit while read is too large.
@@ -233,6 +393,13 @@ ReadResult readFile(const QByteArray &path, qint64 limit)
     }
     ::close(fd);
     return result;
+}
+
+} // namespace
+
+ReadResult readFile(const QByteArray &path, qint64 limit)
+{
+    return readFrom(path, limit, false);
 }
 
 ReadResult readFile(const QString &path, qint64 limit)
@@ -311,27 +478,22 @@ Status copyFile(const QString &from, const QString &to, qint64 limit)
 
 Status appendFile(const QByteArray &path, const QByteArray &bytes)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
-    if (fd < 0)
-        return Status::fromErrno(errno);
-    struct stat st{};
-    int error = 0;
-    Status status;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        status = failed(Failure::NotRegular);
-    else
-        error = writeAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0 && status.ok())
-        error = errno;
-    return error ? Status::fromErrno(error) : status;
+    return appendTo(path, bytes, false);
 }
 
 Status appendFile(const QString &path, const QByteArray &bytes)
 {
     return appendFile(QFile::encodeName(path), bytes);
+}
+
+Status appendLine(const QByteArray &path, const QByteArray &line)
+{
+    return appendTo(path, line + "\r\n", true);
+}
+
+Status appendLine(const QString &path, const QByteArray &line)
+{
+    return appendLine(QFile::encodeName(path), line);
 }
 
 Status renameNoReplace(const QByteArray &from, const QByteArray &to)
@@ -354,6 +516,188 @@ Status renameNoReplace(const QByteArray &from, const QByteArray &to)
 Status renameNoReplace(const QString &from, const QString &to)
 {
     return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+ReadResult readLinkedFile(const QByteArray &path, qint64 limit)
+{
+    return readFrom(path, limit, true);
+}
+
+ReadResult readLinkedFile(const QString &path, qint64 limit)
+{
+    return readLinkedFile(QFile::encodeName(path), limit);
+}
+
+QByteArray linkTarget(const QByteArray &path)
+{
+    QByteArray at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st{};
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return at;
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : at.left(slash + 1));
+        }
+        at = target;
+    }
+    return {};
+}
+
+Status writeLinkedFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const QByteArray target = linkTarget(path);
+    if (target.isEmpty())
+        return failed(Failure::NotRegular, ELOOP);
+    struct stat st{};
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failed(Failure::NotRegular);
+    return writeFile(target, bytes);
+}
+
+Status writeLinkedFile(const QString &path, const QByteArray &bytes)
+{
+    return writeLinkedFile(QFile::encodeName(path), bytes);
+}
+
+bool isTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{1,13}\\.tmp$"));
+    return pattern.match(name).hasMatch();
+}
+
+int removeStaleTemporaries(const QString &folder)
+{
+    const QByteArray dir = withSlash(folder);
+    int removed = 0;
+    for (const QByteArray &name : entryNames(dir)) {
+        if (!isTemporaryName(QFile::decodeName(name)))
+            continue;
+        const QByteArray path = dir + name;
+        const int fd = lockFree(path, true);
+        if (fd < 0)
+            continue;
+        // Held now: its writer is gone (a writer that just made it finds it unlinked and
+        // takes another name).
+        if (stillLinked(fd, path) && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+QString LockedTempDir::lockFileName()
+{
+    return QStringLiteral(".veltrix-folder.lock");
+}
+
+LockedTempDir::LockedTempDir(const QString &parent, const QString &prefix)
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray base = withSlash(parent) + QFile::encodeName(prefix) + '.';
+    const QByteArray lockName = QFile::encodeName(lockFileName());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        QByteArray folder = base;
+        for (int i = 0; i < 6; ++i)
+            folder += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        if (::mkdir(folder.constData(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
+            m_status = Status::fromErrno(errno);
+            return;
+        }
+        const QByteArray lock = folder + '/' + lockName;
+        const int fd = ::open(lock.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != ENOENT) {
+            m_status = Status::fromErrno(errno);
+            removeTree(folder);
+            return;
+        }
+        // A remover that took the lock first removes the folder: then another name.
+        if (fd >= 0 && lockNow(fd) && stillLinked(fd, lock)) {
+            m_fd = fd;
+            m_path = QFile::decodeName(folder);
+            return;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    m_status = failed(Failure::Io, EEXIST);
+}
+
+LockedTempDir::~LockedTempDir()
+{
+    release();
+}
+
+LockedTempDir::LockedTempDir(LockedTempDir &&other) noexcept
+    : m_path(std::exchange(other.m_path, QString())), m_fd(std::exchange(other.m_fd, -1)), m_status(other.m_status)
+{
+}
+
+LockedTempDir &LockedTempDir::operator=(LockedTempDir &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_path = std::exchange(other.m_path, QString());
+        m_fd = std::exchange(other.m_fd, -1);
+        m_status = other.m_status;
+    }
+    return *this;
+}
+
+bool LockedTempDir::remove()
+{
+    if (m_fd < 0)
+        return true;
+    // The lock is held until everything is gone.
+    const bool gone = removeTree(QFile::encodeName(m_path)) == 0;
+    ::close(m_fd);
+    m_fd = -1;
+    return gone;
+}
+
+void LockedTempDir::release()
+{
+    remove();
+}
+
+int removeStaleTempDirs(const QString &parent, const QString &prefix)
+{
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix)
+                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QByteArray dir = withSlash(parent);
+    const QByteArray lockName = QFile::encodeName(LockedTempDir::lockFileName());
+    int removed = 0;
+    for (const QByteArray &name : entryNames(dir)) {
+        if (!pattern.match(QFile::decodeName(name)).hasMatch())
+            continue;
+        const QByteArray folder = dir + name;
+        struct stat st{};
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const QByteArray lock = folder + '/' + lockName;
+        const int fd = lockFree(lock, true);
+        if (fd < 0) {
+            // No lock file: left by a program without one, or by a kill between making the
+            // folder and its lock. A folder being made has its lock within moments.
+            struct stat lockSt{};
+            const bool noLock = ::lstat(lock.constData(), &lockSt) != 0 && errno == ENOENT;
+            const qint64 age = qint64(::time(nullptr)) - qint64(st.st_mtim.tv_sec);
+            if (noLock && age > 60 && removeTree(folder) == 0)
+                ++removed;
+            continue;
+        }
+        if (stillLinked(fd, lock) && removeTree(folder) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace vx::files

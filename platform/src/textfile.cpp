@@ -29,9 +29,17 @@ const QHash<char16_t, char> &reverseHigh()
     return table;
 }
 
-bool saveAtomically(const QString &path, const QByteArray &bytes)
+// The outcome as a bool, and in full for the caller who asked.
+bool report(const files::Status &status, files::Status *cause)
 {
-    return files::writeFile(paths::resolve(path), bytes).ok();
+    if (cause)
+        *cause = status;
+    return status.ok();
+}
+
+bool saveAtomically(const QString &path, const QByteArray &bytes, files::Status *cause)
+{
+    return report(files::writeFile(paths::resolve(path), bytes), cause);
 }
 
 } // namespace
@@ -72,10 +80,10 @@ QByteArray encode1252(const QString &text)
     return out;
 }
 
-std::optional<QString> readAll(const QString &path, qint64 limit)
+std::optional<QString> readAll(const QString &path, qint64 limit, files::Status *cause)
 {
     const files::ReadResult read = files::readFile(paths::resolve(path), limit);
-    if (!read)
+    if (!report(read.status, cause))
         return std::nullopt;
     return decode1252(read.bytes);
 }
@@ -99,45 +107,45 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-std::optional<QStringList> readLines(const QString &path, qint64 limit)
+std::optional<QStringList> readLines(const QString &path, qint64 limit, files::Status *cause)
 {
-    const auto text = readAll(path, limit);
+    const auto text = readAll(path, limit, cause);
     if (!text)
         return std::nullopt;
     return splitLines(*text);
 }
 
-std::optional<QString> readFirstLine(const QString &path, qint64 limit)
+std::optional<QString> readFirstLine(const QString &path, qint64 limit, files::Status *cause)
 {
-    const auto lines = readLines(path, limit);
+    const auto lines = readLines(path, limit, cause);
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+bool writeLines(const QString &path, const QStringList &lines, files::Status *cause)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += encode1252(line);
         bytes += "\r\n";
     }
-    return saveAtomically(path, bytes);
+    return saveAtomically(path, bytes, cause);
 }
 
-bool writeText(const QString &path, const QString &text)
+bool writeText(const QString &path, const QString &text, files::Status *cause)
 {
-    return saveAtomically(path, encode1252(text));
+    return saveAtomically(path, encode1252(text), cause);
 }
 
-bool appendLine(const QString &path, const QString &line)
+bool appendLine(const QString &path, const QString &line, files::Status *cause)
 {
-    return files::appendFile(paths::resolve(path), encode1252(line) + "\r\n").ok();
+    return report(files::appendLine(paths::resolve(path), encode1252(line)), cause);
 }
 
-bool createEmpty(const QString &path)
+bool createEmpty(const QString &path, files::Status *cause)
 {
-    return saveAtomically(path, {});
+    return saveAtomically(path, {}, cause);
 }
 
 } // namespace vx::text

@@ -61,6 +61,9 @@ private slots:
     void throwingJobDoesNotEndTheProgram();
     void quittingApplicationEndsTheWait();
     void stalledShareIsNotCalledAgainUntilItsCallEnds();
+    void serveEventsUntil_data();
+    void serveEventsUntil();
+    void serveEventsUntilTheApplicationQuits();
 };
 
 void TestOffThread::quickJobGivesItsResult()
@@ -182,6 +185,56 @@ void TestOffThread::stalledShareIsNotCalledAgainUntilItsCallEnds()
         shares.run<QByteArray>(QStringLiteral("/till1"), [] { return QByteArray("answered"); }, 10000);
     QCOMPARE(again.waited, Waited::Done);
     QCOMPARE(again.value, QByteArray("answered"));
+}
+
+// A wait on this thread that serves events: ends when the condition holds (set by an event
+// it served), at its time-out, or when its window goes away.
+void TestOffThread::serveEventsUntil_data()
+{
+    QTest::addColumn<int>("doneAfterMs");     // -1: never
+    QTest::addColumn<int>("contextGoneMs");   // -1: never
+    QTest::addColumn<int>("timeoutMs");       // -1: no limit
+    QTest::addColumn<Waited>("expected");
+    QTest::newRow("done at once") << 0 << -1 << 5000 << Waited::Done;
+    QTest::newRow("done by a served event") << 150 << -1 << 60000 << Waited::Done;
+    QTest::newRow("done, no time limit") << 150 << -1 << -1 << Waited::Done;
+    QTest::newRow("never done") << -1 << -1 << 300 << Waited::TimedOut;
+    QTest::newRow("window gone") << -1 << 150 << 60000 << Waited::GaveUp;
+}
+
+void TestOffThread::serveEventsUntil()
+{
+    QFETCH(int, doneAfterMs);
+    QFETCH(int, contextGoneMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(Waited, expected);
+    bool done = doneAfterMs == 0;
+    if (doneAfterMs > 0)
+        QTimer::singleShot(doneAfterMs, this, [&done] { done = true; });
+    auto *window = new QObject;
+    if (contextGoneMs >= 0)
+        QTimer::singleShot(contextGoneMs, window, [window] { window->deleteLater(); });
+    QElapsedTimer clock;
+    clock.start();
+    const Waited w = vx::serveEventsUntil([&done] { return done; }, timeoutMs, contextGoneMs >= 0 ? window : nullptr);
+    QCOMPARE(w, expected);
+    if (expected == Waited::TimedOut)
+        QVERIFY2(clock.elapsed() >= timeoutMs, qPrintable(QString::number(clock.elapsed())));
+    else
+        QVERIFY2(clock.elapsed() < 30000, "the wait went on after its end");
+    if (contextGoneMs < 0)
+        delete window;
+}
+
+void TestOffThread::serveEventsUntilTheApplicationQuits()
+{
+    Waited w = Waited::Done;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+        w = vx::serveEventsUntil([] { return false; }, -1);
+    });
+    QCoreApplication::exec();
+    QCOMPARE(w, Waited::GaveUp);
 }
 
 QTEST_MAIN(TestOffThread)

@@ -1,17 +1,26 @@
 // Files in shared folders: reads that refuse what is not a regular file of bounded size and
 // never block, writes through a temporary name that never write through a symlink, appends,
-// the rename that never replaces, and the causes a full or read-only disk reports.
+// the rename that never replaces, and the causes a full or read-only disk reports. Files the
+// technician links are followed; temporaries and temporary folders of a killed writer are
+// removed, those of a live one kept.
 #include "vx/safefile.h"
 #include "vx/textfile.h"
 
 #include <vx/smalldisk.h>
+#include <vx/stalledshare.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using vx::files::Failure;
@@ -43,6 +52,78 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The umask for one scope.
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+};
+
+// The child: VX_SAFEFILE_CHILD is "write:<path>" (writes the file, then says "written") or
+// "tempdir:<parent>" (makes a LockedTempDir "Resdat" there and says its path); then it waits
+// until standard input closes or it is killed.
+int child(const QByteArray &what)
+{
+    if (what.startsWith("write:")) {
+        if (!vx::files::writeFile(QFile::decodeName(what.mid(6)), "content"))
+            return 2;
+        std::printf("written\n");
+    } else if (what.startsWith("tempdir:")) {
+        static vx::files::LockedTempDir dir(QFile::decodeName(what.mid(8)), QStringLiteral("Resdat"));
+        if (!dir.isValid())
+            return 2;
+        std::printf("%s\n", QFile::encodeName(dir.path()).constData());
+    }
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
+struct Child {
+    QProcess process;
+    void start(const QByteArray &what, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
+        env.insert("VX_SAFEFILE_CHILD", QString::fromLocal8Bit(what));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        process.waitForStarted(10000);
+    }
+    QByteArray firstLine()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        return process.readLine().trimmed();
+    }
+    void kill()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+    }
+};
+
+// Sets a file's change time back by seconds.
+bool age(const QString &path, int seconds)
+{
+    struct timeval times[2];
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    return ::lutimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
 } // namespace
 
 class TestSafeFile : public QObject {
@@ -64,6 +145,12 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
         put(path("ten.txt"), "0123456789");
         put(path("empty.txt"), {});
+        QVERIFY(QFile::link("ten.txt", path("middle")));
+        QVERIFY(QFile::link("middle", path("chain")));
+        QVERIFY(QFile::link("nothing.txt", path("dangling")));
+        QVERIFY(QFile::link("loop2", path("loop1")));
+        QVERIFY(QFile::link("loop1", path("loop2")));
+        QVERIFY(QFile::link("folder", path("folderlink")));
     }
 
     // Only a regular file of at most the limit is read; nothing else blocks or is followed.
@@ -309,6 +396,264 @@ private slots:
         QVERIFY(disk.setReadOnly(false));
     }
 
+    // Files the technician places are followed through symlinks, to regular files only.
+    void readLinked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("regular") << "ten.txt" << qint64(100) << int(Failure::None) << QByteArray("0123456789");
+        QTest::newRow("symlink to a file") << "link" << qint64(1 << 20) << int(Failure::None) << QByteArray(1400, 'k');
+        QTest::newRow("chain of relative symlinks") << "chain" << qint64(100) << int(Failure::None) << QByteArray("0123456789");
+        QTest::newRow("over the limit through a symlink") << "link" << qint64(1399) << int(Failure::TooLarge) << QByteArray();
+        QTest::newRow("dangling symlink") << "dangling" << qint64(100) << int(Failure::Missing) << QByteArray();
+        QTest::newRow("symlink loop") << "loop1" << qint64(100) << int(Failure::NotRegular) << QByteArray();
+        QTest::newRow("symlink to /dev/zero") << "zero" << qint64(1 << 20) << int(Failure::NotRegular) << QByteArray();
+        QTest::newRow("symlink to a FIFO") << "fifolink" << qint64(100) << int(Failure::NotRegular) << QByteArray();
+        QTest::newRow("FIFO") << "fifo" << qint64(100) << int(Failure::NotRegular) << QByteArray();
+        QTest::newRow("symlink to a folder") << "folderlink" << qint64(100) << int(Failure::NotRegular) << QByteArray();
+    }
+    void readLinked()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, limit);
+        QFETCH(int, failure);
+        QFETCH(QByteArray, bytes);
+        const auto r = vx::files::readLinkedFile(path(name), limit);
+        QCOMPARE(int(r.status.failure), failure);
+        QCOMPARE(r.bytes, bytes);
+    }
+
+    // A write through a symlink replaces its target in the target's folder: the symlink
+    // stays, the target keeps its mode, nothing is left beside either.
+    void writeLinked_data()
+    {
+        QTest::addColumn<QString>("kind");   // "relative", "absolute", "chain", "dangling", "plain"
+        QTest::newRow("relative symlink") << "relative";
+        QTest::newRow("absolute symlink") << "absolute";
+        QTest::newRow("chain of symlinks") << "chain";
+        QTest::newRow("dangling symlink") << "dangling";
+        QTest::newRow("no symlink") << "plain";
+    }
+    void writeLinked()
+    {
+        QFETCH(QString, kind);
+        const Umask umask(022);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("shared"));
+        QVERIFY(QDir(dir.path()).mkpath("Posdata"));
+        const QString target = dir.filePath("shared/Posconfig.ini");
+        const QString link = dir.filePath("Posdata/Posconfig.ini");
+        if (kind != "dangling") {
+            put(target, "[OLD]\r\n");
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        }
+        if (kind == "relative" || kind == "dangling") {
+            QVERIFY(QFile::link("../shared/Posconfig.ini", link));
+        } else if (kind == "absolute") {
+            QVERIFY(QFile::link(target, link));
+        } else if (kind == "chain") {
+            QVERIFY(QFile::link("Posconfig.ini", dir.filePath("shared/middle.ini")));
+            QVERIFY(::rename(QFile::encodeName(target).constData(), QFile::encodeName(dir.filePath("shared/real.ini")).constData()) == 0);
+            QVERIFY(QFile::link("real.ini", target));
+            QVERIFY(QFile::link("../shared/middle.ini", link));
+        }
+        const QString written = kind == "plain" ? target : link;
+        QVERIFY(vx::files::writeLinkedFile(written, "[NEW]\r\n"));
+        QCOMPARE(vx::files::readLinkedFile(written, 100).bytes, QByteArray("[NEW]\r\n"));
+        if (kind == "plain")
+            return;
+        QVERIFY(isSymlink(link));
+        const QString real = kind == "chain" ? dir.filePath("shared/real.ini") : target;
+        QVERIFY(!isSymlink(real));
+        QCOMPARE(bytesOf(real), QByteArray("[NEW]\r\n"));
+        QCOMPARE(modeOf(real), kind == "dangling" ? mode_t(0644) : mode_t(0640));
+        QCOMPARE(entries(dir.filePath("Posdata")), QStringList{"Posconfig.ini"});
+        QCOMPARE(entries(dir.filePath("shared")).size(), kind == "chain" ? 3 : 1);
+    }
+
+    // A symlink to something that is not a regular file is refused, and it stays as it was.
+    void writeLinkedRefusesOtherKinds()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0644) == 0);
+        QVERIFY(QFile::link(dir.filePath("fifo"), dir.filePath("tofifo")));
+        QVERIFY(QFile::link(dir.path(), dir.filePath("tofolder")));
+        QVERIFY(QFile::link("loop2", dir.filePath("loop1")));
+        QVERIFY(QFile::link("loop1", dir.filePath("loop2")));
+        for (const char *name : {"tofifo", "tofolder", "loop1"}) {
+            QCOMPARE(vx::files::writeLinkedFile(dir.filePath(name), "x").failure, Failure::NotRegular);
+            QVERIFY(isSymlink(dir.filePath(name)));
+        }
+        QCOMPARE(entries(dir.path()), (QStringList{"fifo", "loop1", "loop2", "tofifo", "tofolder"}));
+    }
+
+    // New files are 0666 and folders 0777 less the umask; a replaced file keeps its mode.
+    void modesFollowTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 077") << 077;
+    }
+    void modesFollowTheUmask()
+    {
+        QFETCH(int, mask);
+        const Umask umask(mode_t(mask & 0777));
+        QTemporaryDir dir;
+        put(dir.filePath("source"), "s");
+        QVERIFY(vx::files::writeFile(dir.filePath("written"), "w"));
+        QVERIFY(vx::files::copyFile(dir.filePath("source"), dir.filePath("copied"), 10));
+        QVERIFY(vx::files::appendFile(dir.filePath("appended"), "a"));
+        QVERIFY(vx::files::writeLinkedFile(dir.filePath("linked"), "l"));
+        for (const char *name : {"written", "copied", "appended", "linked"})
+            QCOMPARE(modeOf(dir.filePath(name)), mode_t(0666 & ~mask));
+        const vx::files::LockedTempDir temp(dir.path(), "Resdat");
+        QVERIFY(temp.isValid());
+        QCOMPARE(modeOf(temp.path()), mode_t(0777 & ~mask));
+
+        QVERIFY(QFile::setPermissions(dir.filePath("written"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(vx::files::writeFile(dir.filePath("written"), "again"));
+        QCOMPARE(modeOf(dir.filePath("written")), mode_t(0604));
+    }
+
+    // Only temporaries of this layer's naming whose lock is free go; SQLite's files, other
+    // names, symlinks and folders stay.
+    void removeStaleTemporaries()
+    {
+        QTemporaryDir dir;
+        const QStringList kept{".OrderNew.held1.tmp", "KDS.mdb", "KDS.mdb-journal", "KDS.mdb-wal", "KDS.mdb-shm",
+                               "KDS.mdb-mj0A1B2C3D9E4z", "Order.txt.abc.tmp", ".Order.tmp", ".notes.txt"};
+        for (const QString &name : kept)
+            put(dir.filePath(name), "x");
+        put(dir.filePath(".OrderNew.x1y2z3.tmp"), "stale");
+        put(dir.filePath(".Sales.mdb.restoring.4k2j9.tmp"), "stale");
+        put(dir.filePath("elsewhere"), "kept");
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".link.abc.tmp")));
+        QVERIFY(QDir(dir.path()).mkdir(".folder.abc.tmp"));
+        const int held = ::open(QFile::encodeName(dir.filePath(".OrderNew.held1.tmp")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 2);
+        QStringList expected = kept;
+        expected << "elsewhere" << ".link.abc.tmp" << ".folder.abc.tmp";
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+        QCOMPARE(bytesOf(dir.filePath("elsewhere")), QByteArray("kept"));
+
+        ::close(held);
+        QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 1);
+        QVERIFY(!QFile::exists(dir.filePath(".OrderNew.held1.tmp")));
+        QCOMPARE(vx::files::removeStaleTemporaries(dir.filePath("missing")), 0);
+    }
+
+    // A writer holds its temporary's lock until the rename: while its rename hangs (a share
+    // that stops answering) the temporary stays; once the writer is killed it is removed.
+    void temporaryOfALiveWriterStays()
+    {
+        QTemporaryDir dir, marks;
+        const QString mark = marks.filePath("mark");
+        vx::test::Stall stall(dir.path());
+        stall.calls = QStringList{"rename", "renameat", "renameat2"};
+        stall.mark = mark;
+        Child writer;
+        writer.start("write:" + QFile::encodeName(dir.filePath("Order.txt")),
+                     vx::test::withStalledShare(QProcessEnvironment::systemEnvironment(), stall));
+        QTRY_VERIFY_WITH_TIMEOUT(!bytesOf(mark).startsWith("<unreadable>") && !bytesOf(mark).isEmpty(), 20000);
+        const QStringList during = entries(dir.path());
+        QCOMPARE(during.size(), 1);
+        QVERIFY(vx::files::isTemporaryName(during.first()));
+        QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 0);
+        QCOMPARE(entries(dir.path()), during);
+
+        writer.kill();
+        QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 1);
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
+    // A temporary folder is held while its object lives and removed with it; one whose holder
+    // was killed is removed by removeStaleTempDirs, as is an old one without a lock.
+    void lockedTempDirs()
+    {
+        QTemporaryDir parent, outside;
+        put(outside.filePath("kept"), "kept");
+        {
+            vx::files::LockedTempDir mine(parent.path(), "Resdat");
+            QVERIFY(mine.isValid());
+            QVERIFY(QFileInfo(mine.path()).fileName().startsWith("Resdat."));
+            QCOMPARE(QFileInfo(mine.path()).fileName().size(), 13);
+            QVERIFY(QDir().mkpath(mine.filePath("sub/deeper")));
+            put(mine.filePath("sub/deeper/Sales.mdb"), "db");
+            QVERIFY(QFile::link(outside.path(), mine.filePath("out")));
+            QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
+            QVERIFY(QFileInfo::exists(mine.filePath("sub/deeper/Sales.mdb")));
+            vx::files::LockedTempDir moved = std::move(mine);
+            QVERIFY(moved.isValid() && !mine.isValid());
+        }
+        QCOMPARE(entries(parent.path()), QStringList());
+        QCOMPARE(bytesOf(outside.filePath("kept")), QByteArray("kept"));
+
+        Child killed;
+        killed.start("tempdir:" + QFile::encodeName(parent.path()));
+        const QString left = QFile::decodeName(killed.firstLine());
+        QVERIFY2(QFileInfo(left).isDir(), qPrintable(left));
+        put(left + "/Sales.mdb", "db");
+        Child live;
+        live.start("tempdir:" + QFile::encodeName(parent.path()));
+        const QString held = QFile::decodeName(live.firstLine());
+        QVERIFY(QFileInfo(held).isDir());
+        QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
+        killed.kill();
+
+        // Left by an older program: no lock file. Kept while young (it may be being made).
+        QVERIFY(QDir(parent.path()).mkpath("Resdat.Old123/x"));
+        QVERIFY(age(parent.filePath("Resdat.Old123"), 3600));
+        QVERIFY(QDir(parent.path()).mkpath("Resdat.New123"));
+        QVERIFY(QDir(parent.path()).mkpath("Resdat.toolong1"));
+        QVERIFY(QDir(parent.path()).mkpath("Other.abc123"));
+        QVERIFY(QFile::link(outside.path(), parent.filePath("Resdat.Link12")));
+        QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 2);
+        QStringList after = entries(parent.path()), expected{"Other.abc123", QFileInfo(held).fileName(), "Resdat.Link12",
+                                                             "Resdat.New123", "Resdat.toolong1"};
+        after.sort();
+        expected.sort();
+        QCOMPARE(after, expected);
+        QCOMPARE(bytesOf(outside.filePath("kept")), QByteArray("kept"));
+        live.kill();
+        QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 1);
+    }
+
+    // A failed append on a full disk leaves the file as it was; the next append starts its
+    // own line, also after a fragment another writer left.
+    void appendOnAFullDisk()
+    {
+        vx::test::SmallDisk disk(256 * 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString journal = disk.path() + "/JournalDetail.txt";
+        QVERIFY(vx::text::appendLine(journal, "5000,2026-12-12"));
+        disk.fill();
+        const QString line = "5001,2026-12-13," + QString(20000, 'x');
+        vx::files::Status why;
+        QVERIFY(!vx::text::appendLine(journal, line, &why));
+        QCOMPARE(why.failure, Failure::NoSpace);
+        QVERIFY(!why.fragmentLeft);
+        QCOMPARE(bytesOf(journal), QByteArray("5000,2026-12-12\r\n"));
+        disk.freeSpace();
+        QVERIFY(vx::text::appendLine(journal, line, &why));
+        QVERIFY(why.ok());
+        QCOMPARE(bytesOf(journal), "5000,2026-12-12\r\n" + line.toLatin1() + "\r\n");
+
+        // A fragment at the end (from a writer that could not cut it back): never glued onto.
+        QVERIFY(vx::files::appendFile(journal, "5002,2026-1"));
+        QVERIFY(vx::text::appendLine(journal, "5003,2026-12-14"));
+        QVERIFY(bytesOf(journal).endsWith("\r\n5002,2026-1\r\n5003,2026-12-14\r\n"));
+        const vx::files::Status fragment{Failure::NoSpace, ENOSPC, true};
+        QCOMPARE(fragment.text(), QString("the disk is full (No space left on device); part of it was left at the end of the file"));
+    }
+
     // Text reads take the same checks, with a default limit and one given.
     void textReadsAreChecked()
     {
@@ -321,5 +666,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSafeFile)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VX_SAFEFILE_CHILD"))
+        return child(qgetenv("VX_SAFEFILE_CHILD"));
+    TestSafeFile t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_safefile.moc"

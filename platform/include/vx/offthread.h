@@ -28,6 +28,18 @@ enum class Waited {
 Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *context = nullptr,
                     std::function<void()> discard = {});
 
+// Waits on the calling thread until done() returns true, asking it every pollMs and serving
+// the application's events meanwhile (without an application object it only sleeps between
+// the asks). Done when done() said so, TimedOut after timeoutMs (never, when timeoutMs < 0),
+// GaveUp when the application is quitting or `context` (when given) is destroyed. done() is
+// asked once before any wait, and once more before TimedOut is given. Every wait of this
+// kind ("wait while serving events") goes through here.
+//
+//   if (vx::serveEventsUntil([&] { return proc.state() == QProcess::NotRunning; }, -1, this, 200)
+//       == vx::Waited::GaveUp) return;
+Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject *context = nullptr,
+                        int pollMs = 20);
+
 template <class T>
 struct OffThreadResult {
     Waited waited = Waited::TimedOut;

@@ -11,6 +11,12 @@
 // - An append opens with O_NOFOLLOW | O_APPEND and refuses anything but a regular file.
 // - renameNoReplace is the suite's one claim rename: it never replaces an entry of the
 //   target name.
+// - Files the technician places (INI files, the settings store, templates, sounds) may be
+//   symlinks: readLinkedFile and writeLinkedFile follow them, to regular files only.
+// - A temporary is held under an flock from its creation until it is renamed into place (or
+//   removed), so removeStaleTemporaries can tell a temporary left by a killed writer from one
+//   being written.
+// - New files are made 0666 and folders 0777, less the umask; a replaced file keeps its mode.
 // Every failure says its cause, so callers can tell a bad file (set it aside) from a
 // condition of the machine (no space, read-only, permission, I/O: keep it and retry).
 //
@@ -41,6 +47,9 @@ enum class Failure {
 struct Status {
     Failure failure = Failure::None;
     int error = 0;   // errno of the failing call, 0 when none
+    // A failed append that left part of its bytes at the end of the file: another writer
+    // appended behind them, so they could not be cut back.
+    bool fragmentLeft = false;
 
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
@@ -77,13 +86,87 @@ Status writeFile(const QString &path, const QByteArray &bytes);
 Status copyFile(const QByteArray &from, const QByteArray &to, qint64 limit);
 Status copyFile(const QString &from, const QString &to, qint64 limit);
 
-// Appends bytes to a regular file (created when missing), never through a symlink.
+// Appends bytes to a regular file (created when missing), never through a symlink. Appends
+// by the suite's programs to one file are serialised under an flock on it. A failed append
+// is cut back to the old size while the file still ends with this write's bytes; otherwise
+// they stay and the status says so (fragmentLeft).
 Status appendFile(const QByteArray &path, const QByteArray &bytes);
 Status appendFile(const QString &path, const QByteArray &bytes);
+
+// Appends line followed by CR LF, as appendFile does. When the file does not end with a line
+// end (a fragment an earlier failed append left), a CR LF goes first: a line never glues
+// onto a fragment.
+Status appendLine(const QByteArray &path, const QByteArray &line);
+Status appendLine(const QString &path, const QByteArray &line);
 
 // Renames from to to unless to exists (Failure::Exists then). Uses RENAME_NOREPLACE; on a file
 // system without it, a hard link and an unlink, which never replace either.
 Status renameNoReplace(const QByteArray &from, const QByteArray &to);
 Status renameNoReplace(const QString &from, const QString &to);
+
+// For files the technician places, which may be symlinks (also chains of them, relative or
+// absolute): readFile that follows symlinks to a regular file. A FIFO or device, linked or
+// not, is still refused without blocking.
+ReadResult readLinkedFile(const QByteArray &path, qint64 limit);
+ReadResult readLinkedFile(const QString &path, qint64 limit);
+
+// writeFile for files the technician places: when path is a symlink, its final target is
+// replaced (a temporary in the target's folder, renamed there) and the symlink kept; a
+// dangling symlink gets its target made. The target keeps its mode. A target that is not a
+// regular file (a folder, FIFO, device) is refused as NotRegular.
+Status writeLinkedFile(const QByteArray &path, const QByteArray &bytes);
+Status writeLinkedFile(const QString &path, const QByteArray &bytes);
+
+// The path a chain of symlinks ends at (the path itself when it is no symlink); the last
+// component may name nothing. Empty when the chain is endless (ELOOP).
+QByteArray linkTarget(const QByteArray &path);
+
+// Whether a file name is of the naming of this layer's temporaries (".Name.<random>.tmp").
+// SQLite's own files (-journal, -wal, -shm, -mj...) never are.
+bool isTemporaryName(const QString &name);
+
+// Removes, in folder (not below it), the temporaries of this layer's naming that are regular
+// files and whose lock is free: left by a writer that was killed. One being written (its lock
+// held) stays. The number removed.
+int removeStaleTemporaries(const QString &folder);
+
+// A temporary folder "<prefix>.XXXXXX" under parent (mode 0777 less the umask), holding an
+// flock on a lock file inside it while the object lives; the destructor removes it with all
+// it holds (symlinks inside are removed, never followed). removeStaleTempDirs removes the
+// ones whose holder is gone.
+//
+//   vx::files::LockedTempDir work(posdata, QStringLiteral("Resdat"));
+//   if (!work.isValid()) fail(work.status().text());
+//   copyFile(station, work.filePath("Sales.mdb"), limit);
+class LockedTempDir {
+public:
+    LockedTempDir(const QString &parent, const QString &prefix);
+    ~LockedTempDir();
+    LockedTempDir(LockedTempDir &&other) noexcept;
+    LockedTempDir &operator=(LockedTempDir &&other) noexcept;
+    LockedTempDir(const LockedTempDir &) = delete;
+    LockedTempDir &operator=(const LockedTempDir &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    // Why it could not be made.
+    const Status &status() const { return m_status; }
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+    // Removes the folder now (as the destructor does). False when something in it stayed.
+    bool remove();
+
+    // The name of the lock file inside the folder.
+    static QString lockFileName();
+
+private:
+    void release();
+    QString m_path;
+    int m_fd = -1;
+    Status m_status;
+};
+
+// Removes the folders "<prefix>.XXXXXX" under parent (real folders, not symlinks) whose lock
+// is free, with all they hold. The number removed.
+int removeStaleTempDirs(const QString &parent, const QString &prefix);
 
 } // namespace vx::files
