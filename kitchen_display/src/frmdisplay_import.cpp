@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vx/offthread.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/programexit.h>
 #include <vx/textfile.h>
 #include <vx/timerguard.h>
@@ -43,6 +44,7 @@ struct PickingTick {
     std::int32_t lastOrderId = 0;
     std::optional<QString> noDatabase;      // the kitchen database cannot be opened
     bool orderNewWritten = false;
+    vx::files::Status orderNewCause;        // why it was not
     std::vector<OrderInbox::Message> messages;
 };
 
@@ -103,7 +105,7 @@ void frmDisplay::checkFornewOrders()
                 r.noDatabase = e.description;
             }
             if (r.imported > 0)
-                r.orderNewWritten = vx::text::createEmpty(orderNew);
+                r.orderNewWritten = vx::text::createEmpty(orderNew, &r.orderNewCause);
             r.messages = box->takeMessages();
             return r;
         };
@@ -142,8 +144,9 @@ void frmDisplay::checkFornewOrders()
                     QApplication::processEvents();
                     if (!r.orderNewWritten && !orderNewFailed) {
                         messages.push_back({QStringLiteral("The signal file ") + vx::paths::join(state.resultFolder(), QStringLiteral("\\OrderNew"))
-                                                + QStringLiteral(" cannot be written: the dispatch stations are not told of "
-                                                                 "new orders until it can."),
+                                                + QStringLiteral(" cannot be written (") + r.orderNewCause.text()
+                                                + QStringLiteral("): the dispatch stations are not told of new orders "
+                                                                 "until it can."),
                                             true});
                     }
                     orderNewFailed = !r.orderNewWritten;

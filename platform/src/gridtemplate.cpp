@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
+#include <vx/safefile.h>
 
 namespace vx {
 
@@ -338,15 +339,16 @@ std::optional<GridTemplate> parseGridTemplate(const QString &text, const QString
 std::optional<GridTemplate> readGridTemplate(const QString &fileName, QString *error)
 {
     const QString shortName = QFileInfo(fileName).fileName();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A template the technician placed may be a link; a FIFO or device is refused unopened.
+    const files::ReadResult read = files::readLinkedFile(fileName, 4 * 1024 * 1024);
+    if (!read) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(shortName, file.errorString());
+            *error = QStringLiteral("%1: %2").arg(shortName, read.status.text(4 * 1024 * 1024));
         return std::nullopt;
     }
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    return parseGridTemplate(in.readAll(), shortName, error);
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray text = read.bytes.startsWith(bom) ? read.bytes.mid(bom.size()) : read.bytes;
+    return parseGridTemplate(QString::fromUtf8(text), shortName, error);
 }
 
 } // namespace vx
