@@ -186,6 +186,7 @@ public:
 
     // OrderCompleted taken from KDSOrders: the ids it held, and a message when it was set aside.
     struct CompletedFile {
+        bool found = false;   // there was one (or one left half taken)
         QStringList ids;
         QString message;
     };

@@ -43,6 +43,7 @@ struct PickingTick {
     QString lastFile;
     std::int32_t lastOrderId = 0;
     std::optional<QString> noDatabase;      // the kitchen database cannot be opened
+    QString orderNew;                       // KDSResult's OrderNew
     bool orderNewWritten = false;
     vx::files::Status orderNewCause;        // why it was not
     std::vector<OrderInbox::Message> messages;
@@ -61,26 +62,22 @@ void frmDisplay::checkFornewOrders()
     {
         vx::TimerGuard guard(Timer1);
         lastTickImported = 0;
-        inbox->setConnectionText(vx::JetConnectionText(state.databaseFile()));
+        // Every path below KdsPath is resolved by the job: resolving lists folders of the share.
         const std::shared_ptr<OrderInbox> box = inbox;
-        const QString orders = state.ordersFolder();
-        const QString orderNew = vx::paths::join(state.resultFolder(), QStringLiteral("\\OrderNew"));
-        const auto job = [box, orders, orderNew] {
+        KdsState &s = state;
+        const auto job = [box, &s] {
             PickingTick r;
+            const QString orders = s.ordersFolder();
+            r.orderNew = vx::paths::join(s.resultFolder(), QStringLiteral("\\OrderNew"));
             r.looked = box->look();
+            // Only the exact name is the dispatch station's completion signal (whatever it
+            // is: what is not a regular file is set aside).
+            r.completed = TakeCompletedFile(orders, box->failedFolder());
+            r.hadCompleted = r.completed.found;
+            r.looked = r.looked || r.hadCompleted;
             if (!r.looked) {
                 r.messages = box->takeMessages();
                 return r;
-            }
-            // Only the exact name is the dispatch station's completion signal (whatever it
-            // is: what is not a regular file is set aside).
-            struct stat st{};
-            if (::lstat(QFile::encodeName(vx::paths::resolve(orders) + QLatin1Char('/') + CompletedSignal).constData(),
-                        &st)
-                    == 0
-                && !S_ISDIR(st.st_mode)) {
-                r.hadCompleted = true;
-                r.completed = TakeCompletedFile(orders, box->failedFolder());
             }
             auto file = std::make_shared<ImportedFile>();
             const auto read = [&r, file](const QString &name, const QStringList &lines, QString *reason) {
@@ -105,14 +102,14 @@ void frmDisplay::checkFornewOrders()
                 r.noDatabase = e.description;
             }
             if (r.imported > 0)
-                r.orderNewWritten = vx::text::createEmpty(orderNew, &r.orderNewCause);
+                r.orderNewWritten = vx::text::createEmpty(r.orderNew, &r.orderNewCause);
             r.messages = box->takeMessages();
             return r;
         };
         const vx::OffThreadResult<PickingTick> done =
             state.Shares.run<PickingTick>(state.KdsPath, job, KdsState::ShareTimeoutMs, this);
         if (done.waited == vx::Waited::TimedOut) {
-            noteStall(state.ordersFolder());
+            noteStall(state.KdsPath);
             return;
         }
         if (!done.done())
@@ -143,7 +140,7 @@ void frmDisplay::checkFornewOrders()
                     LoadNewOrders();
                     QApplication::processEvents();
                     if (!r.orderNewWritten && !orderNewFailed) {
-                        messages.push_back({QStringLiteral("The signal file ") + vx::paths::join(state.resultFolder(), QStringLiteral("\\OrderNew"))
+                        messages.push_back({QStringLiteral("The signal file ") + r.orderNew
                                                 + QStringLiteral(" cannot be written (") + r.orderNewCause.text()
                                                 + QStringLiteral("): the dispatch stations are not told of new orders "
                                                                  "until it can."),

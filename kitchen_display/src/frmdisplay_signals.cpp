@@ -22,23 +22,28 @@ void frmDisplay::Timer2_Timer()
 void frmDisplay::CheckForResults()
 {
     // The folder is listed, and each signal deleted after its reload, off the window's thread.
-    const QString folder = state.resultFolder();
+    KdsState &s = state;
     const auto onShare = [this](auto job) {
         using T = decltype(job());
         const vx::OffThreadResult<T> done =
             state.Shares.run<T>(state.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
         if (done.waited == vx::Waited::TimedOut)
-            noteStall(state.resultFolder());
+            noteStall(state.KdsPath);
         else if (done.done())
             clearStall();
         return done;
     };
     vx::TimerGuard guard(Timer2);
-    const auto listed = onShare([folder] { return vx::paths::listFiles(folder); });
-    if (!listed.done() || listed.value.isEmpty())
+    // Paths below KdsPath are resolved off the window's thread too (resolving lists folders).
+    const auto listed = onShare([&s] {
+        const QString folder = s.resultFolder();
+        return std::make_pair(folder, vx::paths::listFiles(folder));
+    });
+    if (!listed.done() || listed.value.second.isEmpty())
         return;
+    const QString folder = listed.value.first;
     try {
-        for (const QString &name : listed.value) {
+        for (const QString &name : listed.value.second) {
             fileName = name;
             if (name == QLatin1String("OrderNew") || name == QLatin1String("PickedOrder")) {
                 LoadPickingScreenOrders();
@@ -55,7 +60,7 @@ void frmDisplay::CheckForResults()
 
 void frmDisplay::noteStall(const QString &what)
 {
-    const QString text = QStringLiteral("%1 did not answer within %2 s; it is tried again.")
+    const QString text = QStringLiteral("The kitchen folder %1 did not answer within %2 s; it is tried again.")
                              .arg(what)
                              .arg(KdsState::ShareTimeoutMs / 1000);
     lblStatus->setText(text);
@@ -95,9 +100,24 @@ frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFol
     const QString folder = vx::paths::resolve(ordersFolder);
     const QString path = folder + QStringLiteral("/OrderCompleted");
     const QString taken = folder + QStringLiteral("/.OrderCompleted.taken");
+    const auto readIds = [&result](const QByteArray &bytes) {
+        for (const QString &line : vx::text::splitLines(vx::text::decode1252(bytes))) {
+            const QString id = line.trimmed();
+            if (!id.isEmpty())
+                result.ids << id;
+        }
+    };
     struct stat st{};
+    if (::lstat(QFile::encodeName(taken).constData(), &st) == 0) {
+        // A take that a kill interrupted is finished first.
+        result.found = true;
+        if (const vx::files::ReadResult left = vx::files::readFile(taken, OrderInbox::MaxFileBytes))
+            readIds(left.bytes);
+        QFile::remove(taken);
+    }
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return result;   // gone, or a folder of that name, which is left alone
+    result.found = true;
     // Take the file under a private (hidden, so never listed) name first: an id that the
     // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
     // that is about to be deleted.
@@ -122,11 +142,7 @@ frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFol
         }
         return result;
     }
-    for (const QString &line : vx::text::splitLines(vx::text::decode1252(read.bytes))) {
-        const QString id = line.trimmed();
-        if (!id.isEmpty())
-            result.ids << id;
-    }
+    readIds(read.bytes);
     QFile::remove(taken);
     return result;
 }

@@ -22,12 +22,12 @@ namespace {
 // Makes the exchange folders when missing and removes the temporaries that a writer killed
 // earlier left in them, off the window's thread. The folder that could not be made, if any; a
 // share that does not answer in time is left to the polls, which name it and try again.
-void makeExchangeFolders(KdsState &s, const QStringList &folders)
+void makeExchangeFolders(KdsState &s)
 {
     const vx::OffThreadResult<QString> made = s.Shares.run<QString>(
         s.KdsPath,
-        [folders] {
-            for (const QString &folder : folders) {
+        [&s] {
+            for (const QString &folder : {vx::paths::join(s.KdsPath, QStringLiteral("\\KDSorders")), s.resultFolder()}) {
                 if (!vx::paths::dirExists(folder) && !vx::paths::makeDir(folder))
                     return folder;
                 vx::files::removeStaleTemporaries(vx::paths::resolve(folder));
@@ -75,7 +75,7 @@ void LoadSettings(KdsState &s)
     s.GridRowHeight = ReadNumberSetting(s, QStringLiteral("ROWHEIGHT"), 28);
     s.QtyColumnWidth = ReadNumberSetting(s, QStringLiteral("COLQTY_WIDTH"), 50);
     s.DescColumnWidth = ReadNumberSetting(s, QStringLiteral("COLDESC_WIDTH"), 255);
-    makeExchangeFolders(s, {vx::paths::join(s.KdsPath, QStringLiteral("\\KDSorders")), s.resultFolder()});
+    makeExchangeFolders(s);
 }
 
 void Main(KdsState &s)

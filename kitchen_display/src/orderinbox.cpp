@@ -482,7 +482,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
 
     vx::db::Connection c;   // this tick's own; closing it rolls back a transaction left open
     try {
-        c.open(m_connectionText.isEmpty() ? vx::JetConnectionText(state.databaseFile()) : m_connectionText);
+        c.open(vx::JetConnectionText(state.databaseFile()));
     } catch (const vx::db::Error &e) {
         throw NoDatabase{e.description()};
     }

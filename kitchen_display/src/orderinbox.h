@@ -109,10 +109,6 @@ public:
     // window: it may run off the window's thread (look() too).
     int importReady(const Reader &read, const Writer &write, const QStringList &skip = {});
 
-    // The connection text importReady opens (by default made from the settings when it runs;
-    // set it on the window's thread before running importReady off it).
-    void setConnectionText(const QString &text) { m_connectionText = text; }
-
     // The kitchen database could not be opened (the program's fatal end, Module1).
     struct NoDatabase {
         QString description;
@@ -194,7 +190,6 @@ private:
     QHash<QByteArray, Hint> m_hints;        // names inotify said something of
     QHash<QByteArray, Seen> m_seen;         // names waiting for their settle period
 
-    QString m_connectionText;
     QSet<QString> m_reported;               // claims, folders and conditions reported once
     quint32 m_claimCounter = 0;
     quint32 m_claimSalt = 0;
