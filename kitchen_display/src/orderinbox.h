@@ -163,6 +163,14 @@ private:
     void readEvents();
     bool whole(const Entry &e, qint64 nowMs);
     bool holdOwnLock(const QString &working);
+    // The steps of importReady.
+    struct Tick;
+    std::vector<Entry> readyFiles(const QStringList &skip);
+    void cannotClaim(const QString &working);
+    void claimAndImport(Tick &tick, const std::vector<Entry> &fresh, const QString &working);
+    void importClaimed(Tick &tick, const QString &claimStation, const QByteArray &folderOfClaim, const QString &claim);
+    void commit(Tick &tick);
+    void removeImported(Tick &tick);
     void lookForClaims(const QString &working);
     void reject(const QByteArray &path, const QString &shown, const QString &reason);
     // A failure that is not the file's fault: one message per key until a tick passes without one.
