@@ -130,6 +130,7 @@ private slots:
     void foldersRemovedUnderTheStation_data();
     void foldersRemovedUnderTheStation();
     void overflowingQuantityIsReported();
+    void orderNewThatCannotBeWrittenIsSaidOnce();
     void claimsOfStoppedStationsAreAdopted_data();
     void claimsOfStoppedStationsAreAdopted();
     void longNamesAreClaimedWhole();
@@ -867,6 +868,24 @@ void TestImport::overflowingQuantityIsReported()
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 2);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems WHERE Description = 'Burger' AND Qty IS NULL"), 1);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems WHERE Description = 'Chips' AND Qty = 2"), 1);
+}
+
+// An OrderNew that cannot be written (a folder of that name) is said once, with its cause;
+// the orders are imported all the same.
+void TestImport::orderNewThatCannotBeWrittenIsSaidOnce()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    QVERIFY(QDir().mkpath(p.folder.file("KDSResult/OrderNew")));
+    p.drop("a.txt", ExampleOrder, true);
+    p.tick();
+    p.drop("b.txt", ExampleOrder, true);
+    p.tick();
+    QCOMPARE(p.orderIds().size(), 2);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.contains("OrderNew cannot be written ("), qPrintable(messages.shown[0].text));
+    QCOMPARE(sound.played.size(), 2);
 }
 
 void TestImport::refusedRowRollsBackTheWholeFile()
