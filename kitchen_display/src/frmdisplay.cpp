@@ -125,9 +125,11 @@ void frmDisplay::buildControls()
     MyButton2 = orderscreen::BarButton(Picture2, QStringLiteral("MyButton2"), QStringLiteral("Close"), 15120, 1125);
 
     lblArea = orderscreen::AreaLabel(Picture2);
-    lblStatus = new QLabel(Picture2);
+    // Shown only while the kitchen folder does not answer: a strip just above the bar.
+    lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(vx::twipsRect(120, 0, 12000, 285));
+    lblStatus->setAutoFillBackground(true);
+    vx::setBackColour(lblStatus, vx::RGB(255, 255, 0));
     lblStatus->hide();
 
     Timer1.setInterval(300);
@@ -177,6 +179,7 @@ void frmDisplay::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+    lblStatus->setGeometry(0, Picture2->y() - vx::twips(300), width(), vx::twips(300));
     Form_Resize();
     const int gap = vx::twips(180);
     MyButton2->move(qMax(cmdNew->geometry().right() + 1 + gap, lblArea->x() - gap - MyButton2->width()),

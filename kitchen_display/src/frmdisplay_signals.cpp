@@ -65,6 +65,7 @@ void frmDisplay::noteStall(const QString &what)
                              .arg(KdsState::ShareTimeoutMs / 1000);
     lblStatus->setText(text);
     lblStatus->show();
+    lblStatus->raise();
 }
 
 void frmDisplay::clearStall()

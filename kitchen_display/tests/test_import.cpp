@@ -131,6 +131,7 @@ private slots:
     void foldersRemovedUnderTheStation();
     void overflowingQuantityIsReported();
     void orderNewThatCannotBeWrittenIsSaidOnce();
+    void stallIsNamedAboveTheBar();
     void claimsOfStoppedStationsAreAdopted_data();
     void claimsOfStoppedStationsAreAdopted();
     void longNamesAreClaimedWhole();
@@ -1094,6 +1095,23 @@ void TestImport::screenAfterImport()
         QVERIFY(p.shown(id));
     QVERIFY(!p.form->cmdNew->isHidden());
     vx::saveScreenshot(p.form.get(), "orderwall", "frmDisplay_new_orders");
+}
+
+// A kitchen folder that did not answer is named in a strip just above the bar until it answers.
+void TestImport::stallIsNamedAboveTheBar()
+{
+    PickingStation p;
+    p.form->resize(vx::twips(20220), vx::twips(10305 + 1095));
+    p.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.form.get()));
+    p.form->noteStall("/srv/kitchen");
+    QVERIFY(p.form->lblStatus->isVisibleTo(p.form.get()));
+    QCOMPARE(p.form->lblStatus->text(), QString("The kitchen folder /srv/kitchen did not answer within 10 s; it is tried again."));
+    QCOMPARE(p.form->lblStatus->geometry().bottom() + 1, p.form->Picture2->y());
+    QCOMPARE(p.form->lblStatus->width(), p.form->width());
+    vx::saveScreenshot(p.form.get(), "orderwall", "frmDisplay_stalled");
+    p.form->clearStall();
+    QVERIFY(p.form->lblStatus->isHidden());
 }
 
 QTEST_MAIN(TestImport)
