@@ -2,6 +2,7 @@
 
 #include <vx/inifile.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace vx {
 
@@ -25,7 +26,11 @@ bool WriteINI(const QString &fileName, const QString &section, const QString &ke
 {
     if (section.isEmpty() || key.isEmpty())
         return false;
-    IniDocument doc = IniDocument::load(fileName);
+    // A file that exists but cannot be read is never written over with this one key.
+    files::Status read;
+    IniDocument doc = IniDocument::load(fileName, nullptr, &read);
+    if (!read.ok() && read.failure != files::Failure::Missing)
+        return false;
     doc.setValue(section, key, value);
     return doc.save(fileName);
 }

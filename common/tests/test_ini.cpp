@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <sys/stat.h>
 #include <vx/ini.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
@@ -15,6 +16,8 @@ private slots:
     void writeKeepsOtherLines();
     void writeToMissingFolderFails();
     void writeCreatesFileAndSection();
+    void linkedFileIsFollowed();
+    void notAFileIsNeverWrittenOver();
 };
 
 void TestIni::readCases_data()
@@ -91,6 +94,46 @@ void TestIni::writeCreatesFileAndSection()
     test::ProgramFolder folder;
     QVERIFY(WriteINI(folder.file("new.ini"), "settings", "IP", "1.2.3.4"));
     QCOMPARE(ReadINI(folder.file("new.ini"), "SETTINGS", "ip"), QString("1.2.3.4"));
+}
+
+// An INI file linked to a shared one: read through the link, written to the shared file in
+// its own folder, the link and the shared file's mode kept.
+void TestIni::linkedFileIsFollowed()
+{
+    test::ProgramFolder folder;
+    folder.writeLines("shared/Posconfig.ini", {"[KDS]", "KDSPATH=/srv/kitchen"});
+    QVERIFY(QFile::setPermissions(folder.file("shared/Posconfig.ini"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QDir().mkpath(folder.file("Posdata")));
+    QVERIFY(QFile::link("../shared/Posconfig.ini", folder.file("Posdata/Posconfig.ini")));
+    QCOMPARE(ReadINI(folder.file("Posdata/Posconfig.ini"), "KDS", "KDSPATH"), QString("/srv/kitchen"));
+
+    QVERIFY(WriteINI(folder.file("Posdata/Posconfig.ini"), "KDS", "KDSPATH", "/srv/other"));
+    QVERIFY(QFileInfo(folder.file("Posdata/Posconfig.ini")).isSymLink());
+    QCOMPARE(ReadINI(folder.file("shared/Posconfig.ini"), "KDS", "KDSPATH"), QString("/srv/other"));
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(folder.file("shared/Posconfig.ini")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0640u);
+    QCOMPARE(QDir(folder.file("shared")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Posconfig.ini"});
+}
+
+// A FIFO or folder of the INI file's name gives the default without blocking, and a write
+// fails without replacing it.
+void TestIni::notAFileIsNeverWrittenOver()
+{
+    test::ProgramFolder folder;
+    QVERIFY(::mkfifo(QFile::encodeName(folder.file("KDS.INI")).constData(), 0644) == 0);
+    QVERIFY(QFile::link("KDS.INI", folder.file("linked.ini")));
+    QVERIFY(QDir().mkpath(folder.file("folder.ini")));
+    for (const char *name : {"KDS.INI", "linked.ini", "folder.ini"}) {
+        QCOMPARE(ReadINI(folder.file(name), "SETTINGS", "LOCATION", "1"), QString("1"));
+        QVERIFY(!WriteINI(folder.file(name), "SETTINGS", "LOCATION", "2"));
+    }
+    struct stat st{};
+    QVERIFY(::stat(QFile::encodeName(folder.file("KDS.INI")).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QVERIFY(QFileInfo(folder.file("linked.ini")).isSymLink());
+    QVERIFY(QFileInfo(folder.file("folder.ini")).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestIni)

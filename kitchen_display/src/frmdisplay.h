@@ -162,7 +162,6 @@ public:
     void cmdDone_Click();
 
     // ---- alert sound ----------------------------------------------------------------
-    static constexpr qint64 MaxSoundBytes = 16 * 1024 * 1024;
     static QByteArray StoreSound(const QString &path);
     void SoundAlarm();
 

@@ -2,7 +2,6 @@
 #include "frmdisplay.h"
 
 #include <vx/paths.h>
-#include <vx/safefile.h>
 #include <vx/sound.h>
 
 namespace kds {
@@ -10,8 +9,7 @@ namespace kds {
 QByteArray frmDisplay::StoreSound(const QString &path)
 {
     // A link the technician made is followed; a FIFO, a device or an outsize file gives no sound.
-    const vx::files::ReadResult read = vx::files::readLinkedFile(vx::paths::resolve(path), MaxSoundBytes);
-    const QByteArray image = read ? read.bytes : QByteArray();
+    QByteArray image = vx::sound::loadImage(vx::paths::resolve(path));
     qsizetype start = 0;
     qsizetype end = image.size();
     while (start < end && image[start] == ' ')

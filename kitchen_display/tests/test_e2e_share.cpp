@@ -174,19 +174,19 @@ void TestE2EShare::startRemovesWhatAKilledRunLeft()
     QVERIFY(!s.waiting());   // claimed, not imported
     QCOMPARE(s.orders(), 0);
 
-    s.shared.writeBytes("KDSResult/.OrderNew.k1ll3d.tmp", {});
-    s.shared.writeBytes("KDSOrders/.OrderNew.k1ll3d.tmp", {});
-    s.shared.writeBytes("KDSResult/.PickedOrder.h0ld.tmp", {});
-    const vx::LockFile writer = vx::LockFile::tryHold(s.shared.file("KDSResult/.PickedOrder.h0ld.tmp"));
+    s.shared.writeBytes("KDSResult/.OrderNew.k1ll3d0a9b.tmp", {});
+    s.shared.writeBytes("KDSOrders/.OrderNew.k1ll3d0a9b.tmp", {});
+    s.shared.writeBytes("KDSResult/.PickedOrder.h0ld0a9b7c.tmp", {});
+    const vx::LockFile writer = vx::LockFile::tryHold(s.shared.file("KDSResult/.PickedOrder.h0ld0a9b7c.tmp"));
     QVERIFY(writer.held());
     s.shared.writeBytes("KDSOrders/.OrderCompleted.taken", "5\r\n");
 
     QVERIFY(s.start(s.program.environment()));
     QTRY_VERIFY_WITH_TIMEOUT(s.orders() == 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(s.shared.file("KDSOrders/.OrderCompleted.taken")), 30000);
-    QVERIFY(!QFile::exists(s.shared.file("KDSResult/.OrderNew.k1ll3d.tmp")));
-    QVERIFY(!QFile::exists(s.shared.file("KDSOrders/.OrderNew.k1ll3d.tmp")));
-    QVERIFY(QFile::exists(s.shared.file("KDSResult/.PickedOrder.h0ld.tmp")));
+    QVERIFY(!QFile::exists(s.shared.file("KDSResult/.OrderNew.k1ll3d0a9b.tmp")));
+    QVERIFY(!QFile::exists(s.shared.file("KDSOrders/.OrderNew.k1ll3d0a9b.tmp")));
+    QVERIFY(QFile::exists(s.shared.file("KDSResult/.PickedOrder.h0ld0a9b7c.tmp")));
     QDirIterator claims(s.shared.file("KDSOrders/Working"), QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(!claims.hasNext());
 }

@@ -1,11 +1,11 @@
 #include "vx/gridtemplate.h"
 
-#include <QFile>
+#include "vx/safefile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
-#include <vx/safefile.h>
 
 namespace vx {
 
@@ -339,16 +339,13 @@ std::optional<GridTemplate> parseGridTemplate(const QString &text, const QString
 std::optional<GridTemplate> readGridTemplate(const QString &fileName, QString *error)
 {
     const QString shortName = QFileInfo(fileName).fileName();
-    // A template the technician placed may be a link; a FIFO or device is refused unopened.
-    const files::ReadResult read = files::readLinkedFile(fileName, 4 * 1024 * 1024);
+    const files::ReadResult read = files::readLinkedFile(fileName, MaxTemplateBytes);
     if (!read) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(shortName, read.status.text(4 * 1024 * 1024));
+            *error = QStringLiteral("%1: %2").arg(shortName, read.status.text(MaxTemplateBytes));
         return std::nullopt;
     }
-    const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray text = read.bytes.startsWith(bom) ? read.bytes.mid(bom.size()) : read.bytes;
-    return parseGridTemplate(QString::fromUtf8(text), shortName, error);
+    return parseGridTemplate(QString::fromUtf8(read.bytes), shortName, error);
 }
 
 } // namespace vx

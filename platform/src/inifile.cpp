@@ -1,5 +1,7 @@
 #include "vx/inifile.h"
 
+#include "vx/paths.h"
+#include "vx/safefile.h"
 #include "vx/textfile.h"
 
 namespace vx {
@@ -90,12 +92,14 @@ IniDocument IniDocument::parse(const QString &text)
     return doc;
 }
 
-IniDocument IniDocument::load(const QString &path, bool *ok)
+IniDocument IniDocument::load(const QString &path, bool *ok, files::Status *cause)
 {
-    const auto text = text::readAll(path);
+    const files::ReadResult read = files::readLinkedFile(paths::resolve(path), MaxBytes);
     if (ok)
-        *ok = text.has_value();
-    return text ? parse(*text) : IniDocument();
+        *ok = read.ok();
+    if (cause)
+        *cause = read.status;
+    return read ? parse(text::decode1252(read.bytes)) : IniDocument();
 }
 
 std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
@@ -175,9 +179,12 @@ QString IniDocument::toText() const
     return out;
 }
 
-bool IniDocument::save(const QString &path) const
+bool IniDocument::save(const QString &path, files::Status *cause) const
 {
-    return text::writeText(path, toText());
+    const files::Status written = files::writeLinkedFile(paths::resolve(path), text::encode1252(toText()));
+    if (cause)
+        *cause = written;
+    return written.ok();
 }
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #include "vx/process.h"
 
+#include "vx/offthread.h"
+
 #include "vx/paths.h"
 
 #include <QCoreApplication>
@@ -113,17 +115,21 @@ Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs,
     }
     result.started = true;
 
-    const int interval = pollMs > 0 ? pollMs : 1;
-    while (proc->state() != QProcess::NotRunning) {
-        if (stopWaiting && stopWaiting()) {
-            result.stillRunning = true;
-            proc.release();
-            return result;
-        }
-        if (proc->waitForFinished(interval))
-            break;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+    bool stopped = false;
+    const Waited waited = serveEventsUntil(
+        [&] {
+            if (stopWaiting && stopWaiting()) {
+                stopped = true;
+                return true;
+            }
+            return proc->state() == QProcess::NotRunning || proc->waitForFinished(0);
+        },
+        -1, nullptr, pollMs);
+    if (stopped || waited != Waited::Done) {
+        // Given up (or the application is quitting): the program runs on to its own end.
+        result.stillRunning = true;
+        proc.release();
+        return result;
     }
     if (proc->exitStatus() == QProcess::CrashExit) {
         result.exitCode = -1;

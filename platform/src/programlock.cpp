@@ -3,6 +3,7 @@
 #include "vx/messages.h"
 #include "vx/paths.h"
 #include "vx/programexit.h"
+#include "vx/safefile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -17,12 +18,19 @@ namespace vx {
 namespace {
 
 // The lock file opened as a regular file, never through a symlink; -1 with errno set else.
+// An flock needs no write access: a lock file another user made (or one on a read-only disk)
+// is opened for reading, so the lock holds for every user who can read it.
 int openLockFile(const QString &path, bool create)
 {
-    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0);
-    int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
-    if (fd < 0 && !create && (errno == EACCES || errno == EROFS))   // the lock needs no write access
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(path);
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(native.constData(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        const int denied = errno;
+        fd = ::open(native.constData(), O_RDONLY | flags);
+        if (fd < 0 && errno == ENOENT)
+            errno = denied;   // it cannot be made either
+    }
     if (fd < 0)
         return -1;
     struct stat st{};
@@ -117,10 +125,16 @@ QString ProgramLock::lockPath(const QString &program)
 ProgramLock ProgramLock::holdOrExit(const QString &program)
 {
     ProgramLock guard;
-    guard.m_lock = LockFile::tryHold(lockPath(program));
+    const QString path = lockPath(program);
+    guard.m_lock = LockFile::tryHold(path);
     if (guard.m_lock.heldElsewhere()) {
         MessageService::msgBox(program + QStringLiteral(" is already running on this program folder."),
                                MsgButtons::Ok, MsgIcon::Exclamation, program);
+        ProgramExit::endProgram(ExitFatal);
+    } else if (!guard.m_lock.held()) {
+        MessageService::msgBox(QStringLiteral("%1 cannot open its lock file %2: %3.")
+                                   .arg(program, path, files::Status::fromErrno(guard.m_lock.error()).text()),
+                               MsgButtons::Ok, MsgIcon::Critical, program);
         ProgramExit::endProgram(ExitFatal);
     }
     return guard;

@@ -1,5 +1,7 @@
 #include "vx/safefile.h"
 
+#include "safefile_p.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -20,7 +22,7 @@
 
 namespace vx::files {
 
-namespace {
+namespace detail {
 
 constexpr qsizetype NameMax = 255;
 
@@ -29,27 +31,31 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Status failed(Failure f, int error = 0)
+Status failed(Failure f, int error)
 {
     return Status{f, error};
 }
 
-// Writes all of bytes to fd.
-int writeAll(int fd, const QByteArray &bytes)
+int writeAll(int fd, const char *data, qint64 size, qint64 *written)
 {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
-        at += n;
-        left -= n;
+        data += n;
+        size -= n;
+        if (written)
+            *written += n;
     }
     return 0;
+}
+
+int writeAll(int fd, const QByteArray &bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size(), nullptr);
 }
 
 // Splits a path into its folder (with the final "/", empty for the current folder) and name.
@@ -60,11 +66,12 @@ void splitPath(const QByteArray &path, QByteArray *folder, QByteArray *name)
     *name = slash < 0 ? path : path.mid(slash + 1);
 }
 
-// "." + name (cut on a UTF-8 character boundary) + "." + random + ".tmp", within NAME_MAX bytes.
+// "." + name (cut on a UTF-8 character boundary) + "." + ten random letters and digits +
+// ".tmp", within NAME_MAX bytes.
 QByteArray temporaryName(const QByteArray &name)
 {
-    const QByteArray tail = '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36)
-        + ".tmp";
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+    const QByteArray tail = '.' + random.rightJustified(10, '0') + ".tmp";
     qsizetype keep = std::min(name.size(), NameMax - 1 - tail.size());
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
@@ -74,7 +81,7 @@ QByteArray temporaryName(const QByteArray &name)
 // Opens path for reading as every read here does: no symlink followed (unless follow), no
 // wait on a FIFO or device, a regular file of at most limit bytes only. The descriptor, or -1
 // with *status set.
-int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow = false)
+int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *status, bool follow)
 {
     const int fd = ::open(path.constData(), O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -93,7 +100,8 @@ int openRegular(const QByteArray &path, qint64 limit, struct stat *st, Status *s
     return -1;
 }
 
-// Takes the flock of fd at once; false when another holder has it.
+// Takes the flock of fd at once; false (errno set) when another holder has it (EWOULDBLOCK) or
+// the file system refuses it.
 bool lockNow(int fd)
 {
     int rc;
@@ -101,6 +109,11 @@ bool lockNow(int fd)
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
+}
+
+bool lockedOrUnlockable(int fd)
+{
+    return lockNow(fd) || errno != EWOULDBLOCK;
 }
 
 // Whether path still names the file open as fd.
@@ -130,7 +143,7 @@ int createTemporary(const QByteArray &path, QByteArray *temporary, Status *statu
         }
         // Locked until renamed. A remover of stale temporaries that took the lock first
         // unlinks the file: then another name.
-        if (fd >= 0 && lockNow(fd) && stillLinked(fd, *temporary))
+        if (fd >= 0 && lockedOrUnlockable(fd) && stillLinked(fd, *temporary))
             return fd;
         if (fd >= 0)
             ::close(fd);
@@ -214,63 +227,73 @@ int lockFree(const QByteArray &path, bool wantRegular)
 // to one file never interleave, and a holder that hangs delays an append, never stops it.
 void lockForAppend(int fd)
 {
-    for (int attempt = 0; attempt < 100 && !lockNow(fd); ++attempt)
+    for (int attempt = 0; attempt < 100 && !lockNow(fd) && errno == EWOULDBLOCK; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool cutBack(int fd, qint64 size, qint64 written)
+{
+    // Only while the file still ends with this writer's bytes; else they stay.
+    struct stat now{};
+    return ::fstat(fd, &now) == 0 && qint64(now.st_size) == size + written && ::ftruncate(fd, off_t(size)) == 0;
+}
+
+bool endsWithFragment(int fd, qint64 size)
+{
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, off_t(size - 1)) == 1 && last != '\n' && last != '\r';
+}
+
+int openForAppend(const QByteArray &path, qint64 *size, Status *status)
+{
+    // Read access too, to look at the last byte; a file that may only be written is appended
+    // to without that look.
+    const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.constData(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_WRONLY | flags, 0666);
+    if (fd < 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        *status = Status::fromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        *status = failed(Failure::NotRegular);
+    if (!status->ok()) {
+        ::close(fd);
+        return -1;
+    }
+    lockForAppend(fd);
+    *size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    return fd;
 }
 
 Status appendTo(const QByteArray &path, QByteArray bytes, bool startOnNewLine)
 {
-    const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
-    if (fd < 0)
-        return Status::fromErrno(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        const Status s = Status::fromErrno(errno);
-        ::close(fd);
-        return s;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failed(Failure::NotRegular);
-    }
-    lockForAppend(fd);
-    if (startOnNewLine && ::fstat(fd, &st) == 0 && st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-            bytes.prepend("\r\n");
-    }
-    // Written piece by piece, counting what went in, so a failure can cut it back.
     Status status;
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
+    qint64 size = 0;
+    const int fd = openForAppend(path, &size, &status);
+    if (fd < 0)
+        return status;
+    if (startOnNewLine && endsWithFragment(fd, size))
+        bytes.prepend("\r\n");
+    // What went in is counted, so a failure can cut it back.
     qint64 written = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            status = Status::fromErrno(errno);
-            break;
-        }
-        at += n;
-        left -= n;
-        written += n;
-    }
+    status = Status::fromErrno(writeAll(fd, bytes.constData(), bytes.size(), &written));
     if (!status.ok() && written > 0) {
-        // Cut back only while the file still ends with this write; else the bytes stay.
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
-        struct stat now{};
-        const bool ours = end >= written && ::fstat(fd, &now) == 0 && now.st_size == end;
-        if (!ours || ::ftruncate(fd, end - written) != 0)
-            status.fragmentLeft = true;
+        status.fragmentLeft = end < written || !cutBack(fd, end - written, written);
     }
     if (::close(fd) != 0 && status.ok())
         status = Status::fromErrno(errno);
     return status;
 }
 
-} // namespace
+} // namespace detail
+
+using namespace detail;
 
 bool Status::isCondition() const
 {
@@ -567,7 +590,8 @@ Status writeLinkedFile(const QString &path, const QByteArray &bytes)
 
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{1,13}\\.tmp$"));
+    // Ten random characters; earlier builds wrote them unpadded (8 or fewer only rarely).
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{8,10}\\.tmp$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -619,7 +643,7 @@ LockedTempDir::LockedTempDir(const QString &parent, const QString &prefix)
             return;
         }
         // A remover that took the lock first removes the folder: then another name.
-        if (fd >= 0 && lockNow(fd) && stillLinked(fd, lock)) {
+        if (fd >= 0 && lockedOrUnlockable(fd) && stillLinked(fd, lock)) {
             m_fd = fd;
             m_path = QFile::decodeName(folder);
             return;

@@ -1,12 +1,11 @@
 #include "vx/settings.h"
 
 #include "vx/inifile.h"
+#include "vx/safefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 namespace vx {
 
@@ -62,31 +61,23 @@ QString decodeValue(const QString &stored)
 }
 
 // The store as it is on disk now; a missing file is an empty store. False when the file
-// exists but cannot be read.
+// exists but cannot be read. The store may be a symlink to a regular file.
 bool readStore(const QString &path, IniDocument *doc)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    const files::ReadResult read = files::readLinkedFile(path, IniDocument::MaxBytes);
+    if (read.status.failure == files::Failure::Missing) {
         *doc = IniDocument();
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!read)
         return false;
-    *doc = IniDocument::parse(QString::fromUtf8(file.readAll()));
+    *doc = IniDocument::parse(QString::fromUtf8(read.bytes));
     return true;
 }
 
 bool writeStore(const QString &path, const IniDocument &doc)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = doc.toText().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return files::writeLinkedFile(path, doc.toText().toUtf8()).ok();
 }
 
 // Locked read-modify-write. `change` returns false when nothing needs writing.

@@ -1,6 +1,6 @@
 #include "vx/sound.h"
 
-#include <QFile>
+#include "vx/safefile.h"
 #include <QtEndian>
 
 #include <alsa/asoundlib.h>
@@ -29,10 +29,7 @@ void silentAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 QByteArray loadImage(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return files::readLinkedFile(path, MaxImageBytes).bytes;
 }
 
 std::optional<WavInfo> parseWav(const QByteArray &image, QString *error)

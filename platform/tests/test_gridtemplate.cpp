@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace vx;
 using Setting = GridTemplate::Setting;
@@ -174,6 +175,25 @@ private slots:
         f.close();
         QVERIFY(!readGridTemplate(path, &error));
         QCOMPARE(error, QStringLiteral("Vornel.cel line 4: cell outside the 2 x 2 grid"));
+    }
+
+    // A template the technician linked is followed; a FIFO is refused without blocking.
+    void linkedAndOtherKinds()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("shared.cel")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("VXGRID 1\nrows 2\ncols 2\ntext 1 1 linked\n");
+        f.close();
+        QVERIFY(QFile::link(QStringLiteral("shared.cel"), dir.filePath(QStringLiteral("Vornel.cel"))));
+        QString error;
+        const std::optional<GridTemplate> t = readGridTemplate(dir.filePath(QStringLiteral("Vornel.cel")), &error);
+        QVERIFY2(t, qPrintable(error));
+        QCOMPARE(t->cells.at(0).text, QStringLiteral("linked"));
+
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.cel"))).constData(), 0644) == 0);
+        QVERIFY(!readGridTemplate(dir.filePath(QStringLiteral("fifo.cel")), &error));
+        QCOMPARE(error, QStringLiteral("fifo.cel: it is not a regular file"));
     }
 };
 

@@ -172,6 +172,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
     }
 
+    // The application quitting (Exit) ends the wait at once too.
+    void quittingApplicationEndsTheWait()
+    {
+        process::Result r;
+        QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+            r = process::runAndWait("sh -c \"sleep 3\"", process::WindowStyle::Hide, 10);
+        });
+        QCoreApplication::exec();
+        QVERIFY(r.started);
+        QVERIFY2(r.stillRunning, "the wait went on after the application quit");
+    }
+
     void shellOpenOfMissingPath() { QVERIFY(!process::shellOpen("no such folder")); }
 };
 

@@ -4,6 +4,8 @@
 #include "vx/programexit.h"
 #include "vx/programlock.h"
 
+#include <vx/seconduser.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,17 +40,54 @@ int child(const QByteArray &what)
     return 0;
 }
 
+// Runs this test's executable as the child, as this user or (secondUser) as "nobody".
+void startChild(QProcess &process, const QString &what, const QString &appDir, bool secondUser)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VX_LOCK_CHILD", what);
+    env.insert("VELTRIX_UNATTENDED", "1");
+    if (!appDir.isEmpty())
+        env.insert("VELTRIX_APP_DIR", appDir);
+    process.setProcessEnvironment(env);
+    if (secondUser) {
+        const auto [program, arguments] = vx::test::SecondUser::command(QCoreApplication::applicationFilePath());
+        process.start(program, arguments);
+    } else {
+        process.start(QCoreApplication::applicationFilePath(), {});
+    }
+}
+
+// How a second start on the folder ended: its exit code and its message line.
+struct SecondStart {
+    int exitCode = -1;
+    QString message;
+};
+SecondStart startSecond(const QString &appDir, bool secondUser)
+{
+    QProcess second;
+    startChild(second, "program", appDir, secondUser);
+    SecondStart r;
+    if (!second.waitForFinished(10000))
+        return r;
+    r.exitCode = second.exitCode();
+    for (const QString &line : QString::fromUtf8(second.readAllStandardError()).split('\n')) {
+        if (line.startsWith("MSGBOX "))
+            r.message = line;
+    }
+    return r;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 struct Holder {
     QProcess process;
-    bool start(const QString &what, const QString &appDir = {})
+    bool start(const QString &what, const QString &appDir = {}, bool secondUser = false)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VX_LOCK_CHILD", what);
-        env.insert("VELTRIX_UNATTENDED", "1");
-        if (!appDir.isEmpty())
-            env.insert("VELTRIX_APP_DIR", appDir);
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {});
+        startChild(process, what, appDir, secondUser);
         return process.waitForReadyRead(10000) && process.readAllStandardOutput().startsWith("held");
     }
     void kill()
@@ -174,6 +213,53 @@ private slots:
 
         first.kill();
         QVERIFY(vx::ProgramLock::holdOrExit("Orderwall").held());
+    }
+
+    // The lock holds between users on one folder: a lock file made by one is locked by the
+    // other through a read-only open; one that cannot be opened at all ends the start.
+    void secondUser()
+    {
+        if (const QString why = vx::test::SecondUser::why(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const mode_t oldMask = ::umask(022);
+        QTemporaryDir dir;
+        QVERIFY(vx::test::SecondUser::admit(dir.path(), false));   // it can read the folder, not write it
+        QVERIFY(vx::test::SecondUser::admit(QCoreApplication::applicationDirPath(), false));
+        const QString lockFile = dir.filePath(".orderwall.lock");
+        const QString running = "MSGBOX Orderwall: Orderwall is already running on this program folder.";
+
+        // Root runs it (the lock file made 0644); the second user is refused.
+        {
+            Holder root;
+            QVERIFY(root.start("program", dir.path()));
+            QCOMPARE(modeOf(lockFile), mode_t(0644));
+            const SecondStart other = startSecond(dir.path(), true);
+            QCOMPARE(other.exitCode, int(vx::ExitFatal));
+            QCOMPARE(other.message, running);
+        }
+        // The second user runs it on root's lock file; root is refused.
+        {
+            Holder other;
+            QVERIFY(other.start("program", dir.path(), true));
+            const SecondStart root = startSecond(dir.path(), false);
+            QCOMPARE(root.exitCode, int(vx::ExitFatal));
+            QCOMPARE(root.message, running);
+            QVERIFY(!vx::lockIsFree(lockFile));
+        }
+        QVERIFY(vx::lockIsFree(lockFile));
+
+        // A lock file the second user cannot open, or cannot make: it does not start.
+        QVERIFY(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::WriteOwner));
+        SecondStart denied = startSecond(dir.path(), true);
+        QCOMPARE(denied.exitCode, int(vx::ExitFatal));
+        QCOMPARE(denied.message, "MSGBOX Orderwall: Orderwall cannot open its lock file " + lockFile
+                                     + ": permission is denied (Permission denied).");
+        QVERIFY(QFile::remove(lockFile));
+        denied = startSecond(dir.path(), true);
+        QCOMPARE(denied.exitCode, int(vx::ExitFatal));
+        QVERIFY2(denied.message.contains("cannot open its lock file"), qPrintable(denied.message));
+        QVERIFY(!QFile::exists(lockFile));
+        ::umask(oldMask);
     }
 };
 

@@ -523,29 +523,30 @@ private slots:
     void removeStaleTemporaries()
     {
         QTemporaryDir dir;
-        const QStringList kept{".OrderNew.held1.tmp", "KDS.mdb", "KDS.mdb-journal", "KDS.mdb-wal", "KDS.mdb-shm",
-                               "KDS.mdb-mj0A1B2C3D9E4z", "Order.txt.abc.tmp", ".Order.tmp", ".notes.txt"};
+        const QStringList kept{".OrderNew.held0a1b2c.tmp", "KDS.mdb", "KDS.mdb-journal", "KDS.mdb-wal", "KDS.mdb-shm",
+                               "KDS.mdb-mj0A1B2C3D9E4z", "Order.txt.0a1b2c3d4e.tmp", ".Order.tmp", ".notes.txt",
+                               ".config.backup.tmp", ".Order.txt.0A1B2C3D4E.tmp"};
         for (const QString &name : kept)
             put(dir.filePath(name), "x");
-        put(dir.filePath(".OrderNew.x1y2z3.tmp"), "stale");
-        put(dir.filePath(".Sales.mdb.restoring.4k2j9.tmp"), "stale");
+        put(dir.filePath(".OrderNew.0x1y2z3abc.tmp"), "stale");
+        put(dir.filePath(".Sales.mdb.restoring.4k2j9abc.tmp"), "stale");
         put(dir.filePath("elsewhere"), "kept");
-        QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".link.abc.tmp")));
-        QVERIFY(QDir(dir.path()).mkdir(".folder.abc.tmp"));
-        const int held = ::open(QFile::encodeName(dir.filePath(".OrderNew.held1.tmp")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".link.0a1b2c3d4e.tmp")));
+        QVERIFY(QDir(dir.path()).mkdir(".folder.0a1b2c3d4e.tmp"));
+        const int held = ::open(QFile::encodeName(dir.filePath(".OrderNew.held0a1b2c.tmp")).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX), 0);
 
         QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 2);
         QStringList expected = kept;
-        expected << "elsewhere" << ".link.abc.tmp" << ".folder.abc.tmp";
+        expected << "elsewhere" << ".link.0a1b2c3d4e.tmp" << ".folder.0a1b2c3d4e.tmp";
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
         QCOMPARE(bytesOf(dir.filePath("elsewhere")), QByteArray("kept"));
 
         ::close(held);
         QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 1);
-        QVERIFY(!QFile::exists(dir.filePath(".OrderNew.held1.tmp")));
+        QVERIFY(!QFile::exists(dir.filePath(".OrderNew.held0a1b2c.tmp")));
         QCOMPARE(vx::files::removeStaleTemporaries(dir.filePath("missing")), 0);
     }
 
@@ -589,7 +590,9 @@ private slots:
             QVERIFY(QFile::link(outside.path(), mine.filePath("out")));
             QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
             QVERIFY(QFileInfo::exists(mine.filePath("sub/deeper/Sales.mdb")));
-            vx::files::LockedTempDir moved = std::move(mine);
+            vx::files::LockedTempDir moved;
+            QVERIFY(!moved.isValid());
+            moved = std::move(mine);
             QVERIFY(moved.isValid() && !mine.isValid());
         }
         QCOMPARE(entries(parent.path()), QStringList());
@@ -663,6 +666,19 @@ private slots:
         QCOMPARE(vx::text::readAll(path("ten.txt")).value_or("?"), QString("0123456789"));
         QVERIFY(!vx::text::readAll(path("ten.txt"), 9));
         QVERIFY(vx::text::DefaultLimit >= 64 * 1024 * 1024);
+
+        // The cause of a failure, for the caller who asks.
+        vx::files::Status why;
+        QVERIFY(!vx::text::readLines(path("fifo"), vx::text::DefaultLimit, &why));
+        QCOMPARE(why.failure, Failure::NotRegular);
+        QVERIFY(!vx::text::readFirstLine(path("ten.txt"), 9, &why));
+        QCOMPARE(why.failure, Failure::TooLarge);
+        QVERIFY(!vx::text::writeLines(path("nofolder/x.txt"), {"x"}, &why));
+        QCOMPARE(why.failure, Failure::Missing);
+        QVERIFY(!vx::text::appendLine(path("link"), "x", &why));
+        QCOMPARE(why.failure, Failure::NotRegular);
+        QVERIFY(vx::text::readAll(path("ten.txt"), 100, &why));
+        QVERIFY(why.ok());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace vx;
 
@@ -191,6 +192,26 @@ private slots:
         QVERIFY(!store.save("A", "B", "C", "d"));
         QCOMPARE(store.get("A", "B", "C", "dflt"), QString("dflt"));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // A store linked to a shared file: read through the link, written to the shared file,
+    // the link and the file's mode kept.
+    void linkedStore()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("shared")));
+        const QString shared = dir.filePath("shared/settings.ini");
+        QVERIFY(SettingsStore(shared).save("VELTRIX", "WEB", "COMMS", "FIRST"));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::link("shared/settings.ini", dir.filePath("settings.ini")));
+        SettingsStore store(dir.filePath("settings.ini"));
+        QCOMPARE(store.get("veltrix", "web", "comms"), QString("FIRST"));
+        QVERIFY(store.save("VELTRIX", "WEB", "COMMS", "WRITETOCLOUD"));
+        QVERIFY(QFileInfo(dir.filePath("settings.ini")).isSymLink());
+        QCOMPARE(SettingsStore(shared).get("VELTRIX", "WEB", "COMMS"), QString("WRITETOCLOUD"));
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(shared).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0640u);
     }
 
     void defaultStoreFunctions()

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <unistd.h>
@@ -145,6 +146,14 @@ private slots:
         QCOMPARE(vx::sound::loadImage(path), image);
         QVERIFY(vx::sound::loadImage(dir.filePath("missing.wav")).isEmpty());
         QVERIFY(vx::sound::loadImage(dir.path()).isEmpty());
+
+        // Linked: followed to the file; a FIFO or device: nothing, at once.
+        QVERIFY(QFile::link("SoundFile.wav", dir.filePath("linked.wav")));
+        QCOMPARE(vx::sound::loadImage(dir.filePath("linked.wav")), image);
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.wav")).constData(), 0644) == 0);
+        QVERIFY(vx::sound::loadImage(dir.filePath("fifo.wav")).isEmpty());
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.wav")));
+        QVERIFY(vx::sound::loadImage(dir.filePath("zero.wav")).isEmpty());
     }
 
     // The hook gets every image as it is, bad ones included, and decides the result.

@@ -62,8 +62,11 @@ struct GridTemplate {
 // *error, when a line is bad.
 std::optional<GridTemplate> parseGridTemplate(const QString &text, const QString &sourceName,
                                               QString *error = nullptr);
+// The largest template file read.
+constexpr qint64 MaxTemplateBytes = 8 * 1024 * 1024;
 // The template in a file (named by its file name in messages); a file that cannot be read
-// fails with the reason.
+// fails with the reason. A symlink is followed to a regular file; a FIFO or device is refused
+// without blocking.
 std::optional<GridTemplate> readGridTemplate(const QString &fileName, QString *error = nullptr);
 
 } // namespace vx

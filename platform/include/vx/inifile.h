@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace vx::files {
+struct Status;
+}
+
 namespace vx {
 
 class IniDocument {
@@ -12,8 +16,9 @@ public:
     IniDocument() = default;
     static IniDocument parse(const QString &text);
     // Reads a file (Windows-1252); a missing or unreadable file gives an empty document
-    // and ok = false.
-    static IniDocument load(const QString &path, bool *ok = nullptr);
+    // and ok = false, the cause in *cause. A symlink is followed to a regular file (INI
+    // files may be linked to a shared one); a FIFO or device is refused without blocking.
+    static IniDocument load(const QString &path, bool *ok = nullptr, files::Status *cause = nullptr);
 
     // nullopt when section or key is missing; a present key with nothing after '=' gives "".
     std::optional<QString> value(const QString &section, const QString &key) const;
@@ -27,8 +32,12 @@ public:
     // Text with CR LF line ends.
     QString toText() const;
     // Atomic write (temporary + rename), Windows-1252. False when the folder is missing or
-    // the file cannot be written.
-    bool save(const QString &path) const;
+    // the file cannot be written (the cause in *cause). Through a symlink the target is
+    // replaced in its own folder, the symlink and the target's mode kept.
+    bool save(const QString &path, files::Status *cause = nullptr) const;
+
+    // The largest INI file read.
+    static constexpr qint64 MaxBytes = 16 * 1024 * 1024;
 
 private:
     QStringList m_lines;

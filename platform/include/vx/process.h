@@ -25,8 +25,9 @@ struct Result {
 // program folder first, then on PATH; a name ending in ".exe" is also looked for without
 // it. A name with a folder part is resolved as a path (vx::paths). The program's output
 // goes to ours; its standard input is empty. A program that ends by a signal gives
-// exitCode -1 and an error text. When stopWaiting (asked at every poll) says so, the wait
-// ends at once and the program runs on to its own end (stillRunning).
+// exitCode -1 and an error text. When stopWaiting (asked at every poll) says so, or the
+// application is quitting, the wait ends at once and the program runs on to its own end
+// (stillRunning). The wait is vx::serveEventsUntil's.
 Result runAndWait(const QString &commandLine, WindowStyle style, int pollMs = 200,
                   const std::function<bool()> &stopWaiting = {});
 

@@ -2,8 +2,9 @@
 // Locks held while a program runs: one copy of a program per program folder, and a working
 // folder that a running station owns.
 //
-// A lock is an flock (LOCK_EX | LOCK_NB) on a lock file, made when missing and never opened
-// through a symlink. The kernel drops it when the process ends in any way (also kill -9), so
+// A lock is an flock (LOCK_EX | LOCK_NB) on a lock file, made when missing (0666 less the
+// umask) and never opened through a symlink; one that cannot be opened for writing is
+// opened for reading, which an flock needs no more than. The kernel drops it when the process ends in any way (also kill -9), so
 // a lock that is free means its holder is gone. Two holders in one process conflict too (each
 // LockFile opens the file anew).
 //
@@ -52,10 +53,12 @@ public:
     // and digits only, + ".lock" (".orderwall.lock").
     static QString lockPath(const QString &program);
 
-    // Holds the program folder's lock for program while the returned object lives. When
-    // another copy holds it, shows "<program> is already running on this program folder."
-    // titled program and ends the program with ExitFatal. When the lock file cannot be made
-    // (a read-only program folder) the program runs without the guard.
+    // Holds the program folder's lock for program while the returned object lives, for every
+    // user who can read the folder (a lock file another user made is locked through a
+    // read-only open). When another copy holds it, shows "<program> is already running on
+    // this program folder." titled program and ends the program with ExitFatal. A lock file
+    // that cannot be opened at all (nor made) ends the program the same way, with "<program>
+    // cannot open its lock file <path>: <reason>.".
     static ProgramLock holdOrExit(const QString &program);
 
     bool held() const { return m_lock.held(); }

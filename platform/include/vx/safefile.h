@@ -121,7 +121,8 @@ Status writeLinkedFile(const QString &path, const QByteArray &bytes);
 // component may name nothing. Empty when the chain is endless (ELOOP).
 QByteArray linkTarget(const QByteArray &path);
 
-// Whether a file name is of the naming of this layer's temporaries (".Name.<random>.tmp").
+// Whether a file name is of the naming of this layer's temporaries (".Name.<random>.tmp",
+// the random part ten lower-case letters and digits).
 // SQLite's own files (-journal, -wal, -shm, -mj...) never are.
 bool isTemporaryName(const QString &name);
 
@@ -140,6 +141,7 @@ int removeStaleTemporaries(const QString &folder);
 //   copyFile(station, work.filePath("Sales.mdb"), limit);
 class LockedTempDir {
 public:
+    LockedTempDir() = default;   // no folder (isValid() false)
     LockedTempDir(const QString &parent, const QString &prefix);
     ~LockedTempDir();
     LockedTempDir(LockedTempDir &&other) noexcept;

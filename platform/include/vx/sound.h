@@ -21,7 +21,10 @@ struct WavInfo {
 // Reads the header; nothing when the image is not such a WAV (error says why).
 std::optional<WavInfo> parseWav(const QByteArray &image, QString *error = nullptr);
 
-// Reads the whole file; an empty image when it cannot be read.
+// The largest sound file read.
+constexpr qint64 MaxImageBytes = 32 * 1024 * 1024;
+// Reads the whole file (a symlink followed to a regular file; a FIFO or device refused
+// without blocking); an empty image when it cannot be read or is larger than MaxImageBytes.
 QByteArray loadImage(const QString &path);
 // Plays the image and returns when it has finished. Returns false when nothing played.
 bool playSync(const QByteArray &wavImage);
