@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <sys/stat.h>
 #include <vx/offthread.h>
 #include <vx/paths.h>
@@ -106,8 +107,13 @@ void frmDisplay::checkFornewOrders()
             r.messages = box->takeMessages();
             return r;
         };
+        const QPointer<frmDisplay> alive(this);
         const vx::OffThreadResult<PickingTick> done =
             state.Shares.run<PickingTick>(state.KdsPath, job, KdsState::ShareTimeoutMs, this);
+        if (!alive) {   // closed and deleted while waiting: nothing of it may be touched
+            guard.keepStopped();
+            return;
+        }
         if (done.waited == vx::Waited::TimedOut) {
             noteStall(state.KdsPath);
             return;

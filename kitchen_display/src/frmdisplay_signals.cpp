@@ -3,6 +3,7 @@
 #include "frmdisplay.h"
 
 #include <QFile>
+#include <QPointer>
 #include <sys/stat.h>
 #include <vx/messages.h>
 #include <vx/offthread.h>
@@ -23,23 +24,31 @@ void frmDisplay::CheckForResults()
 {
     // The folder is listed, and each signal deleted after its reload, off the window's thread.
     KdsState &s = state;
-    const auto onShare = [this](auto job) {
+    const QPointer<frmDisplay> alive(this);
+    const auto onShare = [this, &s, &alive](auto job) {
         using T = decltype(job());
-        const vx::OffThreadResult<T> done =
-            state.Shares.run<T>(state.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
-        if (done.waited == vx::Waited::TimedOut)
+        vx::OffThreadResult<T> done =
+            s.Shares.run<T>(s.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
+        if (!alive)   // closed and deleted while waiting: nothing of it may be touched
+            done.waited = vx::Waited::GaveUp;
+        else if (done.waited == vx::Waited::TimedOut)
             noteStall(state.KdsPath);
         else if (done.done())
             clearStall();
         return done;
     };
     vx::TimerGuard guard(Timer2);
+    const auto gone = [&] {
+        if (!alive)
+            guard.keepStopped();
+        return !alive;
+    };
     // Paths below KdsPath are resolved off the window's thread too (resolving lists folders).
     const auto listed = onShare([&s] {
         const QString folder = s.resultFolder();
         return std::make_pair(folder, vx::paths::listFiles(folder));
     });
-    if (!listed.done() || listed.value.second.isEmpty())
+    if (gone() || !listed.done() || listed.value.second.isEmpty())
         return;
     const QString folder = listed.value.first;
     try {
@@ -49,6 +58,8 @@ void frmDisplay::CheckForResults()
                 LoadPickingScreenOrders();
                 const QString path = vx::paths::join(folder, name);
                 onShare([path] { return QFile::remove(path); });
+                if (gone())
+                    return;
             }
         }
     } catch (const vx::ProgramEnded &) {

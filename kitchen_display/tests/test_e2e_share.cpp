@@ -139,19 +139,22 @@ void TestE2EShare::stalledShare()
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
     stall.until = s.at("unstall");
-    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\n"
-        + (answersAgain ? "wait " + s.at("close") + "\n" : QString()) + "click MyButton2\n";
+    // Closed while a call on the share hangs, within its 10 s; else once the share is named.
+    const QString tail = answersAgain
+        ? "shown lblStatus\ntouch " + s.at("named") + "\nwait " + s.at("close") + "\nclick MyButton2\n"
+        : QStringLiteral("press MyButton2\n");
     QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
                                         pingSteps(s.program.path(), tail))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
 
     QFile(s.at("stall")).open(QIODevice::WriteOnly);
     s.drop(1);
-    s.pingPong([&] { return s.process.state() == QProcess::Running; });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
-    QVERIFY(s.waiting());
+    // (Closing, the robot presses Close right after the last pong.)
+    s.pingPong([&] { return !answersAgain || s.process.state() == QProcess::Running; });
 
     if (answersAgain) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
+        QVERIFY(s.waiting());
         QFile(s.at("unstall")).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(!s.waiting() && s.orders() == 1, 60000);
         QFile(s.at("close")).open(QIODevice::WriteOnly);
@@ -159,6 +162,7 @@ void TestE2EShare::stalledShare()
     // Close ends the program, also while a call on the share still hangs.
     QVERIFY(s.process.state() == QProcess::NotRunning || s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(s.process.exitCode(), 0);
 }
 
 // A run killed in the middle of its work leaves a claimed order file, a temporary of the
