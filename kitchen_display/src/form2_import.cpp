@@ -3,6 +3,7 @@
 // ten-panel screen.
 #include "form2.h"
 
+#include "module1.h"
 #include "orderstore.h"
 
 #include <vx/paths.h>
@@ -18,8 +19,10 @@ QString Form2::ordersFolder() const
 
 void Form2::Timer1_Timer()
 {
-    if (!inbox.look())
+    if (!inbox.look()) {
+        OrderInbox::show(inbox.takeMessages());
         return;
+    }
 
     const bool wasRunning = Timer1.isActive();
     vx::TimerGuard guard(Timer1);
@@ -56,13 +59,20 @@ OrderInbox::Outcome Form2::importOrderFile(const QString &name)
         return file.has_value();
     };
     const auto write = [&](vx::db::Connection &c) {
-        AddTheOrderHeader(*file);
+        newOrderId = orderstore::InsertOrder(c, file->header);
         for (const form2::ImportLine &line : file->lines)
             c.execute(QStringLiteral("INSERT INTO tblOrderItems (OrderID, Description, Qty, ItemType) VALUES (?, ?, ?, ?)"),
                       {newOrderId, line.description, line.qty, line.itemType});
         return QStringList();
     };
-    return inbox.importReady(read, write) > 0 ? OrderInbox::Outcome::Imported : OrderInbox::Outcome::Nothing;
+    int imported = 0;
+    try {
+        imported = inbox.importReady(read, write);
+    } catch (const OrderInbox::NoDatabase &e) {
+        ConnectionFailed(state, e.description);
+    }
+    OrderInbox::show(inbox.takeMessages());
+    return imported > 0 ? OrderInbox::Outcome::Imported : OrderInbox::Outcome::Nothing;
 }
 
 void Form2::AddTheOrderHeader(const form2::ImportFile &file)

@@ -125,10 +125,15 @@ void frmDisplay::buildControls()
     MyButton2 = orderscreen::BarButton(Picture2, QStringLiteral("MyButton2"), QStringLiteral("Close"), 15120, 1125);
 
     lblArea = orderscreen::AreaLabel(Picture2);
+    // Shown only while the kitchen folder does not answer: a strip just above the bar.
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAutoFillBackground(true);
+    vx::setBackColour(lblStatus, vx::RGB(255, 255, 0));
+    lblStatus->hide();
 
     Timer1.setInterval(300);
     Timer2.setInterval(500);
-    Timer4.setInterval(100);
 }
 
 void frmDisplay::connectEvents()
@@ -174,6 +179,7 @@ void frmDisplay::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+    lblStatus->setGeometry(0, Picture2->y() - vx::twips(300), width(), vx::twips(300));
     Form_Resize();
     const int gap = vx::twips(180);
     MyButton2->move(qMax(cmdNew->geometry().right() + 1 + gap, lblArea->x() - gap - MyButton2->width()),

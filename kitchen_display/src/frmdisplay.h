@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vx/button.h>
 #include <vx/grid.h>
 
@@ -68,7 +69,7 @@ public:
 
     QTimer Timer1;   // picking poll, 300 ms
     QTimer Timer2;   // dispatch poll, 500 ms
-    QTimer Timer4;   // 100 ms, no work
+    QLabel *lblStatus = nullptr;   // on the bar: a folder or database that did not answer
 
     QFrame *Frame(int n) const { return panel[n].Frame; }
     vx::Grid *Grid(int n, int k) const { return panel[n].Grid[k]; }
@@ -170,16 +171,32 @@ public:
     // ---- members added by the import, sound and signals code ------------------------
     // The order file being imported, parsed whole before anything is written.
     struct ImportedFile;
-    // Inserts the tblOrder row (after the refund append for a refund file) and sets
-    // currentOrderId. Runs inside the import's transaction; throws vx::db::Error.
-    void AddTheOrderHeader(const ImportedFile &file);
+    // Inserts the tblOrder row (after the refund append for a refund file); returns its id.
+    // Runs inside the import's transaction on c; throws vx::db::Error. Touches no window.
+    static std::int32_t AddTheOrderHeader(vx::db::Connection &c, const ImportedFile &file);
     // Appends the refund copy of the file's lines to the order numbered orderNo, if any.
-    void AddRefundItemToOrder(const QString &orderNo, const ImportedFile &file);
+    static void AddRefundItemToOrder(vx::db::Connection &c, const QString &orderNo, const ImportedFile &file);
 
-    // KDSOrders: the files imported, rejected, and those that could not be taken out.
-    OrderInbox inbox{state, [this] { return state.ordersFolder(); }};
-    OrderInbox::Outcome importOrderFile(const QString &name);
+    // KDSOrders: the files imported, rejected, and those that could not be taken out. Shared
+    // with the tick's work off the window's thread, which may outlive a wait that timed out.
+    std::shared_ptr<OrderInbox> inbox =
+        std::make_shared<OrderInbox>(state, [&s = state] { return s.ordersFolder(); });
     QStringList completedOrderIds;                // every id read from OrderCompleted
+
+    // OrderCompleted taken from KDSOrders: the ids it held, and a message when it was set aside.
+    struct CompletedFile {
+        bool found = false;   // there was one (or one left half taken)
+        QStringList ids;
+        QString message;
+    };
+    // Takes KDSOrders' OrderCompleted when there is one (no window is touched).
+    static CompletedFile TakeCompletedFile(const QString &ordersFolder, const QString &failedFolder);
+    static void ShowCompletedMessage(const QString &message);
+    // Names a folder or database that did not answer in the status area, once, until one answers.
+    void noteStall(const QString &what);
+    void clearStall();
+    int lastTickImported = 0;                     // orders the last picking tick stored
+    bool orderNewFailed = false;                  // the last OrderNew could not be written (said once)
     // (end import)
     // ---- members added by the selection, marking and completion code ---------------
     // The order id a panel label holds; 0 when it holds no number.

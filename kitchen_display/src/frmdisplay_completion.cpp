@@ -10,6 +10,7 @@
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 
 namespace kds {
@@ -77,9 +78,15 @@ void frmDisplay::MarkJobDone(const QString &panelText)
                     // next poll loses nothing.
                     const QString signal =
                         vx::paths::join(state.KdsPath, QStringLiteral("\\KDSOrders\\OrderCompleted"));
-                    if (!vx::text::appendLine(signal, QString::number(orderId))) {
-                        fail(QStringLiteral("Cannot write the file ") + signal);
-                        return;
+                    vx::files::Status cause;
+                    if (!vx::text::appendLine(signal, QString::number(orderId), &cause)) {
+                        // The order is completed; only the picking station's signal is missing.
+                        vx::MessageService::msgBox(
+                            QStringLiteral("The order has been completed, but the file ") + signal
+                                + QStringLiteral(" could not be written (") + cause.text()
+                                + QStringLiteral("): the picking station drops the order from its screen at its next "
+                                                 "rebuild."),
+                            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Error"));
                     }
                 }
             }

@@ -109,7 +109,6 @@ void frmDisplay::CloseForm()
     CloseLargeScreen(state);
     Timer1.stop();
     Timer2.stop();
-    Timer4.stop();
     GridMenu->hide();
     close();
     deleteLater();

@@ -3,8 +3,10 @@
 #include "frmdisplay.h"
 
 #include <QFile>
+#include <QPointer>
 #include <sys/stat.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
 #include <vx/safefile.h>
@@ -20,18 +22,44 @@ void frmDisplay::Timer2_Timer()
 
 void frmDisplay::CheckForResults()
 {
-    const QString folder = state.resultFolder();
-    const QStringList files = vx::paths::listFiles(folder);
-    if (files.isEmpty())
-        return;
-
+    // The folder is listed, and each signal deleted after its reload, off the window's thread.
+    KdsState &s = state;
+    const QPointer<frmDisplay> alive(this);
+    const auto onShare = [this, &s, &alive](auto job) {
+        using T = decltype(job());
+        vx::OffThreadResult<T> done =
+            s.Shares.run<T>(s.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
+        if (!alive)   // closed and deleted while waiting: nothing of it may be touched
+            done.waited = vx::Waited::GaveUp;
+        else if (done.waited == vx::Waited::TimedOut)
+            noteStall(state.KdsPath);
+        else if (done.done())
+            clearStall();
+        return done;
+    };
     vx::TimerGuard guard(Timer2);
+    const auto gone = [&] {
+        if (!alive)
+            guard.keepStopped();
+        return !alive;
+    };
+    // Paths below KdsPath are resolved off the window's thread too (resolving lists folders).
+    const auto listed = onShare([&s] {
+        const QString folder = s.resultFolder();
+        return std::make_pair(folder, vx::paths::listFiles(folder));
+    });
+    if (gone() || !listed.done() || listed.value.second.isEmpty())
+        return;
+    const QString folder = listed.value.first;
     try {
-        for (const QString &name : files) {
+        for (const QString &name : listed.value.second) {
             fileName = name;
             if (name == QLatin1String("OrderNew") || name == QLatin1String("PickedOrder")) {
                 LoadPickingScreenOrders();
-                QFile::remove(vx::paths::join(folder, name));
+                const QString path = vx::paths::join(folder, name);
+                onShare([path] { return QFile::remove(path); });
+                if (gone())
+                    return;
             }
         }
     } catch (const vx::ProgramEnded &) {
@@ -39,6 +67,22 @@ void frmDisplay::CheckForResults()
     } catch (const std::exception &) {
         // The poll ends here; the guard switches the timer on again.
     }
+}
+
+void frmDisplay::noteStall(const QString &what)
+{
+    const QString text = QStringLiteral("The kitchen folder %1 did not answer within %2 s; it is tried again.")
+                             .arg(what)
+                             .arg(KdsState::ShareTimeoutMs / 1000);
+    lblStatus->setText(text);
+    lblStatus->show();
+    lblStatus->raise();
+}
+
+void frmDisplay::clearStall()
+{
+    lblStatus->clear();
+    lblStatus->hide();
 }
 
 void frmDisplay::LoadPickingScreenOrders()
@@ -56,46 +100,70 @@ void frmDisplay::RemovetheFileFromtheOrder()
 
 void frmDisplay::ExtractTheOrderNumber()
 {
-    completedOrderIds.clear();
-    completedOrderId.clear();
-    const QString folder = vx::paths::resolve(state.ordersFolder());
+    const CompletedFile completed = TakeCompletedFile(state.ordersFolder(), inbox->failedFolder());
+    completedOrderIds = completed.ids;
+    completedOrderId = completedOrderIds.value(0);
+    ShowCompletedMessage(completed.message);
+}
+
+frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFolder, const QString &failedFolder)
+{
+    CompletedFile result;
+    const QString folder = vx::paths::resolve(ordersFolder);
     const QString path = folder + QStringLiteral("/OrderCompleted");
     const QString taken = folder + QStringLiteral("/.OrderCompleted.taken");
+    const auto readIds = [&result](const QByteArray &bytes) {
+        for (const QString &line : vx::text::splitLines(vx::text::decode1252(bytes))) {
+            const QString id = line.trimmed();
+            if (!id.isEmpty())
+                result.ids << id;
+        }
+    };
     struct stat st{};
+    if (::lstat(QFile::encodeName(taken).constData(), &st) == 0) {
+        // A take that a kill interrupted is finished first.
+        result.found = true;
+        if (const vx::files::ReadResult left = vx::files::readFile(taken, OrderInbox::MaxFileBytes))
+            readIds(left.bytes);
+        QFile::remove(taken);
+    }
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return;   // gone, or a folder of that name, which is left alone
+        return result;   // gone, or a folder of that name, which is left alone
+    result.found = true;
     // Take the file under a private (hidden, so never listed) name first: an id that the
     // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
     // that is about to be deleted.
     QFile::remove(taken);
     if (!vx::files::renameNoReplace(path, taken))
-        return;   // gone, or cannot be taken now: read again on the next tick
+        return result;   // gone, or cannot be taken now: read again on the next tick
     const vx::files::ReadResult read = vx::files::readFile(taken, OrderInbox::MaxFileBytes);
     if (!read) {
         if (read.status.failure == vx::files::Failure::NotRegular || read.status.failure == vx::files::Failure::TooLarge) {
             // Not a signal the dispatch station writes: set aside, once.
-            const auto failure = orderinbox::moveInto(taken, inbox.failedFolder(), QStringLiteral("OrderCompleted"));
-            QString where = QStringLiteral("It has been moved to the folder ") + inbox.failedFolder() + QLatin1Char('.');
+            const auto failure = orderinbox::moveInto(taken, failedFolder, QStringLiteral("OrderCompleted"));
+            QString where = QStringLiteral("It has been moved to the folder ") + failedFolder + QLatin1Char('.');
             if (failure) {
                 QFile::remove(taken);
-                where = QStringLiteral("It could not be moved to the folder ") + inbox.failedFolder() + QStringLiteral(" (")
+                where = QStringLiteral("It could not be moved to the folder ") + failedFolder + QStringLiteral(" (")
                     + *failure + QStringLiteral(") and has been removed.");
             }
-            vx::MessageService::msgBox(QStringLiteral("The file \"OrderCompleted\" was not read: ")
-                                           + read.status.text(OrderInbox::MaxFileBytes) + QStringLiteral(".\r\n") + where,
-                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Order File Error"));
+            result.message = QStringLiteral("The file \"OrderCompleted\" was not read: ")
+                + read.status.text(OrderInbox::MaxFileBytes) + QStringLiteral(".\r\n") + where;
         } else {
             vx::files::renameNoReplace(taken, path);   // stays and is read again on the next tick
         }
-        return;
+        return result;
     }
-    for (const QString &line : vx::text::splitLines(vx::text::decode1252(read.bytes))) {
-        const QString id = line.trimmed();
-        if (!id.isEmpty())
-            completedOrderIds << id;
-    }
-    completedOrderId = completedOrderIds.value(0);
+    readIds(read.bytes);
     QFile::remove(taken);
+    return result;
+}
+
+void frmDisplay::ShowCompletedMessage(const QString &message)
+{
+    if (!message.isEmpty())
+        vx::MessageService::msgBox(message, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
+                                   QStringLiteral("Order File Error"));
 }
 
 void frmDisplay::RemoveOrderFromList()

@@ -8,6 +8,7 @@ namespace kds {
 
 QByteArray frmDisplay::StoreSound(const QString &path)
 {
+    // A link the technician made is followed; a FIFO, a device or an outsize file gives no sound.
     QByteArray image = vx::sound::loadImage(vx::paths::resolve(path));
     qsizetype start = 0;
     qsizetype end = image.size();

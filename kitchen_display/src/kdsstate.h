@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vx/database.h>
 #include <vx/dbconnect.h>
+#include <vx/offthread.h>
 
 namespace vx { class Grid; }
 
@@ -38,6 +39,11 @@ struct KdsState {
     // Windows; each is loaded while its pointer is set. The state deletes what is left.
     QPointer<QWidget> frmSplash, frmDisplay, frmDispatch, frmPrint, frmOldOrders,
         frmLargeScreen, frmSetup;
+
+    // Calls on KdsPath (the exchange folders and the kitchen database), run off the window's
+    // thread: a share that stops answering or a held lock never freezes a window.
+    vx::ShareCalls Shares;
+    static constexpr int ShareTimeoutMs = 10000;
 
     KdsState();
     ~KdsState();

@@ -11,18 +11,32 @@
 #include <vx/numbers.h>
 #include <vx/ini.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 
 namespace kds {
 
 namespace {
 
-void makeExchangeFolder(KdsState &s, const QString &folder)
+// Makes the exchange folders when missing and removes the temporaries that a writer killed
+// earlier left in them, off the window's thread. The folder that could not be made, if any; a
+// share that does not answer in time is left to the polls, which name it and try again.
+void makeExchangeFolders(KdsState &s)
 {
-    if (vx::paths::dirExists(folder))
-        return;
-    if (!vx::paths::makeDir(folder)) {
-        vx::MessageService::msgBox(QStringLiteral("The folder ") + folder
+    const vx::OffThreadResult<QString> made = s.Shares.run<QString>(
+        s.KdsPath,
+        [&s] {
+            for (const QString &folder : {vx::paths::join(s.KdsPath, QStringLiteral("\\KDSorders")), s.resultFolder()}) {
+                if (!vx::paths::dirExists(folder) && !vx::paths::makeDir(folder))
+                    return folder;
+                vx::files::removeStaleTemporaries(vx::paths::resolve(folder));
+            }
+            return QString();
+        },
+        KdsState::ShareTimeoutMs);
+    if (made.done() && !made.value.isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("The folder ") + made.value
                                        + QStringLiteral(" could not be created. The kitchen display cannot run without it."),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Folder Error"));
         EndProgram(s);
@@ -61,8 +75,7 @@ void LoadSettings(KdsState &s)
     s.GridRowHeight = ReadNumberSetting(s, QStringLiteral("ROWHEIGHT"), 28);
     s.QtyColumnWidth = ReadNumberSetting(s, QStringLiteral("COLQTY_WIDTH"), 50);
     s.DescColumnWidth = ReadNumberSetting(s, QStringLiteral("COLDESC_WIDTH"), 255);
-    makeExchangeFolder(s, vx::paths::join(s.KdsPath, QStringLiteral("\\KDSorders")));
-    makeExchangeFolder(s, s.resultFolder());
+    makeExchangeFolders(s);
 }
 
 void Main(KdsState &s)

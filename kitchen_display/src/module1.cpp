@@ -16,13 +16,17 @@ void OpenConnection(KdsState &s)
     try {
         s.KdsConnection->open(vx::JetConnectionText(s.databaseFile()));
     } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral("An error occurred connecting to the server. \r\n"
-                                                  "Ensure it is on.\r\n\r\n")
-                                       + e.description(),
-                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
-                                   QStringLiteral("No Connection to the server"));
-        EndProgram(s);
+        ConnectionFailed(s, e.description());
     }
+}
+
+void ConnectionFailed(KdsState &s, const QString &description)
+{
+    vx::MessageService::msgBox(QStringLiteral("An error occurred connecting to the server. \r\n"
+                                              "Ensure it is on.\r\n\r\n")
+                                   + description,
+                               vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("No Connection to the server"));
+    EndProgram(s);
 }
 
 void EndProgram(KdsState &s)

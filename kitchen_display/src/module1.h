@@ -8,6 +8,10 @@ namespace kds {
 // open: on failure it shows "No Connection to the server" and ends the program.
 void OpenConnection(KdsState &s);
 
+// The fatal end when the kitchen database cannot be opened: "No Connection to the server"
+// with the error's description, then EndProgram.
+[[noreturn]] void ConnectionFailed(KdsState &s, const QString &description);
+
 // Closes KdsConnection when it goes out of scope: the end of a database operation, on every
 // way out of it.
 class ClosesConnection {

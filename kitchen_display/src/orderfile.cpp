@@ -106,8 +106,14 @@ LineRow lineRow(const QString &line, int lineId, const QString &fileName)
             if (!has(Qty)) {
                 row.errors << missing(fileName, lineId, Qty, "quantity") + QStringLiteral("; quantity 1 is stored");
                 row.qty = 1.0;
+            } else if (f[Qty].isEmpty()) {
+                row.qty = 1.0;
+            } else if (const double qty = vx::LeadingNumber(f[Qty]); std::isfinite(qty)) {
+                row.qty = qty;
             } else {
-                row.qty = f[Qty].isEmpty() ? 1.0 : vx::LeadingNumber(f[Qty]);
+                row.errors << lineOfFile(fileName, lineId)
+                        + QStringLiteral(": the quantity \"%1\" is too large (overflow); no quantity is stored")
+                              .arg(f[Qty].size() > 40 ? f[Qty].left(40) + QStringLiteral("...") : f[Qty]);
             }
         }
     } else {

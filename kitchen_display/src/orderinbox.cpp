@@ -338,8 +338,12 @@ void OrderInbox::readEvents()
 bool OrderInbox::holdOwnLock(const QString &working)
 {
     const QString lockPath = vx::paths::resolve(working) + QLatin1Char('/') + QLatin1String(LockName);
-    if (m_ownLock.held() && m_ownLockPath == lockPath)
+    struct stat st{};
+    if (m_ownLock.held() && m_ownLockPath == lockPath && ::lstat(QFile::encodeName(lockPath).constData(), &st) == 0)
         return true;
+    // The working folder (or KDSOrders) was removed under the station: made again below.
+    m_ownLock.release();
+    m_ownLockPath.clear();
     if (!vx::paths::makeDir(working))
         return false;
     vx::LockFile lock = vx::LockFile::tryHold(lockPath);
@@ -376,6 +380,20 @@ void OrderInbox::lookForClaims(const QString &working)
 
 bool OrderInbox::look()
 {
+    m_messages.clear();
+    // KDSOrders removed under a running station is made again, or said once why it cannot be.
+    const QString made = QStringLiteral("folder:") + folder();
+    if (!vx::paths::dirExists(folder())) {
+        if (vx::paths::makeDir(folder())) {
+            m_reported.remove(made);
+        } else {
+            noteOnce(made, QStringLiteral("The folder ") + folder()
+                               + QStringLiteral(" is missing and cannot be created: no order file can be taken. "
+                                                "It is tried again on every poll."));
+        }
+    } else {
+        m_reported.remove(made);
+    }
     const QString resolved = vx::paths::resolve(folder());
     m_lookedAt = QFile::encodeName(resolved);
     const bool exists = QFileInfo(resolved).isDir();
@@ -424,16 +442,73 @@ bool OrderInbox::whole(const Entry &e, qint64 nowMs)
     return false;
 }
 
-int OrderInbox::importReady(const Reader &read, const Writer &write, const QStringList &skip)
-{
-    m_messages.clear();
-    const qint64 now = nowMs();
-    const QByteArray folderPath = m_lookedAt;
+namespace {
 
+// A savepoint inside the connection's transaction: rolled back to and released on every way
+// out unless released.
+class SavepointGuard {
+public:
+    SavepointGuard(vx::db::Connection &c, const QString &name) : m_c(c), m_name(name)
+    {
+        m_c.execute(QStringLiteral("SAVEPOINT ") + m_name);
+    }
+    ~SavepointGuard()
+    {
+        if (!m_done) {
+            try {
+                rollback();
+            } catch (const vx::db::Error &) {
+                // The transaction's own rollback takes it back.
+            }
+        }
+    }
+    SavepointGuard(const SavepointGuard &) = delete;
+    SavepointGuard &operator=(const SavepointGuard &) = delete;
+
+    void release()
+    {
+        m_c.execute(QStringLiteral("RELEASE ") + m_name);
+        m_done = true;
+    }
+    void rollback()
+    {
+        m_done = true;
+        m_c.execute(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_c.execute(QStringLiteral("RELEASE ") + m_name);
+    }
+
+private:
+    vx::db::Connection &m_c;
+    QString m_name;
+    bool m_done = false;
+};
+
+} // namespace
+
+// One tick of importReady: its connection and what it stored.
+struct OrderInbox::Tick {
+    Tick(const Reader &r, const Writer &w) : read(r), write(w) {}
+    const Reader &read;
+    const Writer &write;
+    vx::db::Connection c;
+    vx::ImportRecord records{vx::ImportRecord::ImportedFile};
+    struct Done {
+        QByteArray path;
+        QString claim;
+        QString name;
+        QStringList notes;
+    };
+    std::vector<Done> done;
+    bool metCondition = false;
+};
+
+std::vector<OrderInbox::Entry> OrderInbox::readyFiles(const QStringList &skip)
+{
     // Entries that can never be an order file go to Failed now; new files wait until whole.
+    const qint64 now = nowMs();
     std::vector<Entry> fresh;
     for (const Entry &e : m_entries) {
-        const QByteArray path = folderPath + '/' + e.name;
+        const QByteArray path = m_lookedAt + '/' + e.name;
         if (skip.contains(e.shown) || m_unmoved.contains(path))
             continue;
         const QString reason = unusable(e);
@@ -445,163 +520,188 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             fresh.push_back(e);
         }
     }
+    return fresh;
+}
 
-    const QString stationName = station();
+int OrderInbox::importReady(const Reader &read, const Writer &write, const QStringList &skip)
+{
+    std::vector<Entry> fresh = readyFiles(skip);
     const QString working = workingFolder();
     if (!fresh.empty() && !holdOwnLock(working)) {
-        if (!m_reported.contains(working)) {
-            m_reported.insert(working);
-            m_messages.push_back({QStringLiteral("The order files cannot be taken: the folder ") + working
-                                      + QStringLiteral(" cannot be created. They stay in KDSOrders."),
-                                  true});
-        }
+        cannotClaim(working);
         fresh.clear();
+    } else if (!fresh.empty()) {
+        m_reported.remove(working);
     }
-    if (fresh.empty() && m_claims.empty()) {
-        showMessages();
+    if (fresh.empty() && m_claims.empty())
         return 0;
+
+    Tick tick(read, write);   // its connection: closing it rolls back what is open
+    try {
+        tick.c.open(vx::JetConnectionText(state.databaseFile()));
+    } catch (const vx::db::Error &e) {
+        throw NoDatabase{e.description()};
     }
-    const QByteArray workingPath = QFile::encodeName(vx::paths::resolve(working));
-
-    OpenConnection(state);
-    ClosesConnection closes(state);   // on every way out; an open transaction is rolled back
-    vx::db::Connection &c = *state.KdsConnection;
-    const vx::ImportRecord records(vx::ImportRecord::ImportedFile);
-
-    struct Done {
-        QByteArray path;
-        QString claim;
-        QString name;
-        QStringList notes;
-    };
-    std::vector<Done> done;
-    bool metCondition = false;
-
-    // One claimed file: its rows and its record under a savepoint of its own. Bad input is
-    // rejected; a failure of the database ends the tick (TickFailed).
-    const auto importClaimed = [&](const QString &claimStation, const QByteArray &folderOfClaim, const QString &claim) {
-        const QByteArray path = folderOfClaim + '/' + QFile::encodeName(claim);
-        const QString name = originalName(claim);
-        const vx::files::ReadResult bytes = vx::files::readFile(path, MaxFileBytes);
-        if (!bytes) {
-            switch (bytes.status.failure) {
-            case vx::files::Failure::NotRegular:
-            case vx::files::Failure::TooLarge:
-                reject(path, name, bytes.status.text(MaxFileBytes));
-                break;
-            case vx::files::Failure::Missing:   // finished by another station
-                break;
-            default:   // kept claimed and read again on a later tick
-                metCondition = true;
-                noteCondition(QStringLiteral("read:%1").arg(int(bytes.status.failure)),
-                              QStringLiteral("The order file \"") + name + QStringLiteral("\" cannot be read now: ")
-                                  + bytes.status.text() + QStringLiteral(".\r\nIt is kept and read again on every poll."));
-            }
-            return;
-        }
-        const QString key = claimStation + QLatin1Char('/') + claim;
-        const QString hash = vx::ImportRecord::sha256(bytes.bytes);
-        const QVariantList match{qint64(bytes.bytes.size()), hash};
-        try {
-            c.execute(QStringLiteral("SAVEPOINT ") + Savepoint);
-            if (records.isRecorded(c, key, match)) {   // imported before a crash: only the removal is left
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-                done.push_back({path, claim, name, {}});
-                return;
-            }
-        } catch (const vx::db::Error &e) {
-            throw databaseCondition(e);
-        }
-        QString reason;
-        if (!read(name, orderfile::orderLines(bytes.bytes), &reason)) {
-            try {
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-            } catch (const vx::db::Error &e) {
-                throw databaseCondition(e);
-            }
-            reject(path, name, reason);
-            return;
-        }
-        try {
-            QStringList notes = write(c);
-            records.write(c, key,
-                          {{QStringLiteral("FileName"), name}, {QStringLiteral("FileSize"), match[0]},
-                           {QStringLiteral("FileHash"), hash}});
-            c.execute(QStringLiteral("RELEASE ") + Savepoint);
-            done.push_back({path, claim, name, std::move(notes)});
-        } catch (const vx::db::Error &e) {
-            if (!e.isDataError())
-                throw databaseCondition(e);
-            try {
-                c.execute(QStringLiteral("ROLLBACK TO ") + Savepoint);
-                c.execute(QStringLiteral("RELEASE ") + Savepoint);
-            } catch (const vx::db::Error &inner) {
-                throw databaseCondition(inner);
-            }
-            reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
-        }
-    };
-
     try {
         try {
-            c.beginTrans();
-            records.ensureTable(c);
-            if (m_prunedOn != vx::Clock::today())
-                records.prune(c, RecordDays);
+            tick.c.beginTrans();
+            tick.records.ensureTable(tick.c);
         } catch (const vx::db::Error &e) {
             throw databaseCondition(e);
         }
-
         // Claimed files left over come first (this station's, then adopted ones), then new
         // files claimed one by one.
         for (const Claims &claims : m_claims) {
             for (const Entry &e : claims.files)
-                importClaimed(claims.station, claims.path, e.shown);
+                importClaimed(tick, claims.station, claims.path, e.shown);
         }
-        const int limit = orderinbox::nameLimit(workingPath);
-        const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 16) + '-'
-            + QByteArray::number(m_claimSalt, 16) + '-';
-        for (const Entry &e : fresh) {
-            // "<claim>~<name>", the name cut on a character boundary to fit the name limit.
-            const QByteArray prefix = stamp + QByteArray::number(++m_claimCounter, 16) + '~';
-            const QByteArray claimBytes = prefix + orderinbox::cutName(e.name, limit - prefix.size());
-            const vx::files::Status claimed = vx::files::renameNoReplace(folderPath + '/' + e.name,
-                                                                         workingPath + '/' + claimBytes);
-            if (!claimed) {
-                if (claimed.failure != vx::files::Failure::Missing) {   // Missing: another station took it
-                    metCondition = true;
-                    noteCondition(QStringLiteral("claim:%1").arg(claimed.error),
-                                  QStringLiteral("The order file \"") + e.shown
-                                      + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
-                                      + QStringLiteral("). It is tried again on every poll."));
-                }
-                continue;
-            }
-            m_hints.remove(e.name);
-            m_seen.remove(e.name);
-            vx::failpoint("orderwall.after-claim");
-            importClaimed(stationName, workingPath, QString::fromUtf8(claimBytes));
-        }
-
-        try {
-            c.commitTrans();
-        } catch (const vx::db::Error &e) {
-            throw databaseCondition(e);
-        }
+        claimAndImport(tick, fresh, working);
+        commit(tick);
     } catch (const TickFailed &failure) {
         // Nothing of this tick is stored; its files stay claimed and are tried again later.
-        vx::CloseConnection(state.KdsConnection);
+        tick.c.close();
         noteCondition(failure.key, failure.text);
-        showMessages();
         return 0;
     }
     vx::failpoint("orderwall.after-commit");
-    vx::CloseConnection(state.KdsConnection);
-    m_prunedOn = vx::Clock::today();
-    if (!metCondition)
+    tick.c.close();
+    if (!tick.metCondition)
         m_reported.removeIf([](const QString &key) { return key.startsWith(QLatin1String("condition:")); });
+    removeImported(tick);
+    return int(tick.done.size());
+}
 
-    for (Done &d : done) {
+void OrderInbox::cannotClaim(const QString &working)
+{
+    noteOnce(working, QStringLiteral("The order files cannot be taken: the folder ") + working
+                          + QStringLiteral(" cannot be created. They stay in KDSOrders and are tried again on every poll."));
+}
+
+void OrderInbox::claimAndImport(Tick &tick, const std::vector<Entry> &fresh, const QString &working)
+{
+    const QByteArray workingPath = QFile::encodeName(vx::paths::resolve(working));
+    const int limit = orderinbox::nameLimit(workingPath);
+    const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 16) + '-'
+        + QByteArray::number(m_claimSalt, 16) + '-';
+    for (const Entry &e : fresh) {
+        // "<claim>~<name>", the name cut on a character boundary to fit the name limit.
+        const QByteArray prefix = stamp + QByteArray::number(++m_claimCounter, 16) + '~';
+        const QByteArray claimBytes = prefix + orderinbox::cutName(e.name, limit - prefix.size());
+        const QByteArray source = m_lookedAt + '/' + e.name;
+        vx::files::Status claimed = vx::files::renameNoReplace(source, workingPath + '/' + claimBytes);
+        struct stat st{};
+        if (claimed.failure == vx::files::Failure::Missing && ::lstat(source.constData(), &st) == 0) {
+            // The file is there, so the working folder is gone: made again, and tried once more.
+            if (!holdOwnLock(working)) {
+                cannotClaim(working);
+                tick.metCondition = true;
+                continue;
+            }
+            claimed = vx::files::renameNoReplace(source, workingPath + '/' + claimBytes);
+        }
+        if (!claimed) {
+            if (claimed.failure != vx::files::Failure::Missing) {   // Missing: another station took it
+                tick.metCondition = true;
+                noteCondition(QStringLiteral("claim:%1").arg(claimed.error),
+                              QStringLiteral("The order file \"") + e.shown
+                                  + QStringLiteral("\" cannot be taken from KDSOrders (") + systemError(claimed.error)
+                                  + QStringLiteral("). It is tried again on every poll."));
+            }
+            continue;
+        }
+        m_hints.remove(e.name);
+        m_seen.remove(e.name);
+        vx::failpoint("orderwall.after-claim");
+        importClaimed(tick, station(), workingPath, QString::fromUtf8(claimBytes));
+    }
+}
+
+void OrderInbox::importClaimed(Tick &tick, const QString &claimStation, const QByteArray &folderOfClaim,
+                               const QString &claim)
+{
+    // One claimed file: its rows and its record under a savepoint of its own. Bad input is
+    // rejected; a failure of the database ends the tick (TickFailed).
+    const QByteArray path = folderOfClaim + '/' + QFile::encodeName(claim);
+    const QString name = originalName(claim);
+    const vx::files::ReadResult bytes = vx::files::readFile(path, MaxFileBytes);
+    if (!bytes) {
+        switch (bytes.status.failure) {
+        case vx::files::Failure::NotRegular:
+        case vx::files::Failure::TooLarge:
+            reject(path, name, bytes.status.text(MaxFileBytes));
+            break;
+        case vx::files::Failure::Missing:   // finished by another station
+            break;
+        default:   // kept claimed and read again on a later tick
+            tick.metCondition = true;
+            noteCondition(QStringLiteral("read:%1").arg(int(bytes.status.failure)),
+                          QStringLiteral("The order file \"") + name + QStringLiteral("\" cannot be read now: ")
+                              + bytes.status.text() + QStringLiteral(".\r\nIt is kept and read again on every poll."));
+        }
+        return;
+    }
+    const QString key = claimStation + QLatin1Char('/') + claim;
+    const QString hash = vx::ImportRecord::sha256(bytes.bytes);
+    const QVariantList match{qint64(bytes.bytes.size()), hash};
+    std::optional<SavepointGuard> file;
+    try {
+        file.emplace(tick.c, Savepoint);
+        if (tick.records.isRecorded(tick.c, key, match)) {   // imported before a crash: only the removal is left
+            file->release();
+            tick.done.push_back({path, claim, name, {}});
+            return;
+        }
+    } catch (const vx::db::Error &e) {
+        throw databaseCondition(e);
+    }
+    QString reason;
+    if (!tick.read(name, orderfile::orderLines(bytes.bytes), &reason)) {
+        try {
+            file->release();
+        } catch (const vx::db::Error &e) {
+            throw databaseCondition(e);
+        }
+        reject(path, name, reason);
+        return;
+    }
+    try {
+        QStringList notes = tick.write(tick.c);
+        tick.records.write(tick.c, key,
+                           {{QStringLiteral("FileName"), name}, {QStringLiteral("FileSize"), match[0]},
+                            {QStringLiteral("FileHash"), hash}});
+        file->release();
+        tick.done.push_back({path, claim, name, std::move(notes)});
+    } catch (const vx::db::Error &e) {
+        if (!e.isDataError())
+            throw databaseCondition(e);
+        try {
+            file->rollback();
+        } catch (const vx::db::Error &inner) {
+            throw databaseCondition(inner);
+        }
+        reject(path, name, QStringLiteral("the kitchen database refused it (") + e.description() + QLatin1Char(')'));
+    }
+}
+
+void OrderInbox::commit(Tick &tick)
+{
+    // Old records go once a day, and only on a tick that met no claim left over: a claim that
+    // a crash left between its commit and its removal keeps its record until removed.
+    const bool prune = m_claims.empty() && m_prunedOn != vx::Clock::today();
+    try {
+        if (prune)
+            tick.records.prune(tick.c, RecordDays);
+        tick.c.commitTrans();
+    } catch (const vx::db::Error &e) {
+        throw databaseCondition(e);
+    }
+    if (prune)
+        m_prunedOn = vx::Clock::today();
+}
+
+void OrderInbox::removeImported(Tick &tick)
+{
+    for (Tick::Done &d : tick.done) {
         if (::unlink(d.path.constData()) == 0 || errno == ENOENT) {
             vx::failpoint("orderwall.after-delete");
         } else if (!m_reported.contains(d.claim)) {
@@ -617,8 +717,6 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
             m_messages.push_back({text, false});
         }
     }
-    showMessages();
-    return int(done.size());
 }
 
 void OrderInbox::noteCondition(const QString &key, const QString &text)
@@ -659,10 +757,16 @@ void OrderInbox::reject(const QByteArray &path, const QString &shown, const QStr
                           true});
 }
 
-void OrderInbox::showMessages()
+void OrderInbox::noteOnce(const QString &key, const QString &text)
 {
-    // Taken first: a message box may run a later tick.
-    const std::vector<Message> messages = std::exchange(m_messages, {});
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    m_messages.push_back({text, true});
+}
+
+void OrderInbox::show(const std::vector<Message> &messages)
+{
     for (const Message &m : messages) {
         if (m.fileError)
             vx::MessageService::msgBox(m.text, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, ImportTitle);

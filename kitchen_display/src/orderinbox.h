@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <vx/database.h>
 #include <vx/programlock.h>
@@ -102,10 +103,28 @@ public:
     bool look();
 
     // Imports what look() found ready, skipping the names in skip: claimed files left over
-    // first, then new files in name order, all in one transaction. Rejected files go to Failed.
-    // Messages are shown after the transaction has ended. Returns the number of orders stored
-    // (or found stored by an earlier run). Ends the program when the database cannot be opened.
+    // first, then new files in name order, all in one transaction on a connection of its own.
+    // Rejected files go to Failed. Returns the number of orders stored (or found stored by an
+    // earlier run). Throws NoDatabase when the kitchen database cannot be opened. Touches no
+    // window: it may run off the window's thread (look() too).
     int importReady(const Reader &read, const Writer &write, const QStringList &skip = {});
+
+    // The kitchen database could not be opened (the program's fatal end, Module1).
+    struct NoDatabase {
+        QString description;
+    };
+
+    // A message for the user, noted by look() and importReady().
+    struct Message {
+        QString text;
+        bool fileError = false;   // titled "Order File Error", else a plain "Error ..." box
+    };
+    // The messages noted since the last take, for the window's thread to show.
+    std::vector<Message> takeMessages() { return std::exchange(m_messages, {}); }
+    static void show(const std::vector<Message> &messages);
+    // Notes text once (until forget(key)): for conditions of the folder met by the window.
+    void noteOnce(const QString &key, const QString &text);
+    void forget(const QString &key) { m_reported.remove(key); }
 
     // Test hooks: the monotonic clock in milliseconds (restored by an empty function), and the
     // number of inotify queue overflows met.
@@ -144,11 +163,18 @@ private:
     void readEvents();
     bool whole(const Entry &e, qint64 nowMs);
     bool holdOwnLock(const QString &working);
+    // The steps of importReady.
+    struct Tick;
+    std::vector<Entry> readyFiles(const QStringList &skip);
+    void cannotClaim(const QString &working);
+    void claimAndImport(Tick &tick, const std::vector<Entry> &fresh, const QString &working);
+    void importClaimed(Tick &tick, const QString &claimStation, const QByteArray &folderOfClaim, const QString &claim);
+    void commit(Tick &tick);
+    void removeImported(Tick &tick);
     void lookForClaims(const QString &working);
     void reject(const QByteArray &path, const QString &shown, const QString &reason);
     // A failure that is not the file's fault: one message per key until a tick passes without one.
     void noteCondition(const QString &key, const QString &text);
-    void showMessages();
 
     KdsState &state;
     std::function<QString()> m_folder;
@@ -176,11 +202,7 @@ private:
     quint32 m_claimCounter = 0;
     quint32 m_claimSalt = 0;
     QDate m_prunedOn;
-    struct Message {
-        QString text;
-        bool fileError = false;   // titled "Order File Error", else a plain "Error ..." box
-    };
-    std::vector<Message> m_messages;        // shown once the tick's transaction has ended
+    std::vector<Message> m_messages;        // taken by the window once the tick has ended
     QSet<QByteArray> m_unmoved;             // rejected files that could not be moved: reported once
 };
 

@@ -292,7 +292,7 @@ void TestCompletion::failuresAreReported_data()
     QTest::newRow("dispatch: override cannot store the order")
         << Screen::Dispatch << false << "orders" << "ERROR 2" << "orders are locked" << false;
     QTest::newRow("dispatch: OrderCompleted cannot be written")
-        << Screen::Dispatch << false << "signal folder" << "ERROR 3" << "OrderCompleted" << true;
+        << Screen::Dispatch << false << "signal folder" << "Error" << "OrderCompleted" << true;
 }
 
 void TestCompletion::failuresAreReported()
@@ -328,20 +328,21 @@ void TestCompletion::failuresAreReported()
 
     sc.form->cmdDone->performClick();
 
+    // A completion stored whose signal cannot be written says so, not that the lines failed.
     const QString lead = title == "ERROR 2"
         ? "There was an error updating the order id. Mark each item individually\r\n\r\n"
-        : "There was an error updating the order ITEMS. Mark each item individually\r\n\r\n";
+        : title == "Error" ? "The order has been completed, but the file "
+                           : "There was an error updating the order ITEMS. Mark each item individually\r\n\r\n";
+    const auto isError = [](const vx::ShownMessage &m) { return m.title.startsWith("ERROR", Qt::CaseInsensitive); };
     vx::ShownMessage error;
     for (const vx::ShownMessage &m : messages.shown)
-        if (m.title.startsWith("ERROR"))
+        if (isError(m))
             error = m;
     QCOMPARE(error.title, title);
     QCOMPARE(error.icon, vx::MsgIcon::Exclamation);
     QVERIFY2(error.text.startsWith(lead), qPrintable(error.text));
     QVERIFY2(error.text.mid(lead.size()).contains(description), qPrintable(error.text));
-    QCOMPARE(int(std::count_if(messages.shown.begin(), messages.shown.end(),
-                               [](const vx::ShownMessage &m) { return m.title.startsWith("ERROR"); })),
-             1);
+    QCOMPARE(int(std::count_if(messages.shown.begin(), messages.shown.end(), isError)), 1);
     if (failure != "read") {
         // What belongs together was stored together, or not at all.
         QCOMPARE(sc.order(id, "Completed").toInt(), completed ? -1 : 0);

@@ -126,6 +126,12 @@ private slots:
     void claimedFilesAreFinished_data();
     void claimedFilesAreFinished();
     void recordTableIsMadeAndPruned();
+    void claimsLeftOverOutliveThePrune();
+    void foldersRemovedUnderTheStation_data();
+    void foldersRemovedUnderTheStation();
+    void overflowingQuantityIsReported();
+    void orderNewThatCannotBeWrittenIsSaidOnce();
+    void stallIsNamedAboveTheBar();
     void claimsOfStoppedStationsAreAdopted_data();
     void claimsOfStoppedStationsAreAdopted();
     void longNamesAreClaimedWhole();
@@ -653,7 +659,7 @@ void TestImport::claimedFilesAreFinished()
     vx::MessageScript messages;
     SoundCounter sound;
     const QString claim = "18c1a2b3c4d-1~77.txt";
-    const QString working = p.form->inbox.workingFolder();
+    const QString working = p.form->inbox->workingFolder();
     QVERIFY(QDir().mkpath(working));
     const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
     {
@@ -665,7 +671,7 @@ void TestImport::claimedFilesAreFinished()
         p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
         p.db.execute("INSERT INTO tblImportedFile (ClaimName, FileName, FileSize, FileHash, ImportedAt) "
                      "VALUES (?, ?, ?, ?, ?)",
-                     {p.form->inbox.station() + "/" + claim, "77.txt", bytes.size(),
+                     {p.form->inbox->station() + "/" + claim, "77.txt", bytes.size(),
                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
                       "2024-05-17 11:00:00"});
     }
@@ -701,9 +707,9 @@ void TestImport::claimsOfStoppedStationsAreAdopted()
     PickingStation p;
     vx::MessageScript messages;
     SoundCounter sound;
-    const QString own = p.form->inbox.station();
+    const QString own = p.form->inbox->station();
     const QString station = owner == "renamed" ? "formerhost" + own.mid(own.lastIndexOf('-')) : "till2-0123abcd";
-    const QString folder = QFileInfo(p.form->inbox.workingFolder()).path() + "/" + station;
+    const QString folder = QFileInfo(p.form->inbox->workingFolder()).path() + "/" + station;
     const QString claim = "18c1a2b3c4d-7-1~77.txt";
     const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
     p.folder.writeBytes(QDir(p.folder.path()).relativeFilePath(folder + "/" + claim), bytes);
@@ -780,6 +786,107 @@ void TestImport::recordTableIsMadeAndPruned()
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = 'old'"), 0);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 2);
     QVERIFY(messages.shown.empty());
+}
+
+// A claim that a crash left between its commit and its removal, met by the first tick of a
+// day more than a week later: it is removed, never imported again, and its record goes only
+// on a later day's tick.
+void TestImport::claimsLeftOverOutliveThePrune()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    const QString claim = "18c1a2b3c4d-1~77.txt";
+    const QString working = p.form->inbox->workingFolder();
+    const QByteArray bytes = (ExampleOrder.join("\r\n") + "\r\n").toLatin1();
+    p.folder.writeBytes(QDir(p.folder.path()).relativeFilePath(working + "/" + claim), bytes);
+    p.addOrder("77", {item("Burger"), item("Chips"), item("No salt")});
+    const vx::ImportRecord record(vx::ImportRecord::ImportedFile);
+    record.write(p.db, p.form->inbox->station() + "/" + claim,
+                 {{"FileName", "77.txt"}, {"FileSize", bytes.size()}, {"FileHash", vx::ImportRecord::sha256(bytes)}});
+    p.db.execute("UPDATE tblImportedFile SET ImportedAt = '2024-05-01 10:00:00'");
+    p.tick();   // 2024-05-17: sixteen days later
+
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    QVERIFY(QDir(working).entryList(QDir::Files).isEmpty());
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder WHERE OrderNo = '77'"), 1);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 1);
+
+    // The next tick meets no claim left over: the old record goes.
+    p.drop("b.txt", ExampleOrder, true);
+    p.tick();
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = '77.txt'"), 0);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrder"), 2);
+}
+
+void TestImport::foldersRemovedUnderTheStation_data()
+{
+    QTest::addColumn<QString>("removed");   // relative to KDSOrders
+    QTest::newRow("the working folders") << "Working";
+    QTest::newRow("KDSOrders") << "";
+    QTest::newRow("KDSOrders made again empty") << "remade";
+}
+
+// A folder removed under a running station is made again; the next order files are imported
+// at once and without a word.
+void TestImport::foldersRemovedUnderTheStation()
+{
+    QFETCH(QString, removed);
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("a.txt", ExampleOrder, true);
+    p.tick();
+    QCOMPARE(p.orderIds().size(), 1);
+
+    const QString orders = p.folder.file(p.orders);
+    QVERIFY(QDir(removed == "Working" ? orders + "/Working" : orders).removeRecursively());
+    if (removed == "remade")
+        QVERIFY(QDir().mkpath(orders));
+    p.tick();   // makes what is missing
+    const QString now = p.state.ordersFolder();
+    QVERIFY(QFileInfo(now).isDir());
+    p.folder.writeLines(QDir(p.folder.path()).relativeFilePath(now) + "/b.txt", ExampleOrder);
+    // A folder made anew is watched from the next look: the file is whole once it settled.
+    QTRY_VERIFY_WITH_TIMEOUT((p.tick(), QDir(now).entryList(QDir::Files).isEmpty()), 10000);
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(p.orderIds().size(), 2);
+    QVERIFY(QDir(p.form->inbox->workingFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QFileInfo::exists(p.form->inbox->workingFolder() + "/" + kds::OrderInbox::LockName));
+}
+
+// A quantity of "1e400": one message for the line, no infinity stored, the rest of the
+// order imported.
+void TestImport::overflowingQuantityIsReported()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    p.drop("a.txt", {orderLine("Burger", "1e400", "0", "501"), orderLine("Chips", "2", "0", "502")}, true);
+    p.tick();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.contains("the quantity \"1e400\" is too large"), qPrintable(messages.shown[0].text));
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems"), 2);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems WHERE Description = 'Burger' AND Qty IS NULL"), 1);
+    QCOMPARE(p.count("SELECT COUNT(*) FROM tblOrderItems WHERE Description = 'Chips' AND Qty = 2"), 1);
+}
+
+// An OrderNew that cannot be written (a folder of that name) is said once, with its cause;
+// the orders are imported all the same.
+void TestImport::orderNewThatCannotBeWrittenIsSaidOnce()
+{
+    PickingStation p;
+    vx::MessageScript messages;
+    SoundCounter sound;
+    QVERIFY(QDir().mkpath(p.folder.file("KDSResult/OrderNew")));
+    p.drop("a.txt", ExampleOrder, true);
+    p.tick();
+    p.drop("b.txt", ExampleOrder, true);
+    p.tick();
+    QCOMPARE(p.orderIds().size(), 2);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.contains("OrderNew cannot be written ("), qPrintable(messages.shown[0].text));
+    QCOMPARE(sound.played.size(), 2);
 }
 
 void TestImport::refusedRowRollsBackTheWholeFile()
@@ -880,7 +987,7 @@ void TestImport::databaseConditionsKeepTheFiles()
                                            + "\r\nThey are kept and imported as soon as the database can be written."});
     QCOMPARE(messages.shown[0].title, QString("Order File Error"));
     QVERIFY(p.failed().isEmpty());
-    const QStringList claimed = QDir(p.form->inbox.workingFolder()).entryList(QDir::Files);
+    const QStringList claimed = QDir(p.form->inbox->workingFolder()).entryList(QDir::Files);
     QCOMPARE(claimed.size() + p.pending().size(), 30);
     QVERIFY(!p.orderNewRaised());
     QVERIFY(sound.played.isEmpty());
@@ -895,7 +1002,7 @@ void TestImport::databaseConditionsKeepTheFiles()
     QCOMPARE(p.count("SELECT COUNT(DISTINCT OrderNo) FROM tblOrder"), 30);
     QCOMPARE(p.count("SELECT COUNT(*) FROM tblImportedFile"), 30);
     QCOMPARE(p.pending(), QStringList());
-    QVERIFY(QDir(p.form->inbox.workingFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(p.form->inbox->workingFolder()).entryList(QDir::Files).isEmpty());
     QVERIFY(p.failed().isEmpty());
     QCOMPARE(messages.shown.size(), size_t(1));
     QVERIFY(p.orderNewRaised());
@@ -988,6 +1095,23 @@ void TestImport::screenAfterImport()
         QVERIFY(p.shown(id));
     QVERIFY(!p.form->cmdNew->isHidden());
     vx::saveScreenshot(p.form.get(), "orderwall", "frmDisplay_new_orders");
+}
+
+// A kitchen folder that did not answer is named in a strip just above the bar until it answers.
+void TestImport::stallIsNamedAboveTheBar()
+{
+    PickingStation p;
+    p.form->resize(vx::twips(20220), vx::twips(10305 + 1095));
+    p.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.form.get()));
+    p.form->noteStall("/srv/kitchen");
+    QVERIFY(p.form->lblStatus->isVisibleTo(p.form.get()));
+    QCOMPARE(p.form->lblStatus->text(), QString("The kitchen folder /srv/kitchen did not answer within 10 s; it is tried again."));
+    QCOMPARE(p.form->lblStatus->geometry().bottom() + 1, p.form->Picture2->y());
+    QCOMPARE(p.form->lblStatus->width(), p.form->width());
+    vx::saveScreenshot(p.form.get(), "orderwall", "frmDisplay_stalled");
+    p.form->clearStall();
+    QVERIFY(p.form->lblStatus->isHidden());
 }
 
 QTEST_MAIN(TestImport)

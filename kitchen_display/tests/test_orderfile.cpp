@@ -80,6 +80,14 @@ void TestOrderFile::lineRows_data()
     QTest::newRow("qty blank") << line("A", " ", "0", "1") << QVariant("A") << QVariant(0.0) << QVariant(qint64(0))
                                << QVariant(qint64(1)) << 0;
 
+    // A quantity beyond the range of a number is an overflow: reported, not stored.
+    QTest::newRow("qty 1e400") << line("A", "1e400", "0", "1") << QVariant("A") << Unset << QVariant(qint64(0))
+                               << QVariant(qint64(1)) << 1;
+    QTest::newRow("qty 400 nines") << line("A", QString(400, '9'), "0", "1") << QVariant("A") << Unset
+                                   << QVariant(qint64(0)) << QVariant(qint64(1)) << 1;
+    QTest::newRow("qty -1e400") << line("A", "-1e400", "0", "1") << QVariant("A") << Unset << QVariant(qint64(0))
+                                << QVariant(qint64(1)) << 1;
+
     // Short lines: each missing field is a failing step with its own message.
     QTest::newRow("15 fields") << QString("Pie,1,,0,12,C07,,1045,,,,77,,,") << QVariant("Pie") << QVariant(1.0)
                                << QVariant(qint64(0)) << Unset << 2;

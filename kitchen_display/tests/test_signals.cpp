@@ -223,7 +223,7 @@ void TestSignals::oddOrderCompletedIsSetAside()
 
     s.form->checkFornewOrders();
     QCOMPARE(messages.texts(), QStringList{"The file \"OrderCompleted\" was not read: " + reason
-                                           + ".\r\nIt has been moved to the folder " + s.form->inbox.failedFolder() + "."});
+                                           + ".\r\nIt has been moved to the folder " + s.form->inbox->failedFolder() + "."});
     QCOMPARE(QDir(folder + "/Failed").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"OrderCompleted"});
     QCOMPARE(s.folder.readBytes("elsewhere.txt"), QByteArray("1\r\n"));
