@@ -5,6 +5,7 @@
 #include "vx/programlock.h"
 
 #include <vx/filecheck.h>
+#include <vx/scopedstate.h>
 #include <vx/seconduser.h>
 #include <vx/selfchild.h>
 
@@ -200,7 +201,7 @@ private slots:
     {
         if (const QString why = vx::test::SecondUser::why(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const mode_t oldMask = ::umask(022);
+        const vx::test::Umask umask(022);
         QTemporaryDir dir;
         QVERIFY(vx::test::SecondUser::admit(dir.path(), false));   // it can read the folder, not write it
         QVERIFY(vx::test::SecondUser::admit(QCoreApplication::applicationDirPath(), false));
@@ -238,7 +239,6 @@ private slots:
         QCOMPARE(denied.exitCode, int(vx::ExitFatal));
         QVERIFY2(denied.message.contains("cannot open its lock file"), qPrintable(denied.message));
         QVERIFY(!QFile::exists(lockFile));
-        ::umask(oldMask);
     }
 };
 

@@ -4,34 +4,13 @@
 #include <QTemporaryDir>
 #include <vx/filecheck.h>
 #include <vx/rawprinter.h>
+#include <vx/scopedstate.h>
 
 using vx::test::fileBytes;
 
-namespace {
+using vx::test::EnvVar;
 
-// Sets an environment variable (or removes it, for a null value) for the object's lifetime.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                                        m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+namespace {
 
 // One whole job; true when endDoc delivered it.
 bool printJob(const QString &printer, const QList<QByteArray> &pieces, const QString &document = QStringLiteral("Docket"))

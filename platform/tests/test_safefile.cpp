@@ -7,6 +7,7 @@
 #include "vx/textfile.h"
 
 #include <vx/filecheck.h>
+#include <vx/scopedstate.h>
 #include <vx/selfchild.h>
 #include <vx/smalldisk.h>
 #include <vx/stalledshare.h>
@@ -31,15 +32,9 @@ using vx::test::folderEntries;
 using vx::test::isSymlink;
 using vx::test::modeOf;
 using vx::test::putFile;
+using vx::test::Umask;
 
 namespace {
-
-// The umask for one scope.
-struct Umask {
-    mode_t old;
-    explicit Umask(mode_t mask) : old(::umask(mask)) {}
-    ~Umask() { ::umask(old); }
-};
 
 constexpr char ChildVariable[] = "VX_SAFEFILE_CHILD";
 
