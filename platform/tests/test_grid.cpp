@@ -4,6 +4,8 @@
 #include "vx/grid.h"
 #include "vx/screenshot.h"
 
+#include <vx/scopedstate.h>
+
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -15,22 +17,9 @@ using namespace vx;
 
 Q_DECLARE_METATYPE(Qt::Alignment)
 
+using vx::test::EnvVar;
+
 namespace {
-
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        value.isNull() ? void(qunsetenv(name)) : void(qputenv(name, value));
-    }
-    ~EnvVar() { m_had ? void(qputenv(m_name, m_old)) : void(qunsetenv(m_name)); }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // A panel grid of the kitchen screen with a few order lines.
 void fillPanel(Grid &g)

@@ -3,6 +3,8 @@
 #include "vx/messages.h"
 #include "../src/messages_p.h"
 
+#include <vx/scopedstate.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -21,23 +23,9 @@ Q_DECLARE_METATYPE(vx::MsgButtons)
 Q_DECLARE_METATYPE(vx::MsgIcon)
 Q_DECLARE_METATYPE(vx::MsgResult)
 
+using vx::test::EnvVar;
+
 namespace {
-
-// Sets an environment variable for as long as it lives.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar() { m_had ? void(qputenv(m_name, m_old)) : void(qunsetenv(m_name)); }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Everything written to file descriptor 2 while it lives.
 class StderrCapture {
