@@ -7,7 +7,6 @@
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programlock.h>
-#include <vx/safefile.h>
 
 int main(int argc, char *argv[])
 {
@@ -19,9 +18,8 @@ int main(int argc, char *argv[])
     if (vx::LockFile::tryHold(vx::ProgramLock::lockPath(program)).heldElsewhere())
         bridge::DeclineAnotherSale();
     const vx::ProgramLock lock = vx::ProgramLock::holdOrExit(program);
-    // What an earlier run left: its request, and a temporary of it when it was killed writing.
+    // What an earlier run left: its request (its temporaries went when the lock was taken).
     bridge::ForgetKeptRequest();
-    vx::files::removeStaleTemporaries(vx::paths::resolve(vx::paths::appDir()));
     bridge::frmMain form(vx::paths::appDir());
     form.KeepRequestRequired = lock.held();
     vx::LoadIcon(&form);

@@ -4,8 +4,10 @@
 #include "vx/paths.h"
 #include "vx/programexit.h"
 #include "vx/safefile.h"
+#include "vx/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -137,7 +139,17 @@ ProgramLock ProgramLock::holdOrExit(const QString &program)
                                MsgButtons::Ok, MsgIcon::Critical, program);
         ProgramExit::endProgram(ExitFatal);
     }
+    if (guard.m_lock.held())
+        removeLeftoverTemporaries();
     return guard;
+}
+
+void removeLeftoverTemporaries()
+{
+    const QString folders[] = {paths::resolve(paths::appDir()), paths::resolve(QStringLiteral("\\Posdata")),
+                               QFileInfo(SettingsStore::defaultPath()).absolutePath()};
+    for (const QString &folder : folders)
+        files::removeStaleTemporaries(folder);
 }
 
 } // namespace vx

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +195,33 @@ private slots:
 
         first.kill();
         QVERIFY(vx::ProgramLock::holdOrExit("Orderwall").held());
+    }
+
+    // Once the lock is held, the temporaries killed runs left in the program folder, its
+    // Posdata and the settings store's folder are gone; one whose writer still holds it stays.
+    void holdingRemovesLeftoverTemporaries()
+    {
+        QTemporaryDir dir, store;
+        QVERIFY(QDir(dir.path()).mkdir("Posdata"));
+        qputenv("VELTRIX_APP_DIR", QFile::encodeName(dir.path()));
+        const vx::test::EnvVar settings("VELTRIX_SETTINGS", QFile::encodeName(store.filePath("settings.ini")));
+        const QStringList stale = {dir.filePath(".Hotel.txt.k3x9q2w7m1.tmp"),
+                                   dir.filePath("Posdata/.JournalDetail.txt.0a1b2c3d4e.tmp"),
+                                   store.filePath(".settings.ini.q7w2m4x8k1.tmp")};
+        const QString held = dir.filePath("Posdata/.AccountSales.txt.z9y8x7w6v5.tmp");
+        const QString journal = dir.filePath("Posdata/KDS.mdb-journal");
+        for (const QString &path : stale + QStringList{held, journal}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        QVERIFY(vx::ProgramLock::holdOrExit("Orderwall").held());
+        ::close(fd);
+        for (const QString &path : stale)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(QFile::exists(held));
+        QVERIFY(QFile::exists(journal));
     }
 
     // The lock holds between users on one folder: a lock file made by one is locked by the

@@ -67,4 +67,9 @@ private:
     LockFile m_lock;
 };
 
+// Removes the temporaries that killed runs left (vx::files::removeStaleTemporaries) in the
+// program folder, its Posdata and the settings store's folder. holdOrExit does it once the lock
+// is held; a program that takes no lock calls it at its start.
+void removeLeftoverTemporaries();
+
 } // namespace vx
