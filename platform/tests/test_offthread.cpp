@@ -61,6 +61,8 @@ private slots:
     void throwingJobDoesNotEndTheProgram();
     void quittingApplicationEndsTheWait();
     void stalledShareIsNotCalledAgainUntilItsCallEnds();
+    void callsRunSideBySide();
+    void callsGiveUpWhenTheirWindowGoes();
     void serveEventsUntil_data();
     void serveEventsUntil();
     void serveEventsUntilTheApplicationQuits();
@@ -185,6 +187,99 @@ void TestOffThread::stalledShareIsNotCalledAgainUntilItsCallEnds()
         shares.run<QByteArray>(QStringLiteral("/till1"), [] { return QByteArray("answered"); }, 10000);
     QCOMPARE(again.waited, Waited::Done);
     QCOMPARE(again.value, QByteArray("answered"));
+}
+
+// Calls of several shares at most `parallel` at once, each with its own time-out: stalled
+// shares cost about one time-out together, a later call of a share that timed out is not
+// made, a share busy from before is not called, and the results keep the calls' order.
+void TestOffThread::callsRunSideBySide()
+{
+    QTemporaryDir dir;
+    const QString fifo = makeFifo(dir);
+    QVERIFY(!fifo.isEmpty());
+    ShareCalls shares;
+    QCOMPARE(shares.run<int>(QStringLiteral("/busy"), [fifo] { return readFifo(fifo).size(); }, 100).waited,
+             Waited::TimedOut);
+
+    auto now = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    const auto quick = [now, most, calls](int value) {
+        return std::function<int()>([=] {
+            ++*calls;
+            const int running = ++*now;
+            for (int m = most->load(); running > m && !most->compare_exchange_weak(m, running);) {
+            }
+            QThread::msleep(50);
+            --*now;
+            return value;
+        });
+    };
+    const auto stalled = std::function<int()>([fifo, calls] {
+        ++*calls;
+        return int(readFifo(fifo).size());
+    });
+    std::vector<ShareCalls::Call<int>> batch;
+    for (int i = 0; i < 3; ++i)
+        batch.push_back({QStringLiteral("/till%1").arg(i), stalled});
+    batch.push_back({QStringLiteral("/till1"), quick(100)});   // its call above timed out
+    batch.push_back({QStringLiteral("/busy"), quick(101)});
+    for (int i = 5; i < 11; ++i)
+        batch.push_back({QStringLiteral("/till%1").arg(i), quick(i)});
+    std::vector<std::size_t> started;
+    const int timeout = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<OffThreadResult<int>> r =
+        shares.runEach<int>(batch, 3, timeout, nullptr, {}, [&](std::size_t i) { started.push_back(i); });
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(r.size(), batch.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        QCOMPARE(r[i].waited, i < 5 ? Waited::TimedOut : Waited::Done);
+        QCOMPARE(r[i].value, i < 5 ? 0 : int(i));
+    }
+    QCOMPARE(started, (std::vector<std::size_t>{0, 1, 2, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(calls->load(), 9);
+    QVERIFY2(most->load() <= 3, qPrintable(QString::number(most->load())));
+    QVERIFY2(most->load() >= 2, "the calls did not run side by side");
+    QVERIFY2(took >= timeout, qPrintable(QString::number(took)));
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));   // one by one: three time-outs
+    for (const char *share : {"/till0", "/till1", "/till2", "/busy"})
+        QVERIFY(shares.busy(QLatin1String(share)));
+    QVERIFY(!shares.busy(QStringLiteral("/till5")));
+
+    releaseFifo(fifo);   // every blocked reader opens and reads its end
+    QTRY_VERIFY_WITH_TIMEOUT(!shares.busy(QStringLiteral("/till0")) && !shares.busy(QStringLiteral("/till1"))
+                                 && !shares.busy(QStringLiteral("/till2")) && !shares.busy(QStringLiteral("/busy")),
+                             10000);
+}
+
+// The window goes away: calls still running and those not started give GaveUp at once.
+void TestOffThread::callsGiveUpWhenTheirWindowGoes()
+{
+    QTemporaryDir dir;
+    const QString fifo = makeFifo(dir);
+    QVERIFY(!fifo.isEmpty());
+    ShareCalls shares;
+    std::vector<ShareCalls::Call<int>> batch;
+    batch.push_back({QStringLiteral("/quick"), [] { return 1; }});
+    for (int i = 0; i < 3; ++i)
+        batch.push_back({QStringLiteral("/stalled%1").arg(i), [fifo] { return int(readFifo(fifo).size()); }});
+    auto *window = new QObject;
+    QTimer::singleShot(200, window, [window] { window->deleteLater(); });
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<OffThreadResult<int>> r = shares.runEach<int>(batch, 3, 60000, window);
+    QVERIFY2(clock.elapsed() < 30000, "the wait went on after its window was gone");
+    QCOMPARE(r[0].waited, Waited::Done);
+    QCOMPARE(r[0].value, 1);
+    QCOMPARE(r[1].waited, Waited::GaveUp);
+    QCOMPARE(r[2].waited, Waited::GaveUp);
+    QCOMPARE(r[3].waited, Waited::GaveUp);
+    QVERIFY(shares.busy(QStringLiteral("/stalled0")));
+    releaseFifo(fifo);
+    QTRY_VERIFY_WITH_TIMEOUT(!shares.busy(QStringLiteral("/stalled0")) && !shares.busy(QStringLiteral("/stalled1")), 10000);
 }
 
 // A wait on this thread that serves events: ends when the condition holds (set by an event

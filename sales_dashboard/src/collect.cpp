@@ -14,15 +14,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace dash {
@@ -240,130 +232,42 @@ StationResult collectSales(DashState &state, int id, const QString &stationFolde
 
 // ---- stations read side by side ----
 
-// One station's read in a batch. Guarded by Batch::mutex, except `running`.
-struct BatchSlot {
-    int row = 0;
-    QString folder;
-    QString local;
-    bool skipped = false;     // its share still runs a read given up on: not read
-    bool finished = false;    // value holds the read's result
-    bool abandoned = false;   // given up on: its late result is thrown away
-    StationFiles value;
-    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+// One active station's read in a collection.
+struct StationRead {
+    QString local;                            // its local copy
+    vx::OffThreadResult<StationFiles> files;  // done: what was read
 };
 
-struct Batch {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::shared_ptr<BatchSlot>> reads;
-    bool stop = false;                 // the window no longer waits: start no further reads
-    std::atomic<int> lastStarted{0};   // the GridLocs row of the read started last
-};
-
-// Runs the batch's reads, at most `parallel` at once, each on a thread of its own and given up
-// on after timeoutMs. Returns when every read has finished or been given up on.
-void runBatch(const std::shared_ptr<Batch> &batch, const StationReader &reader, int timeoutMs, int parallel)
+// Reads the active stations side by side, as state.Shares runs calls, the progress window
+// naming the station started last. By GridLocs row; *gaveUp when the window went away or
+// the application quits meanwhile.
+QHash<int, StationRead> readStations(DashState &state, const QList<Station> &stations, const StationReader &reader,
+                                     const ShareWait &wait, bool *gaveUp)
 {
-    using Clock = std::chrono::steady_clock;
-    struct Active {
-        std::shared_ptr<BatchSlot> slot;
-        Clock::time_point deadline;
-    };
-    std::vector<Active> active;
-    std::size_t next = 0;
-    std::unique_lock lock(batch->mutex);
-    for (;;) {
-        while (!batch->stop && int(active.size()) < parallel && next < batch->reads.size()) {
-            const std::shared_ptr<BatchSlot> slot = batch->reads[next++];
-            if (slot->skipped)
-                continue;
-            slot->running->store(true);
-            batch->lastStarted.store(slot->row);
-            try {
-                std::thread([batch, slot, reader] {
-                    StationFiles files = reader(slot->folder, slot->local);
-                    {
-                        const std::lock_guard guard(batch->mutex);
-                        if (!slot->abandoned) {
-                            slot->value = std::move(files);
-                            slot->finished = true;
-                        }
-                    }
-                    files = StationFiles();   // a late copy nobody takes
-                    slot->running->store(false);
-                    batch->changed.notify_all();
-                }).detach();
-            } catch (const std::system_error &) {   // no thread to be had
-                slot->value.message = MsgNotLocated;
-                slot->finished = true;
-                slot->running->store(false);
-            }
-            active.push_back({slot, Clock::now() + std::chrono::milliseconds(timeoutMs)});
-        }
-        const Clock::time_point now = Clock::now();
-        std::erase_if(active, [&](const Active &a) {
-            if (a.slot->finished)
-                return true;
-            if (now < a.deadline && !batch->stop)
-                return false;
-            a.slot->abandoned = true;
-            return true;
-        });
-        if (active.empty() && (batch->stop || next >= batch->reads.size()))
-            return;
-        if (int(active.size()) < parallel && next < batch->reads.size() && !batch->stop)
-            continue;
-        Clock::time_point earliest = active.front().deadline;
-        for (const Active &a : active)
-            earliest = std::min(earliest, a.deadline);
-        batch->changed.wait_until(lock, earliest);
-    }
-}
-
-// Reads the active stations side by side. Each slot is then finished (its value taken by the
-// caller), skipped, or given up on (its share noted as still running a read).
-std::shared_ptr<Batch> readStations(DashState &state, const QList<Station> &stations, const StationReader &reader,
-                                    const ShareWait &wait, bool *gaveUp)
-{
-    auto batch = std::make_shared<Batch>();
+    QList<int> rows;
+    QList<QString> locals;
+    std::vector<vx::ShareCalls::Call<StationFiles>> calls;
     for (const Station &station : stations) {
         if (!station.isActive())
             continue;
-        auto slot = std::make_shared<BatchSlot>();
-        slot->row = station.row;
-        slot->folder = station.folder;
-        slot->local = localCopyPath(state.AppDir, station.id);
-        slot->skipped = state.collectionReadRunning(station.folder) || state.Shares.busy(station.folder);
-        batch->reads.push_back(slot);
+        const QString local = localCopyPath(state.AppDir, station.id);
+        rows << station.row;
+        locals << local;
+        calls.push_back({station.folder, [reader, folder = station.folder, local] { return reader(folder, local); }});
     }
-    const qint64 rounds = qint64(batch->reads.size()) / MaxStationReads + 1;
-    const int outerTimeout = int(qMin<qint64>(rounds * wait.timeoutMs + 5000, std::numeric_limits<int>::max()));
-
-    // The progress window names the station started last.
-    QTimer progress;
-    QObject::connect(&progress, &QTimer::timeout, [&state, batch] {
-        if (frmUpdating *w = UpdatingWindow(state))
-            if (const int row = batch->lastStarted.load(); row > 0)
-                w->lblTill->setText(progressText(row));
-    });
-    progress.start(50);
-    const vx::Waited waited = vx::runOffThread(
-        [batch, reader, timeout = wait.timeoutMs] { runBatch(batch, reader, timeout, MaxStationReads); }, outerTimeout,
-        wait.context);
-    progress.stop();
-
-    const std::lock_guard guard(batch->mutex);
-    batch->stop = true;
-    for (const std::shared_ptr<BatchSlot> &slot : batch->reads) {
-        if (slot->skipped || slot->finished)
-            continue;
-        slot->abandoned = true;
-        if (slot->running->load())
-            state.CollectionReads.insert(slot->folder, slot->running);
+    std::vector<vx::OffThreadResult<StationFiles>> results = state.Shares.runEach<StationFiles>(
+        calls, MaxStationReads, wait.timeoutMs, wait.context, [](StationFiles &late) { late.copy.work.reset(); },
+        [&](std::size_t i) {
+            if (frmUpdating *w = UpdatingWindow(state))
+                w->lblTill->setText(progressText(rows[qsizetype(i)]));
+        });
+    QHash<int, StationRead> reads;
+    *gaveUp = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        *gaveUp = *gaveUp || results[i].waited == vx::Waited::GaveUp;
+        reads.insert(rows[qsizetype(i)], StationRead{locals[qsizetype(i)], std::move(results[i])});
     }
-    batch->changed.notify_all();
-    *gaveUp = waited == vx::Waited::GaveUp;
-    return batch;
+    return reads;
 }
 
 } // namespace
@@ -427,12 +331,9 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
 
     const QList<Station> stations = stationsFromGrid(gridLocs);
     bool gaveUp = false;
-    const std::shared_ptr<Batch> batch = readStations(state, stations, options.read, options.wait, &gaveUp);
+    QHash<int, StationRead> reads = readStations(state, stations, options.read, options.wait, &gaveUp);
     if (gaveUp || !locs || !fin)
         return true;   // the window went away while the stations were read
-    QHash<int, std::shared_ptr<BatchSlot>> slotOfRow;
-    for (const std::shared_ptr<BatchSlot> &slot : batch->reads)
-        slotOfRow.insert(slot->row, slot);
 
     for (const Station &station : stations) {
         if (frmUpdating *w = UpdatingWindow(state))
@@ -447,11 +348,11 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
             continue;
         }
         StationResult result = message(MsgNotLocated, FailureColour);
-        const std::shared_ptr<BatchSlot> slot = slotOfRow.value(station.row);
-        if (slot && slot->finished) {
+        const auto read = reads.find(station.row);
+        if (read != reads.end() && read->files.done()) {
             ConnectionCloser closer{state};
             bool openFailed = false;
-            result = openAndRead(state, slot->value, slot->local, DatabaseOpener(&OpenDatabaseFile), &openFailed);
+            result = openAndRead(state, read->files.value, read->local, DatabaseOpener(&OpenDatabaseFile), &openFailed);
             if (openFailed)
                 result = collectSales(state, station.id, station.folder, options, 1);
             if (!locs || !fin)

@@ -12,15 +12,4 @@ DashState::DashState()
 
 DashState::~DashState() { vx::CloseConnection(Connection); }
 
-bool DashState::collectionReadRunning(const QString &share)
-{
-    const auto it = CollectionReads.constFind(share);
-    if (it == CollectionReads.constEnd())
-        return false;
-    if (it.value()->load())
-        return true;
-    CollectionReads.erase(it);
-    return false;
-}
-
 } // namespace dash

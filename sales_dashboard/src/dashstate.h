@@ -1,14 +1,11 @@
 #pragma once
 // The sales dashboard's program-wide state, shared by its windows. One instance per
 // running program.
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vx/dbconnect.h>
 #include <vx/offthread.h>
-#include <atomic>
-#include <memory>
 
 namespace dash {
 
@@ -25,14 +22,9 @@ struct DashState {
     // (end startup)
     // ---- members added by the collection and grid code ----
     bool Collecting = false;        // a collection of the stations' figures is running
-    // Reads of the shares (station or master folders); one that timed out keeps its share
-    // busy until it ends at last (stationfiles.h).
+    // Reads of the shares (station or master folders), one at a time or a collection's side
+    // by side; one that timed out keeps its share busy until it ends at last (stationfiles.h).
     vx::ShareCalls Shares;
-    // Station reads of a collection (read side by side, collect.h) that timed out, each with
-    // its flag that stays true until the read returns.
-    QHash<QString, std::shared_ptr<std::atomic<bool>>> CollectionReads;
-    // Whether a read of the share that a collection gave up on still runs.
-    bool collectionReadRunning(const QString &share);
     // (end collection)
     // ---- members added by the reports and export code ----
     QPointer<QWidget> Report;       // the report window (frmFin), created on first use

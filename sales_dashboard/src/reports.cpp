@@ -240,66 +240,73 @@ struct ReportReading {
     }
 };
 
+// A report of the station selected in GridFin, one at a time (a click while one is read or
+// its message shows is ignored): read(folder, &error) waits for the station; then, unless
+// the main window went away meanwhile, show(read's answer, error, the station's name).
+void stationReport(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs,
+                   const std::function<bool(const QString &folder, QString *error)> &read,
+                   const std::function<void(bool ok, const QString &error, const QString &name)> &show)
+{
+    const int r = stationRow(gridFin, gridLocs);
+    if (r < 0)
+        return;
+    const ReportReading reading(state);
+    if (!reading.started)
+        return;
+    const QString name = stationName(gridLocs, r);
+    const QPointer<const vx::Grid> window(&gridFin);
+    QString error;
+    const bool ok = read(stationFolder(gridLocs, r), &error);
+    if (!window)
+        return;   // the main window went away while the station was read
+    show(ok, error, name);
+}
+
 } // namespace
 
 void CopyTheJournal(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
 {
-    const int r = stationRow(gridFin, gridLocs);
-    if (r < 0)
-        return;
-    const ReportReading reading(state);
-    if (!reading.started)
-        return;
-    const QString name = stationName(gridLocs, r);
-    const QPointer<const vx::Grid> window(&gridFin);
-    QString error;
-    const bool copied = copyJournal(state, stationFolder(gridLocs, r), &error);
-    if (!window)
-        return;   // the main window went away while the station was read
-    if (!copied) {
-        vx::MessageService::msgBox(
-            QStringLiteral("An error occurred(ERR) trying to copy the file. Error ") + CrLf + error,
-            vx::MsgButtons::Ok);
-        return;
-    }
-    QStringList lines;
-    if (!readJournalCopy(state.AppDir, &lines, &error)) {
-        vx::MessageService::msgBox(QStringLiteral("An error occurred(ERR2) reading the data. Error ")
-                                       + CrLf + error + CrLf + CrLf
-                                       + QStringLiteral("Reload the data after another sale has been done"),
-                                   vx::MsgButtons::Ok);
-        return;
-    }
-    frmFin &w = reportWindow(state);
-    fillJournalGrid(*w.Grid1, lines);
-    showReport(w, QStringLiteral("Journal Report for ") + name);
+    stationReport(
+        state, gridFin, gridLocs, [&](const QString &folder, QString *error) { return copyJournal(state, folder, error); },
+        [&](bool copied, QString error, const QString &name) {
+            if (!copied) {
+                vx::MessageService::msgBox(
+                    QStringLiteral("An error occurred(ERR) trying to copy the file. Error ") + CrLf + error,
+                    vx::MsgButtons::Ok);
+                return;
+            }
+            QStringList lines;
+            if (!readJournalCopy(state.AppDir, &lines, &error)) {
+                vx::MessageService::msgBox(QStringLiteral("An error occurred(ERR2) reading the data. Error ")
+                                               + CrLf + error + CrLf + CrLf
+                                               + QStringLiteral("Reload the data after another sale has been done"),
+                                           vx::MsgButtons::Ok);
+                return;
+            }
+            frmFin &w = reportWindow(state);
+            fillJournalGrid(*w.Grid1, lines);
+            showReport(w, QStringLiteral("Journal Report for ") + name);
+        });
 }
 
 void ShowVoids(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
 {
-    const int r = stationRow(gridFin, gridLocs);
-    if (r < 0)
-        return;
-    const ReportReading reading(state);
-    if (!reading.started)
-        return;
-    const QString name = stationName(gridLocs, r);
-    const QPointer<const vx::Grid> window(&gridFin);
-    QString error;
     QList<VoidLine> lines;
-    const bool read = readVoids(state, stationFolder(gridLocs, r), &lines, &error);
-    if (!window)
-        return;   // the main window went away while the station was read
-    if (!read) {
-        vx::MessageService::msgBox(QStringLiteral("The voids of %1 cannot be read.").arg(name)
-                                       + CrLf + CrLf + error,
-                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
-        return;
-    }
-    frmFin &w = reportWindow(state);
-    fillVoidGrid(*w.Grid1, lines);
-    w.resize(vx::twips(14940), w.height());
-    showReport(w, QStringLiteral("Void Report for ") + name);
+    stationReport(
+        state, gridFin, gridLocs,
+        [&](const QString &folder, QString *error) { return readVoids(state, folder, &lines, error); },
+        [&](bool read, const QString &error, const QString &name) {
+            if (!read) {
+                vx::MessageService::msgBox(QStringLiteral("The voids of %1 cannot be read.").arg(name)
+                                               + CrLf + CrLf + error,
+                                           vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+                return;
+            }
+            frmFin &w = reportWindow(state);
+            fillVoidGrid(*w.Grid1, lines);
+            w.resize(vx::twips(14940), w.height());
+            showReport(w, QStringLiteral("Void Report for ") + name);
+        });
 }
 
 } // namespace dash

@@ -76,6 +76,13 @@ bool removeFile(const QString &path, QString *error)
     return false;
 }
 
+// Why copying source failed.
+QString copyFailure(const QString &source, const vx::files::Status &status, qint64 limit)
+{
+    return status.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
+                                                         : QStringLiteral("%1: %2").arg(source, status.text(limit));
+}
+
 } // namespace
 
 bool ReplaceFile(const QString &from, const QString &to, QString *error)
@@ -130,9 +137,7 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
             afterCopy();
         const bool changed = !(databaseStamp(source) == before);
         if (!copied && !(changed && copied.failure == vx::files::Failure::Missing)) {
-            copy.error = copied.failure == vx::files::Failure::Missing
-                ? QStringLiteral("File not found: %1").arg(source)
-                : QStringLiteral("%1: %2").arg(source, copied.text(limit));
+            copy.error = copyFailure(source, copied, limit);
             copy.work.reset();
             return copy;
         }
@@ -171,69 +176,80 @@ bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error
     return true;
 }
 
+namespace {
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// Runs copy(source) off the window's thread for the file `relative` below the station's root
+// folder. False with the reason when the folder is empty, the file would lie outside it, or
+// the station does not answer in time; else *result holds what copy gave. `discard` tidies a
+// result nobody took.
+template <class T>
+bool copyFromStation(DashState &state, const QString &stationFolder, const QString &relative, const ShareWait &wait,
+                     std::function<T(const QString &source)> copy, std::function<void(T &)> discard, T *result,
+                     QString *error)
+{
+    if (stationFolder.trimmed().isEmpty())
+        return fail(error, QStringLiteral("The station has no folder in the station list."));
+    struct Copied {
+        QString outside;   // why the file cannot be taken: it lies outside the folder
+        T value;
+    };
+    vx::OffThreadResult<Copied> copied = ReadFromShare<Copied>(
+        state, stationFolder,
+        [stationFolder, relative, copy = std::move(copy)] {
+            Copied c;
+            const QString source = vx::paths::join(stationFolder, relative);
+            if (vx::paths::isInside(stationFolder, source))
+                c.value = copy(source);
+            else
+                c.outside = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
+            return c;
+        },
+        wait, [discard = std::move(discard)](Copied &late) {
+            if (discard)
+                discard(late.value);
+        });
+    if (!copied.done())
+        return fail(error, NoAnswerText(stationFolder, wait.timeoutMs));
+    if (!copied.value.outside.isEmpty())
+        return fail(error, copied.value.outside);
+    *result = std::move(copied.value.value);
+    return true;
+}
+
+} // namespace
+
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
                      const QString &target, qint64 limit, const ShareWait &wait, QString *error)
 {
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
+    QString failure;   // why the copy failed; empty after a success
+    if (!copyFromStation<QString>(
+            state, stationFolder, relative, wait,
+            [target, limit](const QString &source) {
+                const vx::files::Status status = vx::files::copyFile(source, target, limit);
+                return status ? QString() : copyFailure(source, status, limit);
+            },
+            {}, &failure, error))
         return false;
-    };
-    if (stationFolder.trimmed().isEmpty())
-        return fail(QStringLiteral("The station has no folder in the station list."));
-    struct Copied {
-        bool ok = false;
-        QString error;
-    };
-    const vx::OffThreadResult<Copied> copied = ReadFromShare<Copied>(
-        state, stationFolder,
-        [stationFolder, relative, target, limit] {
-            Copied c;
-            const QString source = vx::paths::join(stationFolder, relative);
-            if (!vx::paths::isInside(stationFolder, source)) {
-                c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
-                return c;
-            }
-            const vx::files::Status status = vx::files::copyFile(source, target, limit);
-            c.ok = bool(status);
-            if (!c.ok)
-                c.error = status.failure == vx::files::Failure::Missing ? QStringLiteral("File not found: %1").arg(source)
-                                                                        : QStringLiteral("%1: %2").arg(source, status.text(limit));
-            return c;
-        },
-        wait);
-    if (!copied.done())
-        return fail(NoAnswerText(stationFolder, wait.timeoutMs));
-    if (!copied.value.ok)
-        return fail(copied.value.error);
-    return true;
+    return failure.isEmpty() || fail(error, failure);
 }
 
 bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
                          const QString &target, qint64 limit, const ShareWait &wait, QString *error)
 {
-    auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
+    DatabaseCopy copy;
+    if (!copyFromStation<DatabaseCopy>(
+            state, stationFolder, relative, wait,
+            [target, limit](const QString &source) { return CopyDatabase(source, target, limit); },
+            [](DatabaseCopy &late) { late.work.reset(); }, &copy, error))
         return false;
-    };
-    if (stationFolder.trimmed().isEmpty())
-        return fail(QStringLiteral("The station has no folder in the station list."));
-    vx::OffThreadResult<DatabaseCopy> copied = ReadFromShare<DatabaseCopy>(
-        state, stationFolder,
-        [stationFolder, relative, target, limit] {
-            const QString source = vx::paths::join(stationFolder, relative);
-            if (!vx::paths::isInside(stationFolder, source)) {
-                DatabaseCopy c;
-                c.error = QStringLiteral("%1 does not lie inside the station folder %2.").arg(source, stationFolder);
-                return c;
-            }
-            return CopyDatabase(source, target, limit);
-        },
-        wait, [](DatabaseCopy &late) { late.work.reset(); });
-    if (!copied.done())
-        return fail(NoAnswerText(stationFolder, wait.timeoutMs));
-    return PlaceDatabaseCopy(copied.value, target, error);
+    return PlaceDatabaseCopy(copy, target, error);
 }
 
 } // namespace dash

@@ -106,8 +106,6 @@ template <class T>
 vx::OffThreadResult<T> ReadFromShare(DashState &state, const QString &share, std::function<T()> job,
                                      const ShareWait &wait, std::function<void(T &)> discard)
 {
-    if (state.collectionReadRunning(share))
-        return {};
     return state.Shares.run<T>(share, std::move(job), wait.timeoutMs, wait.context, std::move(discard));
 }
 

@@ -580,7 +580,7 @@ void TestCollect::stalledStationIsNotLocatedAndNextIsRead()
     const int fd = ::open(fifo.constData(), O_WRONLY);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(!d.state.collectionReadRunning(stalled), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.state.Shares.busy(stalled), 10000);
     QCOMPARE(strayFiles(d.folder.file("Posdata")), QStringList());
     QVERIFY(!QFile::exists(d.localCopy(1)));
     QVERIFY(collect());

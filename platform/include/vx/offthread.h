@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -70,17 +71,40 @@ OffThreadResult<T> readOffThread(std::function<T()> job, int timeoutMs,
 // answering, without a new call, until that call has returned: stalled calls never pile up.
 class ShareCalls {
 public:
+    template <class T>
+    struct Call {
+        QString share;
+        std::function<T()> job;
+    };
+
     // Runs `job` for the share, as readOffThread does; TimedOut at once, without running it,
     // while an earlier call of the share that was not waited for still runs.
     template <class T>
     OffThreadResult<T> run(const QString &share, std::function<T()> job, int timeoutMs,
                            const QObject *context = nullptr, std::function<void(T &)> discard = {});
+    // Runs the calls side by side, at most `parallel` at once, started in their order, each as
+    // run() runs one: timeoutMs counts from its start, and a share still busy with a call that
+    // was not waited for (also one of these calls that timed out) gives TimedOut at once.
+    // started(i), when given, runs on this thread as calls[i] starts. When the application
+    // quits or `context` goes away, the calls still running and those not started give GaveUp.
+    // The results stand in the order of the calls.
+    template <class T>
+    std::vector<OffThreadResult<T>> runEach(const std::vector<Call<T>> &calls, int parallel, int timeoutMs,
+                                            const QObject *context = nullptr,
+                                            std::function<void(T &)> discard = {},
+                                            const std::function<void(std::size_t)> &started = {});
     // Whether a call of the share that was not waited for still runs.
     bool busy(const QString &share) const;
 
 private:
+    struct Job {
+        QString share;
+        std::function<void()> job;
+        std::function<void()> discard;
+    };
+    std::vector<Waited> runJobs(std::vector<Job> jobs, int parallel, int timeoutMs, const QObject *context,
+                                const std::function<void(std::size_t)> &started);
     using Running = std::shared_ptr<std::atomic<bool>>;   // true until the call returns
-    Running start(const QString &share);
     QHash<QString, Running> m_abandoned;
 };
 
@@ -88,21 +112,36 @@ template <class T>
 OffThreadResult<T> ShareCalls::run(const QString &share, std::function<T()> job, int timeoutMs,
                                    const QObject *context, std::function<void(T &)> discard)
 {
-    const Running running = start(share);
-    if (!running)
-        return {};
-    OffThreadResult<T> r = readOffThread<T>(
-        [job = std::move(job), running] {
-            struct Ended {
-                const Running &flag;
-                ~Ended() { flag->store(false); }
-            } ended{running};
-            return job();
-        },
-        timeoutMs, context, std::move(discard));
-    if (!r.done())
-        m_abandoned.insert(share, running);
-    return r;
+    std::vector<OffThreadResult<T>> results =
+        runEach<T>({Call<T>{share, std::move(job)}}, 1, timeoutMs, context, std::move(discard));
+    return std::move(results.front());
+}
+
+template <class T>
+std::vector<OffThreadResult<T>> ShareCalls::runEach(const std::vector<Call<T>> &calls, int parallel, int timeoutMs,
+                                                    const QObject *context, std::function<void(T &)> discard,
+                                                    const std::function<void(std::size_t)> &started)
+{
+    std::vector<std::shared_ptr<T>> values;
+    std::vector<Job> jobs;
+    values.reserve(calls.size());
+    jobs.reserve(calls.size());
+    for (const Call<T> &call : calls) {
+        auto slot = std::make_shared<T>();
+        values.push_back(slot);
+        jobs.push_back({call.share, [slot, job = call.job] { *slot = job(); }, [slot, discard] {
+                            if (discard)
+                                discard(*slot);
+                        }});
+    }
+    const std::vector<Waited> waited = runJobs(std::move(jobs), parallel, timeoutMs, context, started);
+    std::vector<OffThreadResult<T>> results(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        results[i].waited = waited[i];
+        if (results[i].done())
+            results[i].value = std::move(*values[i]);
+    }
+    return results;
 }
 
 } // namespace vx
