@@ -3,7 +3,9 @@
 #include "vx/colour.h"
 #include "vx/gridtemplate.h"
 #include "vx/messages.h"
+#include "vx/safefile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -298,14 +300,13 @@ void Grid::renderPages(QPainter &p, const QRect &page, int *pageCount,
 
 bool Grid::exportPdf(const QString &fileName, QString *error) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    // Drawn in memory, then written by temporary name and rename: a reader never sees half a
+    // document, and a symlink of the name is replaced, never written through.
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -320,15 +321,10 @@ bool Grid::exportPdf(const QString &fileName, QString *error) const
                     [&writer] { return writer.newPage(); });
         painter.end();
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    const files::Status written = files::writeFile(fileName, bytes);
     if (error)
-        error->clear();
-    return true;
+        *error = written ? QString() : written.text();
+    return bool(written);
 }
 
 void Grid::printTo(QPrinter *printer) const

@@ -179,6 +179,15 @@ private slots:
         QVERIFY(error.isEmpty());
         QCOMPARE(fileBytes(pdf, 5), QByteArray("%PDF-"));
         QVERIFY(QFileInfo(pdf).size() < 100000);
+
+        // A symlink planted at the name is replaced; the file it named is left as it was.
+        const QString target = writeFile(dir, QStringLiteral("elsewhere.txt"), "kept");
+        const QString linked = dir.filePath(QStringLiteral("linked.pdf"));
+        QVERIFY(QFile::link(target, linked));
+        QVERIFY(g.exportPdf(linked, &error));
+        QVERIFY(!QFileInfo(linked).isSymLink());
+        QCOMPARE(fileBytes(linked, 5), QByteArray("%PDF-"));
+        QCOMPARE(fileBytes(target), QByteArray("kept"));
     }
 
     void exportToAMissingFolderFails()
