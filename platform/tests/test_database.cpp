@@ -9,9 +9,12 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
+#include <vx/filecheck.h>
 #include <vx/smalldisk.h>
 
 using namespace vx;
+
+using vx::test::fileBytes;
 
 namespace {
 
@@ -32,12 +35,6 @@ INSERT INTO Notes VALUES ('last, without a semicolon')
 )";
 
 const char *const kPassword = "Pw7x9Secret";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 QString errorOf(const std::function<void()> &f)
 {

@@ -3,6 +3,8 @@
 #include "vx/grid.h"
 #include "vx/messages.h"
 
+#include <vx/filecheck.h>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +16,8 @@
 
 using namespace vx;
 
+using vx::test::fileBytes;
+
 namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
@@ -24,12 +28,6 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
         return QString();
     f.write(content);
     return path;
-}
-
-QByteArray head(const QString &path, int n)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
 }
 
 const QByteArray Sample = "VXGRID 1\n"
@@ -179,7 +177,7 @@ private slots:
         QString error;
         QVERIFY(g.exportPdf(pdf, &error));
         QVERIFY(error.isEmpty());
-        QCOMPARE(head(pdf, 5), QByteArray("%PDF-"));
+        QCOMPARE(fileBytes(pdf, 5), QByteArray("%PDF-"));
         QVERIFY(QFileInfo(pdf).size() < 100000);
     }
 
@@ -257,7 +255,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         QVERIFY(g.printWithDialog());
-        QCOMPARE(head(pdf, 5), QByteArray("%PDF-"));
+        QCOMPARE(fileBytes(pdf, 5), QByteArray("%PDF-"));
 
         script.modalHandler = {};
         QFile::remove(pdf);

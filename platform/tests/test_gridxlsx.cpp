@@ -1,6 +1,8 @@
 // The grid's spreadsheet export.
 #include "vx/grid.h"
 
+#include <vx/filecheck.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,13 +11,9 @@
 
 using namespace vx;
 
-namespace {
+using vx::test::fileBytes;
 
-QByteArray head(const QString &path, int n)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
-}
+namespace {
 
 // One member of the zip file, through unzip or Python's zipfile module.
 QByteArray zipMember(const QString &zip, const QString &member)
@@ -72,7 +70,7 @@ void TestGridXlsx::writesShownCellsInPlace()
     const QString file = dir.filePath(QStringLiteral("out.xlsx"));
     QString error;
     QVERIFY2(g.exportXlsx(file, &error), qPrintable(error));
-    QCOMPARE(head(file, 2), QByteArray("PK"));
+    QCOMPARE(fileBytes(file, 2), QByteArray("PK"));
     const QString sheet = QString::fromUtf8(zipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY(!sheet.isEmpty());
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"A1\"")));
@@ -178,7 +176,7 @@ void TestGridXlsx::replacesOldFile()
     Grid g;
     g.setCellText(0, 0, QStringLiteral("new"));
     QVERIFY(g.exportXlsx(file));
-    QCOMPARE(head(file, 2), QByteArray("PK"));
+    QCOMPARE(fileBytes(file, 2), QByteArray("PK"));
     QVERIFY(zipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains(">new<"));
 }
 

@@ -1,10 +1,14 @@
 #include "vx/inifile.h"
 
+#include <vx/filecheck.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vx;
+
+using vx::test::fileBytes;
 
 namespace {
 
@@ -27,12 +31,6 @@ const char *const kDocument =
     "\n"
     "[ Printer_Setup ]\n"
     "KDSPATH=D:\\POS\n";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 } // namespace
 

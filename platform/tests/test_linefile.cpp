@@ -2,6 +2,7 @@
 // regular file, and writers that leave the file as it was when they fail or give up.
 #include "vx/linefile.h"
 
+#include <vx/filecheck.h>
 #include <vx/smalldisk.h>
 
 #include <QDir>
@@ -14,26 +15,11 @@
 using vx::files::Failure;
 using vx::files::LineReader;
 using vx::files::LineWriter;
+using vx::test::fileBytes;
+using vx::test::folderEntries;
+using vx::test::putFile;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QList<QByteArray> linesOf(const LineReader &file, qint64 from, qint64 to, vx::files::Status *status = nullptr)
 {
@@ -96,7 +82,7 @@ private slots:
         QByteArray big;
         for (int i = 0; i < 40000; ++i)
             big += "card" + QByteArray::number(i) + ",10\r\n";   // more than one chunk
-        put(dir.filePath("points.txt"), big + "last");
+        putFile(dir.filePath("points.txt"), big + "last");
         const LineReader file(dir.filePath("points.txt"));
         QVERIFY(file.isOpen());
         const qint64 size = file.look().size;
@@ -140,11 +126,11 @@ private slots:
         QFETCH(bool, follow);
         QFETCH(int, failure);
         QTemporaryDir dir;
-        put(dir.filePath("file"), "line\r\n");
+        putFile(dir.filePath("file"), "line\r\n");
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0644) == 0);
         QVERIFY(QFile::link("file", dir.filePath("symlink")));
         QVERIFY(QFile::link("fifo", dir.filePath("fifolink")));
-        put(dir.filePath("large"), QByteArray(11, 'x'));
+        putFile(dir.filePath("large"), QByteArray(11, 'x'));
         const LineReader file(dir.filePath(kind), 10, follow);
         QCOMPARE(int(file.status().failure), failure);
         QCOMPARE(file.isOpen(), failure == int(Failure::None));
@@ -163,26 +149,26 @@ private slots:
             out.writeLine("a,1");
             QVERIFY(out.finish());
         }
-        QCOMPARE(bytesOf(merged), QByteArray("a,1\r\n"));
-        put(merged, "a,1\r\nb,");   // a fragment
+        QCOMPARE(fileBytes(merged), QByteArray("a,1\r\n"));
+        putFile(merged, "a,1\r\nb,");   // a fragment
         {
             LineWriter out(merged, LineWriter::Mode::Append);
             QCOMPARE(out.startSize(), 7);
             QVERIFY(out.finish());   // no line: nothing written
         }
-        QCOMPARE(bytesOf(merged), QByteArray("a,1\r\nb,"));
+        QCOMPARE(fileBytes(merged), QByteArray("a,1\r\nb,"));
         {
             LineWriter out(merged, LineWriter::Mode::Append);
             out.writeLine("c,3");
             QVERIFY(out.finish());
         }
-        QCOMPARE(bytesOf(merged), QByteArray("a,1\r\nb,\r\nc,3\r\n"));
+        QCOMPARE(fileBytes(merged), QByteArray("a,1\r\nb,\r\nc,3\r\n"));
         {
             LineWriter out(merged, LineWriter::Mode::Append);
             for (int i = 0; i < 30000; ++i)   // past the buffer: some of it on disk already
                 out.writeLine("d," + QByteArray::number(i));
         }
-        QCOMPARE(bytesOf(merged), QByteArray("a,1\r\nb,\r\nc,3\r\n"));
+        QCOMPARE(fileBytes(merged), QByteArray("a,1\r\nb,\r\nc,3\r\n"));
 
         QVERIFY(QFile::link(merged, dir.filePath("link")));
         LineWriter linked(dir.filePath("link"), LineWriter::Mode::Append);
@@ -193,7 +179,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString batch = dir.filePath("batch.txt");
-        put(batch, "old\r\n");
+        putFile(batch, "old\r\n");
         QVERIFY(QFile::setPermissions(batch, QFile::ReadOwner | QFile::WriteOwner));
         {
             LineWriter create(batch, LineWriter::Mode::Create);
@@ -201,7 +187,7 @@ private slots:
             create.writeLine("x");
             QCOMPARE(create.finish().failure, Failure::Exists);
         }
-        QCOMPARE(bytesOf(batch), QByteArray("old\r\n"));
+        QCOMPARE(fileBytes(batch), QByteArray("old\r\n"));
         {
             LineWriter create(dir.filePath("new.txt"), LineWriter::Mode::Create);
             create.writeLine("n");
@@ -211,11 +197,11 @@ private slots:
         {
             LineWriter replace(batch, LineWriter::Mode::Replace);
             replace.writeLine("new");
-            QCOMPARE(entries(dir.path()).size(), 2);   // the file and its temporary
+            QCOMPARE(folderEntries(dir.path()).size(), 2);   // the file and its temporary
             QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 0);   // locked while written
             QVERIFY(replace.finish());
         }
-        QCOMPARE(bytesOf(batch), QByteArray("new\r\n"));
+        QCOMPARE(fileBytes(batch), QByteArray("new\r\n"));
         struct stat st{};
         QCOMPARE(::stat(QFile::encodeName(batch).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
@@ -224,8 +210,8 @@ private slots:
             replace.writeLine("dropped");
             replace.abandon();
         }
-        QCOMPARE(bytesOf(batch), QByteArray("new\r\n"));
-        QCOMPARE(entries(dir.path()), QStringList{"batch.txt"});
+        QCOMPARE(fileBytes(batch), QByteArray("new\r\n"));
+        QCOMPARE(folderEntries(dir.path()), QStringList{"batch.txt"});
     }
 
     // On a full disk every writer fails as a condition and leaves the file as it was.
@@ -245,7 +231,7 @@ private slots:
         const QString file = disk.path() + "/MASTERCARDS.TXT";
         const bool create = mode == int(LineWriter::Mode::Create);
         if (!create)
-            put(file, "kept,1\r\n");
+            putFile(file, "kept,1\r\n");
         disk.fill();
         LineWriter out(file, LineWriter::Mode(mode));
         for (int i = 0; i < 20000; ++i)
@@ -256,8 +242,8 @@ private slots:
         if (create)
             QVERIFY(!QFile::exists(file));
         else
-            QCOMPARE(bytesOf(file), QByteArray("kept,1\r\n"));
-        QCOMPARE(entries(disk.path()), create ? QStringList{".filler"} : (QStringList{".filler", "MASTERCARDS.TXT"}));
+            QCOMPARE(fileBytes(file), QByteArray("kept,1\r\n"));
+        QCOMPARE(folderEntries(disk.path()), create ? QStringList{".filler"} : (QStringList{".filler", "MASTERCARDS.TXT"}));
     }
 
     // The content of one file goes behind another's whole or not at all; a repeat of a copy
@@ -353,15 +339,15 @@ private slots:
     void truncate()
     {
         QTemporaryDir dir;
-        put(dir.filePath("f"), "0123456789");
+        putFile(dir.filePath("f"), "0123456789");
         QVERIFY(vx::files::truncateFile(dir.filePath("f"), 4));
-        QCOMPARE(bytesOf(dir.filePath("f")), QByteArray("0123"));
+        QCOMPARE(fileBytes(dir.filePath("f")), QByteArray("0123"));
         QVERIFY(vx::files::truncateFile(dir.filePath("f"), 8));   // shorter already
-        QCOMPARE(bytesOf(dir.filePath("f")), QByteArray("0123"));
+        QCOMPARE(fileBytes(dir.filePath("f")), QByteArray("0123"));
         QVERIFY(QFile::link(dir.filePath("f"), dir.filePath("l")));
         QCOMPARE(vx::files::truncateFile(dir.filePath("l"), 0).failure, Failure::NotRegular);
         QCOMPARE(vx::files::truncateFile(dir.filePath("none"), 0).failure, Failure::Missing);
-        QCOMPARE(bytesOf(dir.filePath("f")), QByteArray("0123"));
+        QCOMPARE(fileBytes(dir.filePath("f")), QByteArray("0123"));
     }
 };
 

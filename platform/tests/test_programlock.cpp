@@ -4,7 +4,9 @@
 #include "vx/programexit.h"
 #include "vx/programlock.h"
 
+#include <vx/filecheck.h>
 #include <vx/seconduser.h>
+#include <vx/selfchild.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using vx::test::modeOf;
+
 namespace {
+
+constexpr char ChildVariable[] = "VX_LOCK_CHILD";
 
 // The child: holds the lock at VX_LOCK_CHILD (or the program lock of "Orderwall" when it is
 // "program"), says so on standard output and waits until standard input closes or it is killed.
@@ -34,27 +40,17 @@ int child(const QByteArray &what)
     }
     std::printf("held\n");
     std::fflush(stdout);
-    char c;
-    while (::read(0, &c, 1) > 0) {
-    }
-    return 0;
+    return vx::test::SelfChild::stay();
 }
 
-// Runs this test's executable as the child, as this user or (secondUser) as "nobody".
-void startChild(QProcess &process, const QString &what, const QString &appDir, bool secondUser)
+// Starts this test's executable as the child, as this user or (secondUser) as "nobody".
+bool startChild(vx::test::SelfChild &process, const QString &what, const QString &appDir, bool secondUser)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VX_LOCK_CHILD", what);
     env.insert("VELTRIX_UNATTENDED", "1");
     if (!appDir.isEmpty())
         env.insert("VELTRIX_APP_DIR", appDir);
-    process.setProcessEnvironment(env);
-    if (secondUser) {
-        const auto [program, arguments] = vx::test::SecondUser::command(QCoreApplication::applicationFilePath());
-        process.start(program, arguments);
-    } else {
-        process.start(QCoreApplication::applicationFilePath(), {});
-    }
+    return process.start(ChildVariable, what, env, secondUser);
 }
 
 // How a second start on the folder ended: its exit code and its message line.
@@ -64,41 +60,24 @@ struct SecondStart {
 };
 SecondStart startSecond(const QString &appDir, bool secondUser)
 {
-    QProcess second;
+    vx::test::SelfChild second;
     startChild(second, "program", appDir, secondUser);
     SecondStart r;
-    if (!second.waitForFinished(10000))
+    if (!second.process().waitForFinished(10000))
         return r;
-    r.exitCode = second.exitCode();
-    for (const QString &line : QString::fromUtf8(second.readAllStandardError()).split('\n')) {
+    r.exitCode = second.process().exitCode();
+    for (const QString &line : QString::fromUtf8(second.process().readAllStandardError()).split('\n')) {
         if (line.startsWith("MSGBOX "))
             r.message = line;
     }
     return r;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-struct Holder {
-    QProcess process;
-    bool start(const QString &what, const QString &appDir = {}, bool secondUser = false)
+// A child holding a lock until it is killed or goes.
+struct Holder : vx::test::SelfChild {
+    bool hold(const QString &what, const QString &appDir = {}, bool secondUser = false)
     {
-        startChild(process, what, appDir, secondUser);
-        return process.waitForReadyRead(10000) && process.readAllStandardOutput().startsWith("held");
-    }
-    void kill()
-    {
-        ::kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-    }
-    ~Holder()
-    {
-        if (process.state() != QProcess::NotRunning)
-            kill();
+        return startChild(*this, what, appDir, secondUser) && firstLine() == "held";
     }
 };
 
@@ -132,7 +111,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(".station.lock");
         Holder holder;
-        QVERIFY(holder.start(path));
+        QVERIFY(holder.hold(path));
         QVERIFY(!vx::lockIsFree(path));
         QVERIFY(vx::LockFile::tryHold(path).heldElsewhere());
         holder.kill();
@@ -184,7 +163,7 @@ private slots:
     {
         QTemporaryDir dir, other;
         Holder first;
-        QVERIFY(first.start("program", dir.path()));
+        QVERIFY(first.hold("program", dir.path()));
 
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -200,7 +179,7 @@ private slots:
         QCOMPARE(second.readAllStandardOutput(), QByteArray());
 
         Holder elsewhere;
-        QVERIFY(elsewhere.start("program", other.path()));
+        QVERIFY(elsewhere.hold("program", other.path()));
 
         // In process: the handler sees the fatal end.
         qputenv("VELTRIX_APP_DIR", QFile::encodeName(dir.path()));
@@ -231,7 +210,7 @@ private slots:
         // Root runs it (the lock file made 0644); the second user is refused.
         {
             Holder root;
-            QVERIFY(root.start("program", dir.path()));
+            QVERIFY(root.hold("program", dir.path()));
             QCOMPARE(modeOf(lockFile), mode_t(0644));
             const SecondStart other = startSecond(dir.path(), true);
             QCOMPARE(other.exitCode, int(vx::ExitFatal));
@@ -240,7 +219,7 @@ private slots:
         // The second user runs it on root's lock file; root is refused.
         {
             Holder other;
-            QVERIFY(other.start("program", dir.path(), true));
+            QVERIFY(other.hold("program", dir.path(), true));
             const SecondStart root = startSecond(dir.path(), false);
             QCOMPARE(root.exitCode, int(vx::ExitFatal));
             QCOMPARE(root.message, running);
@@ -265,9 +244,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("VX_LOCK_CHILD")) {
+    if (qEnvironmentVariableIsSet(ChildVariable)) {
         QCoreApplication app(argc, argv);
-        return child(qgetenv("VX_LOCK_CHILD"));
+        return child(qgetenv(ChildVariable));
     }
     QCoreApplication app(argc, argv);
     TestProgramLock t;

@@ -2,7 +2,10 @@
 #include <QtTest>
 
 #include <QTemporaryDir>
+#include <vx/filecheck.h>
 #include <vx/rawprinter.h>
+
+using vx::test::fileBytes;
 
 namespace {
 
@@ -29,12 +32,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
 
 // One whole job; true when endDoc delivered it.
 bool printJob(const QString &printer, const QList<QByteArray> &pieces, const QString &document = QStringLiteral("Docket"))
@@ -113,17 +110,17 @@ void TestRawPrinter::jobsGoToNumberedFiles()
 
     const QByteArray binary("\x1B\x40\x00\xFF\r\n", 6);
     QVERIFY(printJob(printer, {binary, QByteArray("two")}));
-    QCOMPARE(readFile(first), binary + "two");
+    QCOMPARE(fileBytes(first), binary + "two");
     QVERIFY(printJob(printer, {QByteArray("next")}));
-    QCOMPARE(readFile(second), QByteArray("next"));
-    QCOMPARE(readFile(first), binary + "two");   // never overwritten
+    QCOMPARE(fileBytes(second), QByteArray("next"));
+    QCOMPARE(fileBytes(first), binary + "two");   // never overwritten
 
     // A freed number is used again; numbers in use are skipped.
     QVERIFY(QFile::remove(first));
     QVERIFY(printJob(printer, {QByteArray("again")}));
-    QCOMPARE(readFile(first), QByteArray("again"));
+    QCOMPARE(fileBytes(first), QByteArray("again"));
     QVERIFY(printJob(printer, {}));
-    QCOMPARE(readFile(third), QByteArray());     // an empty job is a file too
+    QCOMPARE(fileBytes(third), QByteArray());     // an empty job is a file too
 }
 
 void TestRawPrinter::callsOutOfOrder()
@@ -150,7 +147,7 @@ void TestRawPrinter::callsOutOfOrder()
     QVERIFY(!p.endPage());
     QCOMPARE(p.write("kept"), qint64(4));
     QVERIFY(p.endDoc());
-    QCOMPARE(readFile(tmp.filePath(QStringLiteral("P-1.prn"))), QByteArray("kept"));
+    QCOMPARE(fileBytes(tmp.filePath(QStringLiteral("P-1.prn"))), QByteArray("kept"));
     QVERIFY(p.startDoc(QStringLiteral("d"), QStringLiteral("RAW")) > job);
 
     // Closing with a document not ended drops it.
@@ -170,8 +167,8 @@ void TestRawPrinter::jobGoesToLp()
 
     const QByteArray data("\x1B\x40\x1D\x56\x42\x00 text\r\n", 12);
     QVERIFY(printJob(QStringLiteral("Generic / Text Only (Copy 2)"), {data}, QStringLiteral("Docket 'one'; $(x)")));
-    QCOMPARE(readFile(lp.out() + ".data"), data);
-    QCOMPARE(readFile(lp.out() + ".args"),
+    QCOMPARE(fileBytes(lp.out() + ".data"), data);
+    QCOMPARE(fileBytes(lp.out() + ".args"),
              QByteArray("-d\nGeneric___Text_Only__Copy_2_\n-o\nraw\n-t\nDocket 'one'; $(x)\n"));
 }
 

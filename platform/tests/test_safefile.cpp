@@ -6,6 +6,8 @@
 #include "vx/safefile.h"
 #include "vx/textfile.h"
 
+#include <vx/filecheck.h>
+#include <vx/selfchild.h>
 #include <vx/smalldisk.h>
 #include <vx/stalledshare.h>
 
@@ -24,39 +26,13 @@
 #include <unistd.h>
 
 using vx::files::Failure;
+using vx::test::fileBytes;
+using vx::test::folderEntries;
+using vx::test::isSymlink;
+using vx::test::modeOf;
+using vx::test::putFile;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-bool isSymlink(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// Entries of a folder, hidden ones too.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // The umask for one scope.
 struct Umask {
@@ -65,7 +41,9 @@ struct Umask {
     ~Umask() { ::umask(old); }
 };
 
-// The child: VX_SAFEFILE_CHILD is "write:<path>" (writes the file, then says "written") or
+constexpr char ChildVariable[] = "VX_SAFEFILE_CHILD";
+
+// The child (vx::test::SelfChild): VX_SAFEFILE_CHILD is "write:<path>" (writes the file, then says "written") or
 // "tempdir:<parent>" (makes a LockedTempDir "Resdat" there and says its path); then it waits
 // until standard input closes or it is killed.
 int child(const QByteArray &what)
@@ -81,38 +59,8 @@ int child(const QByteArray &what)
         std::printf("%s\n", QFile::encodeName(dir.path()).constData());
     }
     std::fflush(stdout);
-    char c;
-    while (::read(0, &c, 1) > 0) {
-    }
-    return 0;
+    return vx::test::SelfChild::stay();
 }
-
-struct Child {
-    QProcess process;
-    void start(const QByteArray &what, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
-    {
-        env.insert("VX_SAFEFILE_CHILD", QString::fromLocal8Bit(what));
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {});
-        process.waitForStarted(10000);
-    }
-    QByteArray firstLine()
-    {
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        return process.readLine().trimmed();
-    }
-    void kill()
-    {
-        ::kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-    }
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning)
-            kill();
-    }
-};
 
 // Sets a file's change time back by seconds.
 bool age(const QString &path, int seconds)
@@ -137,14 +85,14 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qputenv("VELTRIX_APP_DIR", QFile::encodeName(m_dir.path()));
-        put(path("elsewhere.txt"), QByteArray(1400, 'k'));
+        putFile(path("elsewhere.txt"), QByteArray(1400, 'k'));
         QVERIFY(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0644) == 0);
         QVERIFY(QFile::link(path("elsewhere.txt"), path("link")));
         QVERIFY(QFile::link("/dev/zero", path("zero")));
         QVERIFY(QFile::link(path("fifo"), path("fifolink")));
         QVERIFY(QDir(m_dir.path()).mkdir("folder"));
-        put(path("ten.txt"), "0123456789");
-        put(path("empty.txt"), {});
+        putFile(path("ten.txt"), "0123456789");
+        putFile(path("empty.txt"), {});
         QVERIFY(QFile::link("ten.txt", path("middle")));
         QVERIFY(QFile::link("middle", path("chain")));
         QVERIFY(QFile::link("nothing.txt", path("dangling")));
@@ -237,8 +185,8 @@ private slots:
         const auto s = vx::files::copyFile(name.startsWith('/') ? name : path(name), target, limit);
         QCOMPARE(int(s.failure), failure);
         if (s)
-            QCOMPARE(bytesOf(target), bytes);
-        QCOMPARE(entries(out.path()), s ? QStringList{"copy.mdb"} : QStringList());
+            QCOMPARE(fileBytes(target), bytes);
+        QCOMPARE(folderEntries(out.path()), s ? QStringList{"copy.mdb"} : QStringList());
     }
 
     // A copy of many pieces replaces the target whole; a file that grows past the limit is
@@ -249,14 +197,14 @@ private slots:
         QByteArray big(300 * 1024 + 7, Qt::Uninitialized);
         for (qsizetype i = 0; i < big.size(); ++i)
             big[i] = char(i * 31 % 251);
-        put(out.filePath("big.mdb"), big);
-        put(out.filePath("copy.mdb"), "old");
+        putFile(out.filePath("big.mdb"), big);
+        putFile(out.filePath("copy.mdb"), "old");
         QVERIFY(vx::files::copyFile(out.filePath("big.mdb"), out.filePath("copy.mdb"), big.size()));
-        QCOMPARE(bytesOf(out.filePath("copy.mdb")), big);
+        QCOMPARE(fileBytes(out.filePath("copy.mdb")), big);
         QCOMPARE(int(vx::files::copyFile(out.filePath("big.mdb"), out.filePath("copy.mdb"), big.size() - 1).failure),
                  int(Failure::TooLarge));
-        QCOMPARE(bytesOf(out.filePath("copy.mdb")), big);
-        QCOMPARE(entries(out.path()), (QStringList{"big.mdb", "copy.mdb"}));
+        QCOMPARE(fileBytes(out.filePath("copy.mdb")), big);
+        QCOMPARE(folderEntries(out.path()), (QStringList{"big.mdb", "copy.mdb"}));
     }
 
     void failureTexts_data()
@@ -294,46 +242,46 @@ private slots:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("target.txt");
-        put(target, QByteArray(1400, 't'));
+        putFile(target, QByteArray(1400, 't'));
         const QString link = dir.filePath("OrderNew");
         QVERIFY(QFile::link(target, link));
         QVERIFY(vx::files::writeFile(link, "new"));
         QVERIFY(!isSymlink(link));
-        QCOMPARE(bytesOf(link), QByteArray("new"));
-        QCOMPARE(bytesOf(target), QByteArray(1400, 't'));
-        QCOMPARE(entries(dir.path()), QStringList({"OrderNew", "target.txt"}));
+        QCOMPARE(fileBytes(link), QByteArray("new"));
+        QCOMPARE(fileBytes(target), QByteArray(1400, 't'));
+        QCOMPARE(folderEntries(dir.path()), QStringList({"OrderNew", "target.txt"}));
 
         // The text routines write the same way: an empty file over a symlink.
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(target, link));
         QVERIFY(vx::text::createEmpty(link));
         QVERIFY(!isSymlink(link));
-        QCOMPARE(bytesOf(link), QByteArray());
-        QCOMPARE(bytesOf(target), QByteArray(1400, 't'));
-        QCOMPARE(entries(dir.path()), QStringList({"OrderNew", "target.txt"}));
+        QCOMPARE(fileBytes(link), QByteArray());
+        QCOMPARE(fileBytes(target), QByteArray(1400, 't'));
+        QCOMPARE(folderEntries(dir.path()), QStringList({"OrderNew", "target.txt"}));
     }
 
     void writeKeepsPermissionsAndLongNames()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("kept.txt");
-        put(file, "old");
+        putFile(file, "old");
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(vx::files::writeFile(file, "new"));
         struct stat st{};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
-        QCOMPARE(bytesOf(file), QByteArray("new"));
+        QCOMPARE(fileBytes(file), QByteArray("new"));
 
         // A name of 255 bytes: the temporary name stays within the limit.
         const QString longName = dir.filePath(QString(127, QChar(0xE9)) + "x");
         QCOMPARE(QFile::encodeName(QFileInfo(longName).fileName()).size(), 255);
         QVERIFY(vx::files::writeFile(longName, "long"));
-        QCOMPARE(bytesOf(longName), QByteArray("long"));
+        QCOMPARE(fileBytes(longName), QByteArray("long"));
 
         const auto missing = vx::files::writeFile(dir.filePath("nofolder/x.txt"), "x");
         QCOMPARE(missing.failure, Failure::Missing);
-        QCOMPARE(entries(dir.path()).size(), 2);
+        QCOMPARE(folderEntries(dir.path()).size(), 2);
     }
 
     void appendNeverThroughASymlink()
@@ -342,14 +290,14 @@ private slots:
         const QString journal = dir.filePath("journal.txt");
         QVERIFY(vx::files::appendFile(journal, "a\r\n"));
         QVERIFY(vx::files::appendFile(journal, "b\r\n"));
-        QCOMPARE(bytesOf(journal), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(fileBytes(journal), QByteArray("a\r\nb\r\n"));
 
         const QString target = dir.filePath("target.txt");
-        put(target, "kept");
+        putFile(target, "kept");
         QVERIFY(QFile::link(target, dir.filePath("link.txt")));
         QCOMPARE(vx::files::appendFile(dir.filePath("link.txt"), "x").failure, Failure::NotRegular);
         QVERIFY(!vx::text::appendLine(dir.filePath("link.txt"), "x"));
-        QCOMPARE(bytesOf(target), QByteArray("kept"));
+        QCOMPARE(fileBytes(target), QByteArray("kept"));
 
         // A FIFO, with or without a reader, is refused without blocking.
         const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
@@ -376,9 +324,9 @@ private slots:
         QFETCH(int, failure);
         QTemporaryDir dir;
         const QString from = dir.filePath("from.txt"), to = dir.filePath("to.txt");
-        put(from, "from");
+        putFile(from, "from");
         if (target == "file")
-            put(to, "to");
+            putFile(to, "to");
         else if (target == "symlink")
             QVERIFY(QFile::link(dir.filePath("nowhere"), to));
         else if (target == "folder")
@@ -387,11 +335,11 @@ private slots:
         QCOMPARE(int(s.failure), failure);
         if (s) {
             QVERIFY(!QFile::exists(from));
-            QCOMPARE(bytesOf(to), QByteArray("from"));
+            QCOMPARE(fileBytes(to), QByteArray("from"));
         } else {
-            QCOMPARE(bytesOf(from), QByteArray("from"));
+            QCOMPARE(fileBytes(from), QByteArray("from"));
             if (target == "file")
-                QCOMPARE(bytesOf(to), QByteArray("to"));
+                QCOMPARE(fileBytes(to), QByteArray("to"));
             QCOMPARE(isSymlink(to), target == "symlink");
         }
         QCOMPARE(vx::files::renameNoReplace(dir.filePath("gone"), dir.filePath("other")).failure, Failure::Missing);
@@ -410,8 +358,8 @@ private slots:
         QCOMPARE(s.failure, Failure::NoSpace);
         QVERIFY(s.isCondition());
         QVERIFY(s.text().startsWith("the disk is full"));
-        QCOMPARE(bytesOf(file), QByteArray("old"));
-        QCOMPARE(entries(disk.path()), QStringList({".filler", "Order.txt"}));
+        QCOMPARE(fileBytes(file), QByteArray("old"));
+        QCOMPARE(folderEntries(disk.path()), QStringList({".filler", "Order.txt"}));
         QCOMPARE(vx::files::appendFile(file, QByteArray(64 * 1024, 'a')).failure, Failure::NoSpace);
         QVERIFY(!vx::text::writeLines(file, {QString(64 * 1024, 'n')}));
 
@@ -485,7 +433,7 @@ private slots:
         const QString target = dir.filePath("shared/Posconfig.ini");
         const QString link = dir.filePath("Posdata/Posconfig.ini");
         if (kind != "dangling") {
-            put(target, "[OLD]\r\n");
+            putFile(target, "[OLD]\r\n");
             QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         }
         if (kind == "relative" || kind == "dangling") {
@@ -506,10 +454,10 @@ private slots:
         QVERIFY(isSymlink(link));
         const QString real = kind == "chain" ? dir.filePath("shared/real.ini") : target;
         QVERIFY(!isSymlink(real));
-        QCOMPARE(bytesOf(real), QByteArray("[NEW]\r\n"));
+        QCOMPARE(fileBytes(real), QByteArray("[NEW]\r\n"));
         QCOMPARE(modeOf(real), kind == "dangling" ? mode_t(0644) : mode_t(0640));
-        QCOMPARE(entries(dir.filePath("Posdata")), QStringList{"Posconfig.ini"});
-        QCOMPARE(entries(dir.filePath("shared")).size(), kind == "chain" ? 3 : 1);
+        QCOMPARE(folderEntries(dir.filePath("Posdata")), QStringList{"Posconfig.ini"});
+        QCOMPARE(folderEntries(dir.filePath("shared")).size(), kind == "chain" ? 3 : 1);
     }
 
     // A symlink to something that is not a regular file is refused, and it stays as it was.
@@ -525,7 +473,7 @@ private slots:
             QCOMPARE(vx::files::writeLinkedFile(dir.filePath(name), "x").failure, Failure::NotRegular);
             QVERIFY(isSymlink(dir.filePath(name)));
         }
-        QCOMPARE(entries(dir.path()), (QStringList{"fifo", "loop1", "loop2", "tofifo", "tofolder"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"fifo", "loop1", "loop2", "tofifo", "tofolder"}));
     }
 
     // New files are 0666 and folders 0777 less the umask; a replaced file keeps its mode.
@@ -541,7 +489,7 @@ private slots:
         QFETCH(int, mask);
         const Umask umask(mode_t(mask & 0777));
         QTemporaryDir dir;
-        put(dir.filePath("source"), "s");
+        putFile(dir.filePath("source"), "s");
         QVERIFY(vx::files::writeFile(dir.filePath("written"), "w"));
         QVERIFY(vx::files::copyFile(dir.filePath("source"), dir.filePath("copied"), 10));
         QVERIFY(vx::files::appendFile(dir.filePath("appended"), "a"));
@@ -566,10 +514,10 @@ private slots:
                                "KDS.mdb-mj0A1B2C3D9E4z", "Order.txt.0a1b2c3d4e.tmp", ".Order.tmp", ".notes.txt",
                                ".config.backup.tmp", ".Order.txt.0A1B2C3D4E.tmp"};
         for (const QString &name : kept)
-            put(dir.filePath(name), "x");
-        put(dir.filePath(".OrderNew.0x1y2z3abc.tmp"), "stale");
-        put(dir.filePath(".Sales.mdb.restoring.4k2j9abc.tmp"), "stale");
-        put(dir.filePath("elsewhere"), "kept");
+            putFile(dir.filePath(name), "x");
+        putFile(dir.filePath(".OrderNew.0x1y2z3abc.tmp"), "stale");
+        putFile(dir.filePath(".Sales.mdb.restoring.4k2j9abc.tmp"), "stale");
+        putFile(dir.filePath("elsewhere"), "kept");
         QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath(".link.0a1b2c3d4e.tmp")));
         QVERIFY(QDir(dir.path()).mkdir(".folder.0a1b2c3d4e.tmp"));
         const int held = ::open(QFile::encodeName(dir.filePath(".OrderNew.held0a1b2c.tmp")).constData(), O_RDONLY | O_CLOEXEC);
@@ -580,8 +528,8 @@ private slots:
         QStringList expected = kept;
         expected << "elsewhere" << ".link.0a1b2c3d4e.tmp" << ".folder.0a1b2c3d4e.tmp";
         expected.sort();
-        QCOMPARE(entries(dir.path()), expected);
-        QCOMPARE(bytesOf(dir.filePath("elsewhere")), QByteArray("kept"));
+        QCOMPARE(folderEntries(dir.path()), expected);
+        QCOMPARE(fileBytes(dir.filePath("elsewhere")), QByteArray("kept"));
 
         ::close(held);
         QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 1);
@@ -598,19 +546,19 @@ private slots:
         vx::test::Stall stall(dir.path());
         stall.calls = QStringList{"rename", "renameat", "renameat2"};
         stall.mark = mark;
-        Child writer;
-        writer.start("write:" + QFile::encodeName(dir.filePath("Order.txt")),
+        vx::test::SelfChild writer;
+        writer.start(ChildVariable, "write:" + dir.filePath("Order.txt"),
                      vx::test::withStalledShare(QProcessEnvironment::systemEnvironment(), stall));
-        QTRY_VERIFY_WITH_TIMEOUT(!bytesOf(mark).startsWith("<unreadable>") && !bytesOf(mark).isEmpty(), 20000);
-        const QStringList during = entries(dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!fileBytes(mark).startsWith("<unreadable>") && !fileBytes(mark).isEmpty(), 20000);
+        const QStringList during = folderEntries(dir.path());
         QCOMPARE(during.size(), 1);
         QVERIFY(vx::files::isTemporaryName(during.first()));
         QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 0);
-        QCOMPARE(entries(dir.path()), during);
+        QCOMPARE(folderEntries(dir.path()), during);
 
         writer.kill();
         QCOMPARE(vx::files::removeStaleTemporaries(dir.path()), 1);
-        QCOMPARE(entries(dir.path()), QStringList());
+        QCOMPARE(folderEntries(dir.path()), QStringList());
     }
 
     // A temporary folder is held while its object lives and removed with it; one whose holder
@@ -618,14 +566,14 @@ private slots:
     void lockedTempDirs()
     {
         QTemporaryDir parent, outside;
-        put(outside.filePath("kept"), "kept");
+        putFile(outside.filePath("kept"), "kept");
         {
             vx::files::LockedTempDir mine(parent.path(), "Resdat");
             QVERIFY(mine.isValid());
             QVERIFY(QFileInfo(mine.path()).fileName().startsWith("Resdat."));
             QCOMPARE(QFileInfo(mine.path()).fileName().size(), 13);
             QVERIFY(QDir().mkpath(mine.filePath("sub/deeper")));
-            put(mine.filePath("sub/deeper/Sales.mdb"), "db");
+            putFile(mine.filePath("sub/deeper/Sales.mdb"), "db");
             QVERIFY(QFile::link(outside.path(), mine.filePath("out")));
             QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
             QVERIFY(QFileInfo::exists(mine.filePath("sub/deeper/Sales.mdb")));
@@ -634,16 +582,16 @@ private slots:
             moved = std::move(mine);
             QVERIFY(moved.isValid() && !mine.isValid());
         }
-        QCOMPARE(entries(parent.path()), QStringList());
-        QCOMPARE(bytesOf(outside.filePath("kept")), QByteArray("kept"));
+        QCOMPARE(folderEntries(parent.path()), QStringList());
+        QCOMPARE(fileBytes(outside.filePath("kept")), QByteArray("kept"));
 
-        Child killed;
-        killed.start("tempdir:" + QFile::encodeName(parent.path()));
+        vx::test::SelfChild killed;
+        killed.start(ChildVariable, "tempdir:" + parent.path());
         const QString left = QFile::decodeName(killed.firstLine());
         QVERIFY2(QFileInfo(left).isDir(), qPrintable(left));
-        put(left + "/Sales.mdb", "db");
-        Child live;
-        live.start("tempdir:" + QFile::encodeName(parent.path()));
+        putFile(left + "/Sales.mdb", "db");
+        vx::test::SelfChild live;
+        live.start(ChildVariable, "tempdir:" + parent.path());
         const QString held = QFile::decodeName(live.firstLine());
         QVERIFY(QFileInfo(held).isDir());
         QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 0);
@@ -657,12 +605,12 @@ private slots:
         QVERIFY(QDir(parent.path()).mkpath("Other.abc123"));
         QVERIFY(QFile::link(outside.path(), parent.filePath("Resdat.Link12")));
         QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 2);
-        QStringList after = entries(parent.path()), expected{"Other.abc123", QFileInfo(held).fileName(), "Resdat.Link12",
-                                                             "Resdat.New123", "Resdat.toolong1"};
+        QStringList after = folderEntries(parent.path()), expected{"Other.abc123", QFileInfo(held).fileName(), "Resdat.Link12",
+                                                                   "Resdat.New123", "Resdat.toolong1"};
         after.sort();
         expected.sort();
         QCOMPARE(after, expected);
-        QCOMPARE(bytesOf(outside.filePath("kept")), QByteArray("kept"));
+        QCOMPARE(fileBytes(outside.filePath("kept")), QByteArray("kept"));
         live.kill();
         QCOMPARE(vx::files::removeStaleTempDirs(parent.path(), "Resdat"), 1);
     }
@@ -682,16 +630,16 @@ private slots:
         QVERIFY(!vx::text::appendLine(journal, line, &why));
         QCOMPARE(why.failure, Failure::NoSpace);
         QVERIFY(!why.fragmentLeft);
-        QCOMPARE(bytesOf(journal), QByteArray("5000,2026-12-12\r\n"));
+        QCOMPARE(fileBytes(journal), QByteArray("5000,2026-12-12\r\n"));
         disk.freeSpace();
         QVERIFY(vx::text::appendLine(journal, line, &why));
         QVERIFY(why.ok());
-        QCOMPARE(bytesOf(journal), "5000,2026-12-12\r\n" + line.toLatin1() + "\r\n");
+        QCOMPARE(fileBytes(journal), "5000,2026-12-12\r\n" + line.toLatin1() + "\r\n");
 
         // A fragment at the end (from a writer that could not cut it back): never glued onto.
         QVERIFY(vx::files::appendFile(journal, "5002,2026-1"));
         QVERIFY(vx::text::appendLine(journal, "5003,2026-12-14"));
-        QVERIFY(bytesOf(journal).endsWith("\r\n5002,2026-1\r\n5003,2026-12-14\r\n"));
+        QVERIFY(fileBytes(journal).endsWith("\r\n5002,2026-1\r\n5003,2026-12-14\r\n"));
         const vx::files::Status fragment{Failure::NoSpace, ENOSPC, true};
         QCOMPARE(fragment.text(), QString("the disk is full (No space left on device); part of it was left at the end of the file"));
     }
@@ -724,8 +672,8 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("VX_SAFEFILE_CHILD"))
-        return child(qgetenv("VX_SAFEFILE_CHILD"));
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return child(qgetenv(ChildVariable));
     TestSafeFile t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "vx/settings.h"
 
+#include <vx/filecheck.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@ using namespace vx;
 // The test starts copies of itself as other programs sharing the store. Such a copy has
 // VX_SETTINGS_CHILD_STORE set: it saves VX_SETTINGS_CHILD_COUNT values under
 // VELTRIX\CHILD, keys "<prefix><n>" with value "<prefix> value <n>", then skips every test.
+using vx::test::fileBytes;
+
 namespace {
 
 constexpr const char *kChildStore = "VX_SETTINGS_CHILD_STORE";
@@ -23,12 +27,6 @@ QString childKey(const QString &prefix, int n) { return prefix + QString::number
 QString childValue(const QString &prefix, int n)
 {
     return prefix + " value " + QString::number(n) + "\nsecond line \\ end";
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

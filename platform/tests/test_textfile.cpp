@@ -1,5 +1,7 @@
 #include "vx/textfile.h"
 
+#include <vx/filecheck.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,12 +9,9 @@
 
 using namespace vx;
 
+using vx::test::fileBytes;
+
 namespace {
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 } // namespace
 
 class TestTextFile : public QObject {
