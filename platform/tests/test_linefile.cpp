@@ -292,9 +292,9 @@ private slots:
         // A symlink names a real file beside it, which must stay as it is.
         const auto make = [&](const QString &name, const QString &kind, const QByteArray &bytes) {
             if (kind == "file")
-                put(dir.filePath(name), bytes);
+                putFile(dir.filePath(name), bytes);
             else if (kind == "link") {
-                put(dir.filePath(name + ".real"), bytes);
+                putFile(dir.filePath(name + ".real"), bytes);
                 QVERIFY(QFile::link(dir.filePath(name + ".real"), dir.filePath(name)));
             }
         };
@@ -306,9 +306,9 @@ private slots:
         const QString written = dir.filePath(target == "link" ? "target.real" : "target");
         QCOMPARE(QFile::exists(written), target != "missing");
         if (target != "missing")
-            QCOMPARE(bytesOf(written), after);
+            QCOMPARE(fileBytes(written), after);
         if (source == "link")
-            QCOMPARE(bytesOf(dir.filePath("source.real")), QByteArray("c\r\nd\r\n"));
+            QCOMPARE(fileBytes(dir.filePath("source.real")), QByteArray("c\r\nd\r\n"));
     }
 
     // A source of many pieces is copied whole; on a full disk the target is cut back to its
@@ -319,21 +319,21 @@ private slots:
         QByteArray big(700 * 1024 + 13, Qt::Uninitialized);
         for (qsizetype i = 0; i < big.size(); ++i)
             big[i] = char(i * 31 % 251);
-        put(dir.filePath("big"), big);
-        put(dir.filePath("target"), "kept,1\r\n");
+        putFile(dir.filePath("big"), big);
+        putFile(dir.filePath("target"), "kept,1\r\n");
         QVERIFY(vx::files::appendFileContent(dir.filePath("big"), dir.filePath("target"), big.size()));
-        QCOMPARE(bytesOf(dir.filePath("target")), "kept,1\r\n" + big);
+        QCOMPARE(fileBytes(dir.filePath("target")), "kept,1\r\n" + big);
 
         vx::test::SmallDisk disk(256 * 1024);
         if (!disk.mounted())
             QSKIP(qPrintable(disk.why()));
         const QString file = disk.path() + "/MASTERCARDS.TXT";
-        put(file, "kept,1\r\n");
+        putFile(file, "kept,1\r\n");
         disk.fill();
         const auto s = vx::files::appendFileContent(dir.filePath("big"), file, big.size());
         QCOMPARE(s.failure, Failure::NoSpace);
         QVERIFY(!s.fragmentLeft);
-        QCOMPARE(bytesOf(file), QByteArray("kept,1\r\n"));
+        QCOMPARE(fileBytes(file), QByteArray("kept,1\r\n"));
     }
 
     void truncate()

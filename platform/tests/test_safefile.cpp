@@ -157,8 +157,8 @@ private slots:
         QFETCH(int, removal);
         // A folder of its own: the shared entries stay for the other tests.
         QTemporaryDir dir;
-        put(dir.filePath("ten.txt"), "0123456789");
-        put(dir.filePath("empty.txt"), {});
+        putFile(dir.filePath("ten.txt"), "0123456789");
+        putFile(dir.filePath("empty.txt"), {});
         QVERIFY(QFile::link(dir.filePath("ten.txt"), dir.filePath("link")));
         QVERIFY(QFile::link("nothing.txt", dir.filePath("dangling")));
         QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0644) == 0);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(vx::files::fileSize(at), size);
         QCOMPARE(int(vx::files::removeFile(at).failure), removal);
         QCOMPARE(vx::files::entryExists(at), removal != int(Failure::None));
-        QCOMPARE(bytesOf(dir.filePath(name == "ten.txt" ? "empty.txt" : "ten.txt")),
+        QCOMPARE(fileBytes(dir.filePath(name == "ten.txt" ? "empty.txt" : "ten.txt")),
                  name == "ten.txt" ? QByteArray() : QByteArray("0123456789"));   // a link's target stays
     }
 
