@@ -307,8 +307,9 @@ Status appendFileContent(const QString &from, const QString &to, qint64 limit, q
         ::close(out);
         return status;
     }
-    const qint64 start = cutTo >= 0 ? cutTo : qint64(target.st_size);
-    if (::ftruncate(out, off_t(start)) != 0 || ::lseek(out, off_t(start), SEEK_SET) < 0)
+    // Without a cut, nothing of the target is touched: the copy goes behind its end as it is now.
+    const off_t start = cutTo >= 0 ? off_t(cutTo) : ::lseek(out, 0, SEEK_END);
+    if (start < 0 || (cutTo >= 0 && ::ftruncate(out, start) != 0) || ::lseek(out, start, SEEK_SET) < 0)
         status = Status::fromErrno(errno);
     QByteArray chunk(qsizetype(ChunkBytes), Qt::Uninitialized);
     const qint64 total = qint64(source.st_size);
@@ -324,7 +325,7 @@ Status appendFileContent(const QString &from, const QString &to, qint64 limit, q
     ::close(in);
     if (status.ok() && ::fsync(out) != 0)
         status = Status::fromErrno(errno);
-    if (!status.ok() && ::ftruncate(out, off_t(start)) != 0)
+    if (!status.ok() && start >= 0 && ::ftruncate(out, start) != 0)
         status.fragmentLeft = true;
     if (::close(out) != 0 && status.ok()) {
         status = Status::fromErrno(errno);
