@@ -122,20 +122,13 @@ bool undoPending(const QString &appDir, Record &r, QStringList &problems)
 {
     if (r.pendingSize < 0)
         return true;
-    if (!isWorkFileName(r.pendingMerged)) {
-        // No merged file of ours: nothing is cut back.
-        r.pendingMerged.clear();
-        r.pendingSize = -1;
-        if (const Status s = saveRecord(appDir, r); !s) {
-            problems << FileProblem(ClaimsRecordFile, QStringLiteral("could not be written"), s);
+    // Only a merged file of ours is cut back.
+    if (isWorkFileName(r.pendingMerged)) {
+        const QString merged = workPath(appDir, r.pendingMerged);
+        if (const Status s = vx::files::truncateFile(merged, r.pendingSize); !s && s.failure != Failure::Missing) {
+            problems << FileProblem(r.pendingMerged, QStringLiteral("could not be put right"), s);
             return false;
         }
-        return true;
-    }
-    const QString merged = workPath(appDir, r.pendingMerged);
-    if (const Status s = vx::files::truncateFile(merged, r.pendingSize); !s && s.failure != Failure::Missing) {
-        problems << FileProblem(r.pendingMerged, QStringLiteral("could not be put right"), s);
-        return false;
     }
     r.pendingMerged.clear();
     r.pendingSize = -1;

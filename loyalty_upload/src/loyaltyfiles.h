@@ -2,8 +2,9 @@
 // The loyalty work files: their names, and moving the lines of one file onto another so that
 // a kill at any moment neither loses nor doubles a line.
 //
-// Every file is opened without following a symlink and without blocking (a FIFO is refused
-// as not a regular file). Paths are native paths, already resolved (vx::paths::resolve).
+// Files are opened through the file layer (vx/safefile.h, vx/linefile.h): never through a
+// symlink, never waited on (a FIFO is refused as not a regular file). Paths are native paths,
+// already resolved (vx::paths::resolve).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -43,12 +44,10 @@ using vx::files::LineWriter;
 // be read.
 vx::files::Status forEachLine(const QString &path, const std::function<bool(const QByteArray &)> &line);
 
-// Whether the path names an entry (a file, a folder, a symlink ...).
-bool entryExists(const QString &path);
-// The size of a regular file: 0 when missing; -1 when it is something else or unreadable.
-qint64 fileSize(const QString &path);
-// Removes a file; a missing one counts as removed.
-vx::files::Status removeFile(const QString &path);
+// Entries, sizes and removals go through the file layer too.
+using vx::files::entryExists;
+using vx::files::fileSize;
+using vx::files::removeFile;
 
 // Moves the lines of `source` behind those of `target` (both in one folder) exactly once:
 // `source` is renamed to target + "." + target's size + ".APPENDING", copied onto the

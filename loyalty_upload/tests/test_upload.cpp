@@ -5,6 +5,7 @@
 #include "loyal_fixture.h"
 #include "loyalstate.h"
 
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
 
 using namespace loyal;
@@ -202,15 +203,10 @@ void TestUpload::busyDatabaseSaysItIsInUse()
     frmMain w(s);
     w.Form_Load();
     w.CollectData();
-    QProcess holder;
-    holder.start("sqlite3", {f.folder.file("Posdata/Accounts.mdb")});
-    QVERIFY(holder.waitForStarted(10000));
-    holder.write("BEGIN " + lock + ";\nSELECT COUNT(*) FROM tblNextID;\n.shell touch '" + f.folder.file("held").toUtf8()
-                 + "'\n.shell sleep 8\nCOMMIT;\n");
-    holder.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(f.folder.exists("held"), 10000);
+    vx::test::DatabaseHolder pos(f.folder.file("Posdata/Accounts.mdb"), 8000, {}, lock);
+    QVERIFY(pos.holding());
     w.cmdUpload_Click();
-    holder.waitForFinished(20000);
+    QVERIFY(pos.finish());
     QCOMPARE(messages.texts(), QStringList(text.arg(QDir::cleanPath(f.folder.file("Posdata")))));
     QVERIFY(readAccounts(f).rows.isEmpty());
     QCOMPARE(f.lines("MASTERCARDS.TXT"), QStringList({"6001,0825550101,1"}));

@@ -1,8 +1,6 @@
 #include "webserverruns.h"
 
 #include <QFile>
-#include <cerrno>
-#include <unistd.h>
 
 namespace quotes {
 
@@ -12,11 +10,8 @@ constexpr qint64 RecordLimit = 64 * 1024;
 
 vx::files::Status writeRuns(const QString &path, const QList<WebServerRun> &runs)
 {
-    if (runs.isEmpty()) {
-        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-            return {};
-        return vx::files::Status::fromErrno(errno);
-    }
+    if (runs.isEmpty())
+        return vx::files::removeFile(path);
     QByteArray bytes;
     for (const WebServerRun &r : runs)
         bytes += QByteArray::number(r.processId) + ' ' + QByteArray::number(r.startTime) + "\r\n";

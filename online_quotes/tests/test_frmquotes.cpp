@@ -7,6 +7,7 @@
 #include "webserver.h"
 
 #include <vx/database.h>
+#include <vx/databaseholder.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
 #include <vx/settings.h>
@@ -395,15 +396,10 @@ void TestFrmQuotes::busyDatabaseSaysItIsInUse()
     frmQuotes f;
     f.cmdShow_Click();
     f.Grid1->clickCell(1, 1);
-    QProcess holder;
-    holder.start("sqlite3", {fx.master});
-    QVERIFY(holder.waitForStarted(10000));
-    holder.write("BEGIN " + lock + ";\nSELECT COUNT(*) FROM tblQuote;\n.shell touch '" + fx.folder.file("held").toUtf8()
-                 + "'\n.shell sleep 8\nCOMMIT;\n");
-    holder.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.folder.exists("held"), 10000);
+    vx::test::DatabaseHolder pos(fx.master, 8000, {}, lock);
+    QVERIFY(pos.holding());
     f.cmdSave_Click();
-    holder.waitForFinished(20000);
+    QVERIFY(pos.finish());
     QCOMPARE(fx.script.shown.size(), size_t(1));
     const QString busy = "The store's database is in use by another program, so the document was not saved. "
                          "Try again in a moment.";

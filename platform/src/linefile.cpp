@@ -252,23 +252,85 @@ void LineWriter::close()
     m_fd = -1;
 }
 
+namespace {
+
+// Opens an existing regular file for writing, never through a symlink and without waiting;
+// the descriptor, or -1 with *status set.
+int openForWriting(const QByteArray &path, struct stat *st, Status *status)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, st) != 0)
+        *status = Status::fromErrno(errno);
+    else if (!S_ISREG(st->st_mode))
+        *status = failed(Failure::NotRegular);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+} // namespace
+
 Status truncateFile(const QString &path, qint64 size)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Status::fromErrno(errno);
     Status status;
     struct stat st{};
-    if (::fstat(fd, &st) != 0)
-        status = Status::fromErrno(errno);
-    else if (!S_ISREG(st.st_mode))
-        status = failed(Failure::NotRegular);
-    else if (qint64(st.st_size) > size && ::ftruncate(fd, off_t(size)) != 0)
+    const int fd = openForWriting(QFile::encodeName(path), &st, &status);
+    if (fd < 0)
+        return status;
+    if (qint64(st.st_size) > size && ::ftruncate(fd, off_t(size)) != 0)
         status = Status::fromErrno(errno);
     if (status.ok() && ::fsync(fd) != 0)
         status = Status::fromErrno(errno);
     ::close(fd);
+    return status;
+}
+
+Status appendFileContent(const QString &from, const QString &to, qint64 limit, qint64 cutTo)
+{
+    Status status;
+    struct stat target{};
+    const int out = openForWriting(QFile::encodeName(to), &target, &status);
+    if (out < 0)
+        return status;
+    if (cutTo > qint64(target.st_size)) {
+        ::close(out);
+        return failed(Failure::NotRegular);
+    }
+    struct stat source{};
+    const int in = openRegular(QFile::encodeName(from), limit, &source, &status);
+    if (in < 0) {
+        ::close(out);
+        return status;
+    }
+    // Without a cut, nothing of the target is touched: the copy goes behind its end as it is now.
+    const off_t start = cutTo >= 0 ? off_t(cutTo) : ::lseek(out, 0, SEEK_END);
+    if (start < 0 || (cutTo >= 0 && ::ftruncate(out, start) != 0) || ::lseek(out, start, SEEK_SET) < 0)
+        status = Status::fromErrno(errno);
+    QByteArray chunk(qsizetype(ChunkBytes), Qt::Uninitialized);
+    const qint64 total = qint64(source.st_size);
+    for (qint64 at = 0; at < total && status.ok();) {
+        const qint64 n = readFd(in, chunk.data(), std::min(ChunkBytes, total - at), at);
+        if (n <= 0) {
+            status = n < 0 ? Status::fromErrno(errno) : failed(Failure::Io, EIO);   // it became shorter
+            break;
+        }
+        status = Status::fromErrno(writeAll(out, chunk.constData(), n, nullptr));
+        at += n;
+    }
+    ::close(in);
+    if (status.ok() && ::fsync(out) != 0)
+        status = Status::fromErrno(errno);
+    if (!status.ok() && start >= 0 && ::ftruncate(out, start) != 0)
+        status.fragmentLeft = true;
+    if (::close(out) != 0 && status.ok()) {
+        status = Status::fromErrno(errno);
+        status.fragmentLeft = !truncateFile(to, start).ok();
+    }
     return status;
 }
 

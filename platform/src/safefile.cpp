@@ -541,6 +541,27 @@ Status renameNoReplace(const QString &from, const QString &to)
     return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
 }
 
+bool entryExists(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+}
+
+Status removeFile(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return {};
+    return Status::fromErrno(errno);
+}
+
 ReadResult readLinkedFile(const QByteArray &path, qint64 limit)
 {
     return readFrom(path, limit, true);

@@ -246,6 +246,96 @@ private slots:
         QCOMPARE(folderEntries(disk.path()), create ? QStringList{".filler"} : (QStringList{".filler", "MASTERCARDS.TXT"}));
     }
 
+    // The content of one file goes behind another's whole or not at all; a repeat of a copy
+    // that was interrupted drops first what that one left. Neither file is taken through a
+    // symlink.
+    void appendContent_data()
+    {
+        QTest::addColumn<QString>("target");   // "file", "link" (to a file) or "missing"
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("source");   // the same kinds
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("cutTo");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray ab("a\r\nb\r\n"), abcd("a\r\nb\r\nc\r\nd\r\n");
+        QTest::newRow("appended") << "file" << ab << "file" << qint64(6) << qint64(-1) << int(Failure::None) << abcd;
+        QTest::newRow("onto an empty file") << "file" << QByteArray() << "file" << qint64(6) << qint64(-1)
+                                            << int(Failure::None) << QByteArray("c\r\nd\r\n");
+        QTest::newRow("repeat, part copied") << "file" << QByteArray("a\r\nb\r\nc\r") << "file" << qint64(6)
+                                             << qint64(6) << int(Failure::None) << abcd;
+        QTest::newRow("repeat, all copied") << "file" << abcd << "file" << qint64(6) << qint64(6) << int(Failure::None)
+                                            << abcd;
+        QTest::newRow("target shorter than the cut") << "file" << QByteArray("a\r") << "file" << qint64(6) << qint64(6)
+                                                     << int(Failure::NotRegular) << QByteArray("a\r");
+        QTest::newRow("source over the limit") << "file" << ab << "file" << qint64(5) << qint64(-1)
+                                               << int(Failure::TooLarge) << ab;
+        QTest::newRow("source missing") << "file" << ab << "missing" << qint64(6) << qint64(-1) << int(Failure::Missing)
+                                        << ab;
+        QTest::newRow("source a symlink") << "file" << ab << "link" << qint64(6) << qint64(-1)
+                                          << int(Failure::NotRegular) << ab;
+        QTest::newRow("target missing") << "missing" << QByteArray() << "file" << qint64(6) << qint64(-1)
+                                        << int(Failure::Missing) << QByteArray();
+        QTest::newRow("target a symlink") << "link" << ab << "file" << qint64(6) << qint64(-1)
+                                          << int(Failure::NotRegular) << ab;
+    }
+    void appendContent()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, source);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, cutTo);
+        QFETCH(int, failure);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        // A symlink names a real file beside it, which must stay as it is.
+        const auto make = [&](const QString &name, const QString &kind, const QByteArray &bytes) {
+            if (kind == "file")
+                putFile(dir.filePath(name), bytes);
+            else if (kind == "link") {
+                putFile(dir.filePath(name + ".real"), bytes);
+                QVERIFY(QFile::link(dir.filePath(name + ".real"), dir.filePath(name)));
+            }
+        };
+        make("target", target, before);
+        make("source", source, "c\r\nd\r\n");
+        const auto s = vx::files::appendFileContent(dir.filePath("source"), dir.filePath("target"), limit, cutTo);
+        QCOMPARE(int(s.failure), failure);
+        QVERIFY(!s.fragmentLeft);
+        const QString written = dir.filePath(target == "link" ? "target.real" : "target");
+        QCOMPARE(QFile::exists(written), target != "missing");
+        if (target != "missing")
+            QCOMPARE(fileBytes(written), after);
+        if (source == "link")
+            QCOMPARE(fileBytes(dir.filePath("source.real")), QByteArray("c\r\nd\r\n"));
+    }
+
+    // A source of many pieces is copied whole; on a full disk the target is cut back to its
+    // size before.
+    void appendContentInPieces()
+    {
+        QTemporaryDir dir;
+        QByteArray big(700 * 1024 + 13, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 31 % 251);
+        putFile(dir.filePath("big"), big);
+        putFile(dir.filePath("target"), "kept,1\r\n");
+        QVERIFY(vx::files::appendFileContent(dir.filePath("big"), dir.filePath("target"), big.size()));
+        QCOMPARE(fileBytes(dir.filePath("target")), "kept,1\r\n" + big);
+
+        vx::test::SmallDisk disk(256 * 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString file = disk.path() + "/MASTERCARDS.TXT";
+        putFile(file, "kept,1\r\n");
+        disk.fill();
+        const auto s = vx::files::appendFileContent(dir.filePath("big"), file, big.size());
+        QCOMPARE(s.failure, Failure::NoSpace);
+        QVERIFY(!s.fragmentLeft);
+        QCOMPARE(fileBytes(file), QByteArray("kept,1\r\n"));
+    }
+
     void truncate()
     {
         QTemporaryDir dir;

@@ -128,6 +128,45 @@ private slots:
         QCOMPARE(r.status.isCondition(), false);
     }
 
+    // Entries are looked at, and removed, without following a symlink.
+    void entryLookAndRemoval_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("removal");
+        QTest::newRow("regular") << "ten.txt" << true << qint64(10) << int(Failure::None);
+        QTest::newRow("empty") << "empty.txt" << true << qint64(0) << int(Failure::None);
+        QTest::newRow("missing") << "nothing.txt" << false << qint64(0) << int(Failure::None);
+        QTest::newRow("missing folder") << "nofolder/x.txt" << false << qint64(0) << int(Failure::None);
+        QTest::newRow("symlink to a file") << "link" << true << qint64(-1) << int(Failure::None);
+        QTest::newRow("dangling symlink") << "dangling" << true << qint64(-1) << int(Failure::None);
+        QTest::newRow("FIFO") << "fifo" << true << qint64(-1) << int(Failure::None);
+        QTest::newRow("folder") << "folder" << true << qint64(-1) << int(Failure::NotRegular);
+    }
+    void entryLookAndRemoval()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(qint64, size);
+        QFETCH(int, removal);
+        // A folder of its own: the shared entries stay for the other tests.
+        QTemporaryDir dir;
+        putFile(dir.filePath("ten.txt"), "0123456789");
+        putFile(dir.filePath("empty.txt"), {});
+        QVERIFY(QFile::link(dir.filePath("ten.txt"), dir.filePath("link")));
+        QVERIFY(QFile::link("nothing.txt", dir.filePath("dangling")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0644) == 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        const QString at = dir.filePath(name);
+        QCOMPARE(vx::files::entryExists(at), exists);
+        QCOMPARE(vx::files::fileSize(at), size);
+        QCOMPARE(int(vx::files::removeFile(at).failure), removal);
+        QCOMPARE(vx::files::entryExists(at), removal != int(Failure::None));
+        QCOMPARE(fileBytes(dir.filePath(name == "ten.txt" ? "empty.txt" : "ten.txt")),
+                 name == "ten.txt" ? QByteArray() : QByteArray("0123456789"));   // a link's target stays
+    }
+
     // A copy takes what a read takes and refuses what a read refuses, leaving nothing behind.
     void copy_data() { read_data(); }
     void copy()

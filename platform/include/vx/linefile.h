@@ -133,4 +133,12 @@ private:
 // is that short already.
 Status truncateFile(const QString &path, qint64 size);
 
+// Appends the content of the regular file from (at most limit bytes; as large as it is when
+// opened) to the existing regular file to, a piece at a time, synced; neither is opened
+// through a symlink nor waited on. cutTo >= 0: the target is cut back to that size first
+// (what a copy that was interrupted left behind it goes), and a target shorter than that is
+// refused as NotRegular (not the file the copy was meant for). A failure cuts the target back
+// to the size the copy started at (when it cannot, the status says fragmentLeft).
+Status appendFileContent(const QString &from, const QString &to, qint64 limit, qint64 cutTo = -1);
+
 } // namespace vx::files

@@ -104,6 +104,15 @@ Status appendLine(const QString &path, const QByteArray &line);
 Status renameNoReplace(const QByteArray &from, const QByteArray &to);
 Status renameNoReplace(const QString &from, const QString &to);
 
+// Whether path names an entry of any kind (a symlink is not followed: a dangling one counts).
+bool entryExists(const QString &path);
+// The size of the regular file path names (a symlink is not followed): 0 when there is no
+// entry of that name, -1 when it is something else or cannot be looked at.
+qint64 fileSize(const QString &path);
+// Removes the entry path names (a symlink itself, never its target); a missing one counts as
+// removed. A folder is refused as NotRegular.
+Status removeFile(const QString &path);
+
 // For files the technician places, which may be symlinks (also chains of them, relative or
 // absolute): readFile that follows symlinks to a regular file. A FIFO or device, linked or
 // not, is still refused without blocking.

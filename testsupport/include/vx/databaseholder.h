@@ -1,7 +1,9 @@
 #pragma once
 // Another program that holds a database's write lock: the sqlite3 shell in a transaction of
 // its own, as the POS holds its files while it posts. The constructor returns once the lock
-// is held; the shell keeps it holdMs, runs `sql` and commits.
+// is held; the shell keeps it holdMs, runs `sql` and commits. `begin` is the transaction's
+// kind: IMMEDIATE holds the write lock, EXCLUSIVE keeps readers out too (a writer in the
+// middle of its commit).
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -11,7 +13,8 @@ namespace vx::test {
 
 class DatabaseHolder {
 public:
-    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {});
+    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {},
+                   const QByteArray &begin = "IMMEDIATE");
     ~DatabaseHolder();   // kills a shell still running
     DatabaseHolder(const DatabaseHolder &) = delete;
     DatabaseHolder &operator=(const DatabaseHolder &) = delete;
