@@ -1,7 +1,8 @@
 #pragma once
 // Another program that holds a database's write lock: the sqlite3 shell in a transaction of
 // its own, as the POS holds its files while it posts. The constructor returns once the lock
-// is held; the shell keeps it holdMs, runs `sql` and commits.
+// is held; the shell keeps it holdMs, runs `sql` and commits. With `exclusive` it holds the
+// file's exclusive lock, which keeps readers out too (a file in a rollback-journal mode).
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -11,7 +12,7 @@ namespace vx::test {
 
 class DatabaseHolder {
 public:
-    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {});
+    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {}, bool exclusive = false);
     ~DatabaseHolder();   // kills a shell still running
     DatabaseHolder(const DatabaseHolder &) = delete;
     DatabaseHolder &operator=(const DatabaseHolder &) = delete;
