@@ -157,38 +157,6 @@ QStringList journalHeader(const QString &id, const QString &value, const QString
 
 // The sqlite3 shell holding a file's exclusive lock for holdMs, as the POS does while it
 // commits: nobody else can even read the file meanwhile.
-struct ExclusiveHolder {
-    QTemporaryDir dir;
-    QProcess shell;
-    bool holding = false;
-    ExclusiveHolder(const QString &database, int holdMs)
-    {
-        const QString held = dir.filePath(QStringLiteral("held"));
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
-        if (!shell.waitForStarted(10000))
-            return;
-        shell.write(".timeout 5000\nBEGIN EXCLUSIVE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep "
-                    + QByteArray::number(holdMs / 1000.0, 'f', 3) + "\nCOMMIT;\n");
-        shell.closeWriteChannel();
-        holding = QTest::qWaitFor([&] { return QFileInfo::exists(held) || shell.state() == QProcess::NotRunning; },
-                                  30000)
-            && QFileInfo::exists(held);
-    }
-    bool finish()
-    {
-        const bool ended = shell.state() == QProcess::NotRunning || shell.waitForFinished(30000);
-        errors = shell.readAllStandardError();
-        return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
-    }
-    QByteArray errors;
-    ~ExclusiveHolder()
-    {
-        if (shell.state() != QProcess::NotRunning) {
-            shell.kill();
-            shell.waitForFinished(10000);
-        }
-    }
-};
 
 } // namespace
 
@@ -208,6 +176,7 @@ private slots:
     void busyAccountsSaveNothing();
     void exclusiveLockIsWaitedFor_data();
     void exclusiveLockIsWaitedFor();
+    void startFacingAnExclusiveLock();
     void storedNumberOutOfRange_data();
     void storedNumberOutOfRange();
     void textAlreadyThere_data();
@@ -454,20 +423,57 @@ void TestPostAccount::exclusiveLockIsWaitedFor()
     QFETCH(QString, file);
     Shop shop;
     shop.addCustomer(1234, 100.0);
-    ExclusiveHolder pos(shop.path(file), 2500);
-    QVERIFY(pos.holding);
+    vx::test::DatabaseHolder pos(shop.path(file), 2500, {}, true);
+    QVERIFY(pos.holding());
     PawnState state;
+    // The windows are not frozen meanwhile, not even while the pawn database is opened.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
 
     const SaveOutcome o = save(state);
 
     QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
     QVERIFY(!o.endProgram);
-    QVERIFY2(pos.finish(), pos.errors.constData());
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(pos.finish(), pos.errors().constData());
     QCOMPARE(shop.balance(1234).toDouble(), 900.0);
     QCOMPARE(shop.transactions().recordCount(), 1);
     QVERIFY(shop.journal().isEmpty());   // written after the commit, with the line for the POS
     QVERIFY(FinishAccountSalesLines(state));
     QCOMPARE(shop.journal().size(), 7);
+}
+
+// At the start the POS holds the pawn database so that not even its schema can be read,
+// longer than the wait: the lines of the earlier Save stay recorded, the caller is told the
+// file is busy, the windows go on meanwhile, and the lines follow once the POS is done.
+void TestPostAccount::startFacingAnExclusiveLock()
+{
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    PawnState state;
+    QVERIFY(save(state).saved);
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("PAWNDATA.mdb")), 7000, {}, true);
+    QVERIFY(pos.holding());
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
+
+    QString error;
+    bool busy = false;
+    QVERIFY(!FinishAccountSalesLines(state, &error, &busy));
+
+    QVERIFY2(busy, qPrintable(error));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(shop.journal().isEmpty());
+    QVERIFY(shop.accountSales().isEmpty());
+    QVERIFY(pos.running());   // still holding
+    QVERIFY2(pos.finish(), pos.errors().constData());
+    QVERIFY(FinishAccountSalesLines(state));
+    QCOMPARE(shop.journal().size(), 7);
+    QCOMPARE(shop.accountSales().count("\r\n"), 1);
 }
 
 void TestPostAccount::storedNumberOutOfRange_data()
