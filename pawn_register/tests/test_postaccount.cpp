@@ -14,6 +14,7 @@
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
+#include <vx/ticker.h>
 
 using namespace pawn;
 
@@ -382,10 +383,7 @@ void TestPostAccount::busyAccountsSaveNothing()
     QVERIFY(pos.holding());
     PawnState state;
     // The windows are not frozen meanwhile: timers go on.
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
+    const vx::test::Ticker timer;
 
     QElapsedTimer waited;
     waited.start();
@@ -396,7 +394,7 @@ void TestPostAccount::busyAccountsSaveNothing()
     QVERIFY(!o.endProgram);
     QCOMPARE(texts(o), QStringList{AccountsBusyMessage});
     QVERIFY2(ms >= vx::db::Connection::BusyTimeoutMs, qPrintable(QString::number(ms)));   // it waited
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(timer.ticks() >= 10, qPrintable(QString::number(timer.ticks())));
     QVERIFY(shop.messages.shown.empty());   // shown by the caller, after the locks are gone
     QVERIFY(!state.PawnConnection);
     QVERIFY(pos.running());   // still holding
@@ -427,16 +425,13 @@ void TestPostAccount::exclusiveLockIsWaitedFor()
     QVERIFY(pos.holding());
     PawnState state;
     // The windows are not frozen meanwhile, not even while the pawn database is opened.
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
+    const vx::test::Ticker timer;
 
     const SaveOutcome o = save(state);
 
     QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
     QVERIFY(!o.endProgram);
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY2(timer.ticks() >= 5, qPrintable(QString::number(timer.ticks())));
     QVERIFY2(pos.finish(), pos.errors().constData());
     QCOMPARE(shop.balance(1234).toDouble(), 900.0);
     QCOMPARE(shop.transactions().recordCount(), 1);
@@ -456,17 +451,14 @@ void TestPostAccount::startFacingAnExclusiveLock()
     QVERIFY(save(state).saved);
     vx::test::DatabaseHolder pos(shop.path(QStringLiteral("PAWNDATA.mdb")), 7000, {}, true);
     QVERIFY(pos.holding());
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
+    const vx::test::Ticker timer;
 
     QString error;
     bool busy = false;
     QVERIFY(!FinishAccountSalesLines(state, &error, &busy));
 
     QVERIFY2(busy, qPrintable(error));
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(timer.ticks() >= 10, qPrintable(QString::number(timer.ticks())));
     QVERIFY(shop.journal().isEmpty());
     QVERIFY(shop.accountSales().isEmpty());
     QVERIFY(pos.running());   // still holding

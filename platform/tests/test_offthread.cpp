@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+#include <vx/ticker.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -219,10 +220,7 @@ void TestOffThread::blockedJobTimesOutWhileEventsRun()
     QTemporaryDir dir;
     const QString fifo = makeFifo(dir);
     QVERIFY(!fifo.isEmpty());
-    int ticks = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(20);
+    const vx::test::Ticker tick(20);
     QElapsedTimer clock;
     clock.start();
     const OffThreadResult<QByteArray> r = readOffThread<QByteArray>([fifo] { return readFifo(fifo); }, 600);
@@ -230,7 +228,7 @@ void TestOffThread::blockedJobTimesOutWhileEventsRun()
     QCOMPARE(r.waited, Waited::TimedOut);
     QCOMPARE(r.value, QByteArray());
     QVERIFY2(took >= 600, qPrintable(QString::number(took)));
-    QVERIFY2(ticks >= 3, "the window's events were not served during the wait");
+    QVERIFY2(tick.ticks() >= 3, "the window's events were not served during the wait");
     releaseFifo(fifo);
 }
 
