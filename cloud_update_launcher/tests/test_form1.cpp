@@ -9,6 +9,7 @@
 #include <vx/settings.h>
 #include <vx/smalldisk.h>
 #include <vx/testfolder.h>
+#include <vx/ticker.h>
 
 using namespace cloud;
 
@@ -138,10 +139,7 @@ void TestForm1::unwritableCommandStartsNothing()
     vx::MessageScript script;
     Form1 f;
     f.show();
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
+    const vx::test::Ticker timer;
     QElapsedTimer waited;
     waited.start();
 
@@ -158,7 +156,7 @@ void TestForm1::unwritableCommandStartsNothing()
     if (fault != "folder is a file")
         QCOMPARE(vx::SettingsStore(store).get("VELTRIX", "WEB", "COMMS"), QString("GETQUOTE"));
     if (ms > 1000)
-        QVERIFY2(ticks >= ms / 100 / 3, qPrintable(QString::number(ticks)));   // not frozen
+        QVERIFY2(timer.ticks() >= ms / 100 / 3, qPrintable(QString::number(timer.ticks())));   // not frozen
 }
 
 QTEST_MAIN(TestForm1)

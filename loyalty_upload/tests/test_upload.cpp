@@ -203,7 +203,7 @@ void TestUpload::busyDatabaseSaysItIsInUse()
     frmMain w(s);
     w.Form_Load();
     w.CollectData();
-    vx::test::DatabaseHolder pos(f.folder.file("Posdata/Accounts.mdb"), 8000, {}, lock);
+    vx::test::DatabaseHolder pos(f.folder.file("Posdata/Accounts.mdb"), 8000, {}, lock == "EXCLUSIVE");
     QVERIFY(pos.holding());
     w.cmdUpload_Click();
     QVERIFY(pos.finish());

@@ -396,7 +396,7 @@ void TestFrmQuotes::busyDatabaseSaysItIsInUse()
     frmQuotes f;
     f.cmdShow_Click();
     f.Grid1->clickCell(1, 1);
-    vx::test::DatabaseHolder pos(fx.master, 8000, {}, lock);
+    vx::test::DatabaseHolder pos(fx.master, 8000, {}, lock == "EXCLUSIVE");
     QVERIFY(pos.holding());
     f.cmdSave_Click();
     QVERIFY(pos.finish());

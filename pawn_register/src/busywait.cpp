@@ -1,33 +1,32 @@
 #include "busywait.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <exception>
+#include <vx/offthread.h>
 
 namespace pawn {
 
-void NoEngineWait(vx::db::Connection &db)
-{
-    db.query(QStringLiteral("PRAGMA busy_timeout = 0"));
-}
-
 void WhileBusy(const std::function<void()> &step)
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
+    std::exception_ptr failure;
+    // One try; true once it needs no other (it succeeded, or failed but not on a lock). It
+    // runs inside the wait's event loop, so nothing is let out of it.
+    const auto tried = [&] {
         try {
             step();
-            return;
+            failure = nullptr;
+            return true;
         } catch (const vx::db::Error &e) {
-            if (!e.isBusy() || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs)
-                throw;
+            failure = std::current_exception();
+            return !e.isBusy();
+        } catch (...) {
+            failure = std::current_exception();
+            return true;
         }
-        // User input waits, so nothing changes under the step's caller.
-        QEventLoop pause;
-        QTimer::singleShot(50, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    };
+    vx::serveEventsUntil(tried, vx::db::Connection::BusyTimeoutMs, nullptr, 50, QEventLoop::ExcludeUserInputEvents);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace pawn

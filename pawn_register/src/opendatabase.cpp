@@ -12,10 +12,11 @@ QString PawnDatabaseFolder(const PawnState &state)
                        QStringLiteral("DBSOURCE"), posdata);
 }
 
-vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name)
+vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name, int busyTimeoutMs)
 {
     const QString file = PawnDatabaseFolder(state) + QStringLiteral("\\") + name + QStringLiteral(".mdb");
     auto connection = std::make_unique<vx::db::Connection>();
+    connection->setBusyTimeout(busyTimeoutMs);
     connection->open(vx::JetConnectionText(file));
     return connection;
 }

@@ -10,8 +10,10 @@ namespace pawn {
 // The folder that holds the pawn database.
 QString PawnDatabaseFolder(const PawnState &state);
 
-// A connection on <DBSOURCE folder>\<name>.mdb; throws vx::db::Error.
-vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name);
+// A connection on <DBSOURCE folder>\<name>.mdb whose engine waits busyTimeoutMs for a lock
+// held elsewhere; throws vx::db::Error.
+vx::ConnectionPtr ConnectPawnDatabase(const PawnState &state, const QString &name,
+                                      int busyTimeoutMs = vx::db::Connection::BusyTimeoutMs);
 
 // Opens state.PawnConnection on <DBSOURCE folder>\<name>.mdb, closing it first when open.
 // A failure shows nothing: the connection stays closed (empty), the reason is kept in

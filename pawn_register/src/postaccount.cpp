@@ -271,22 +271,30 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
     const QString salesFile = salesFilePath(state.AppDir);
     const QString journalFile = journalPath(state.AppDir);
     try {
-        try {
-            db.openFile(file);
-        } catch (const vx::db::Error &e) {
-            if (e.isBusy())
-                throw;
-            return true;   // no pawn database: nothing was recorded
-        }
-        // The write lock keeps a second program of this folder from appending a line too.
-        NoEngineWait(db);
+        // A lock that another program holds is waited for while the windows' events are
+        // served, not in the engine. The write lock keeps a second program of this folder
+        // from appending a line too.
+        db.setBusyTimeout(TryBusyMs);
+        bool unopened = false;
         WhileBusy([&] {
+            if (!db.isOpen()) {
+                try {
+                    db.openFile(file);
+                } catch (const vx::db::Error &e) {
+                    unopened = !e.isBusy();
+                    if (unopened)
+                        return;
+                    throw;
+                }
+            }
             if (db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
                                         "'tblAccountSalesLine'"))
                     .eof())
                 return;
             db.beginTrans();
         });
+        if (unopened)
+            return true;   // no pawn database: nothing was recorded
         if (!db.inTransaction())
             return true;
         ensureSalesLineTable(db);

@@ -123,11 +123,10 @@ void attemptSave(PawnState &state, SummaryRow row, PostingRequest posting, SaveO
     QString failure;
     bool failed = false;
     try {
-        state.PawnConnection = ConnectPawnDatabase(state, QStringLiteral("PAWNDATA"));
-        vx::db::Connection &db = *state.PawnConnection;
         // A lock that another program holds is waited for while the windows' events are
         // served, not in the engine.
-        NoEngineWait(db);
+        state.PawnConnection = ConnectPawnDatabase(state, QStringLiteral("PAWNDATA"), TryBusyMs);
+        vx::db::Connection &db = *state.PawnConnection;
         // A file that cannot be attached is reported at the step that needs it, in the order
         // of the steps.
         const Attached accounts =

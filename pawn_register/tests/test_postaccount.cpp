@@ -14,6 +14,7 @@
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
+#include <vx/ticker.h>
 
 using namespace pawn;
 
@@ -157,38 +158,6 @@ QStringList journalHeader(const QString &id, const QString &value, const QString
 
 // The sqlite3 shell holding a file's exclusive lock for holdMs, as the POS does while it
 // commits: nobody else can even read the file meanwhile.
-struct ExclusiveHolder {
-    QTemporaryDir dir;
-    QProcess shell;
-    bool holding = false;
-    ExclusiveHolder(const QString &database, int holdMs)
-    {
-        const QString held = dir.filePath(QStringLiteral("held"));
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
-        if (!shell.waitForStarted(10000))
-            return;
-        shell.write(".timeout 5000\nBEGIN EXCLUSIVE;\n.shell touch '" + held.toUtf8() + "'\n.shell sleep "
-                    + QByteArray::number(holdMs / 1000.0, 'f', 3) + "\nCOMMIT;\n");
-        shell.closeWriteChannel();
-        holding = QTest::qWaitFor([&] { return QFileInfo::exists(held) || shell.state() == QProcess::NotRunning; },
-                                  30000)
-            && QFileInfo::exists(held);
-    }
-    bool finish()
-    {
-        const bool ended = shell.state() == QProcess::NotRunning || shell.waitForFinished(30000);
-        errors = shell.readAllStandardError();
-        return ended && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
-    }
-    QByteArray errors;
-    ~ExclusiveHolder()
-    {
-        if (shell.state() != QProcess::NotRunning) {
-            shell.kill();
-            shell.waitForFinished(10000);
-        }
-    }
-};
 
 } // namespace
 
@@ -208,6 +177,7 @@ private slots:
     void busyAccountsSaveNothing();
     void exclusiveLockIsWaitedFor_data();
     void exclusiveLockIsWaitedFor();
+    void startFacingAnExclusiveLock();
     void storedNumberOutOfRange_data();
     void storedNumberOutOfRange();
     void textAlreadyThere_data();
@@ -413,10 +383,7 @@ void TestPostAccount::busyAccountsSaveNothing()
     QVERIFY(pos.holding());
     PawnState state;
     // The windows are not frozen meanwhile: timers go on.
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(100);
+    const vx::test::Ticker timer;
 
     QElapsedTimer waited;
     waited.start();
@@ -427,7 +394,7 @@ void TestPostAccount::busyAccountsSaveNothing()
     QVERIFY(!o.endProgram);
     QCOMPARE(texts(o), QStringList{AccountsBusyMessage});
     QVERIFY2(ms >= vx::db::Connection::BusyTimeoutMs, qPrintable(QString::number(ms)));   // it waited
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(timer.ticks() >= 10, qPrintable(QString::number(timer.ticks())));
     QVERIFY(shop.messages.shown.empty());   // shown by the caller, after the locks are gone
     QVERIFY(!state.PawnConnection);
     QVERIFY(pos.running());   // still holding
@@ -454,20 +421,51 @@ void TestPostAccount::exclusiveLockIsWaitedFor()
     QFETCH(QString, file);
     Shop shop;
     shop.addCustomer(1234, 100.0);
-    ExclusiveHolder pos(shop.path(file), 2500);
-    QVERIFY(pos.holding);
+    vx::test::DatabaseHolder pos(shop.path(file), 2500, {}, true);
+    QVERIFY(pos.holding());
     PawnState state;
+    // The windows are not frozen meanwhile, not even while the pawn database is opened.
+    const vx::test::Ticker timer;
 
     const SaveOutcome o = save(state);
 
     QVERIFY2(o.saved, qPrintable(texts(o).join('|')));
     QVERIFY(!o.endProgram);
-    QVERIFY2(pos.finish(), pos.errors.constData());
+    QVERIFY2(timer.ticks() >= 5, qPrintable(QString::number(timer.ticks())));
+    QVERIFY2(pos.finish(), pos.errors().constData());
     QCOMPARE(shop.balance(1234).toDouble(), 900.0);
     QCOMPARE(shop.transactions().recordCount(), 1);
     QVERIFY(shop.journal().isEmpty());   // written after the commit, with the line for the POS
     QVERIFY(FinishAccountSalesLines(state));
     QCOMPARE(shop.journal().size(), 7);
+}
+
+// At the start the POS holds the pawn database so that not even its schema can be read,
+// longer than the wait: the lines of the earlier Save stay recorded, the caller is told the
+// file is busy, the windows go on meanwhile, and the lines follow once the POS is done.
+void TestPostAccount::startFacingAnExclusiveLock()
+{
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    PawnState state;
+    QVERIFY(save(state).saved);
+    vx::test::DatabaseHolder pos(shop.path(QStringLiteral("PAWNDATA.mdb")), 7000, {}, true);
+    QVERIFY(pos.holding());
+    const vx::test::Ticker timer;
+
+    QString error;
+    bool busy = false;
+    QVERIFY(!FinishAccountSalesLines(state, &error, &busy));
+
+    QVERIFY2(busy, qPrintable(error));
+    QVERIFY2(timer.ticks() >= 10, qPrintable(QString::number(timer.ticks())));
+    QVERIFY(shop.journal().isEmpty());
+    QVERIFY(shop.accountSales().isEmpty());
+    QVERIFY(pos.running());   // still holding
+    QVERIFY2(pos.finish(), pos.errors().constData());
+    QVERIFY(FinishAccountSalesLines(state));
+    QCOMPARE(shop.journal().size(), 7);
+    QCOMPARE(shop.accountSales().count("\r\n"), 1);
 }
 
 void TestPostAccount::storedNumberOutOfRange_data()

@@ -452,14 +452,14 @@ void Connection::openFile(const QString &path)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(existingFileUri(resolved));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
-                                 .arg(BusyTimeoutMs));
+                                 .arg(m_busyTimeoutMs));
         if (!db.open()) {
             failure = failed(db.lastError());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next())
                 failure = failed(q.lastError());
-            else if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs)))
+            else if (!q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_busyTimeoutMs)))
                 failure = failed(q.lastError());
         }
         if (failure)
@@ -470,6 +470,13 @@ void Connection::openFile(const QString &path)
         throw *failure;
     }
     m_path = resolved;
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = std::max(ms, 0);
+    if (isOpen())
+        query(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_busyTimeoutMs));
 }
 
 bool Connection::isOpen() const

@@ -198,7 +198,8 @@ Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *con
     return runSideBySide(std::move(jobs), std::move(discards), 1, timeoutMs, context).front();
 }
 
-Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject *context, int pollMs)
+Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject *context, int pollMs,
+                        QEventLoop::ProcessEventsFlags flags)
 {
     if (done())
         return Waited::Done;
@@ -235,7 +236,7 @@ Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject
     if (context)
         watch = QObject::connect(context, &QObject::destroyed, &loop, &QEventLoop::quit);
     ask.start(timeoutMs < 0 ? poll : std::min(poll, std::max(timeoutMs, 1)));
-    loop.exec();   // returns at once when the application is quitting
+    loop.exec(flags);   // returns at once when the application is quitting
     QObject::disconnect(watch);
     return outcome.value_or(Waited::GaveUp);
 }

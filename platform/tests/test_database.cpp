@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
+#include <vx/databaseholder.h>
 #include <vx/filecheck.h>
 #include <vx/smalldisk.h>
 
@@ -146,6 +147,31 @@ private slots:
         c.close();
         QVERIFY(!c.isOpen());
         QVERIFY(errorOf([&] { c.query("SELECT 1"); }).contains("closed"));
+    }
+
+    // A connection that must not wait in the engine: another program's exclusive lock fails
+    // its open at once, as busy. The timeout holds for the next open, and changes at once on
+    // an open connection.
+    void busyTimeoutOfAConnection()
+    {
+        db::Connection c;
+        c.setBusyTimeout(0);
+        {
+            test::DatabaseHolder other(m_path, 3000, {}, true);
+            QVERIFY(other.holding());
+            try {
+                c.openFile(m_path);
+                QFAIL("opened past the exclusive lock");
+            } catch (const db::Error &e) {
+                QVERIFY2(e.isBusy(), qPrintable(e.description()));
+            }
+            QVERIFY(!c.isOpen());
+            QVERIFY(other.finish());
+        }
+        c.openFile(m_path);
+        QCOMPARE(c.query("PRAGMA busy_timeout").integer("timeout"), 0);
+        c.setBusyTimeout(250);
+        QCOMPARE(c.query("PRAGMA busy_timeout").integer("timeout"), 250);
     }
 
     void openFailures_data()

@@ -1,16 +1,27 @@
 // A read on a thread of its own, waited for with a time-out while events go on: jobs that
 // end, jobs blocked on a FIFO nobody writes (a stalled share), and a window that goes away.
+// The program runs on the VNC platform, so that keys come in as a window system's do: from
+// a VNC client of the test's own.
 #include "vx/offthread.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest>
+#include <vx/ticker.h>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vx;
@@ -49,6 +60,134 @@ void releaseFifo(const QString &path, const QByteArray &bytes = {})
     }
 }
 
+// The port the program's VNC server listens on.
+int g_vncPort = 0;
+
+// A free loopback port, for the VNC server to take.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+bool readBytes(int fd, void *to, size_t n)
+{
+    for (auto *p = static_cast<char *>(to); n > 0;) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+bool writeBytes(int fd, const void *from, size_t n)
+{
+    for (auto *p = static_cast<const char *>(from); n > 0;) {
+        const ssize_t r = ::write(fd, p, n);
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+// A VNC client on its own thread (the server answers on the window's thread) that types one
+// key once press() is called, then asks for the screen: its answer comes after the server
+// has taken the key in.
+class VncKeyboard {
+public:
+    VncKeyboard()
+    {
+        m_thread = std::thread([this] {
+            if (!handshake())
+                return m_state.store(Failed);
+            m_state.store(Ready);
+            while (m_state.load() == Ready && !m_closing.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (m_closing.load())
+                return;
+            // Key down and up ('a'), then raw encoding and a full screen update request.
+            const unsigned char key[] = {4, 1, 0, 0, 0, 0, 0, 'a', 4, 0, 0, 0, 0, 0, 0, 'a'};
+            const unsigned char update[] = {2, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 16, 0, 16};
+            unsigned char answer[4];
+            const bool answered = writeBytes(m_fd, key, sizeof key) && writeBytes(m_fd, update, sizeof update)
+                                  && readBytes(m_fd, answer, sizeof answer) && answer[0] == 0;
+            m_state.store(answered ? Answered : Failed);
+        });
+    }
+    ~VncKeyboard()
+    {
+        m_closing.store(true);
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Waits, serving events, until the client is connected.
+    bool connected()
+    {
+        return QTest::qWaitFor([this] { return m_state.load() != Connecting; }, 30000) && m_state.load() == Ready;
+    }
+    void press() { m_state.store(Pressed); }
+    // The server has read the key and answered the request after it.
+    bool answered() const { return m_state.load() == Answered; }
+
+private:
+    enum State { Connecting, Ready, Pressed, Answered, Failed };
+
+    // RFB 3.3 without authentication, up to the server's init message.
+    bool handshake()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(g_vncPort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            return false;
+        char version[12];
+        unsigned char security[4];
+        const char shared = 1;
+        unsigned char init[24];
+        if (!readBytes(m_fd, version, sizeof version) || !writeBytes(m_fd, "RFB 003.003\n", 12)
+            || !readBytes(m_fd, security, sizeof security) || security[3] != 1
+            || !writeBytes(m_fd, &shared, 1) || !readBytes(m_fd, init, sizeof init))
+            return false;
+        quint32 nameLength = 0;
+        std::memcpy(&nameLength, init + 20, 4);
+        QByteArray name(int(ntohl(nameLength)), '\0');
+        return readBytes(m_fd, name.data(), size_t(name.size()));
+    }
+
+    int m_fd = -1;
+    std::atomic<int> m_state{Connecting};
+    std::atomic<bool> m_closing{false};
+    std::thread m_thread;
+};
+
+// A window that counts the keys pressed on it.
+class KeyCounter : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++keys; }
+};
+
 } // namespace
 
 class TestOffThread : public QObject {
@@ -66,6 +205,8 @@ private slots:
     void serveEventsUntil_data();
     void serveEventsUntil();
     void serveEventsUntilTheApplicationQuits();
+    void serveEventsUntilHoldsUserInputBack_data();
+    void serveEventsUntilHoldsUserInputBack();
 };
 
 void TestOffThread::quickJobGivesItsResult()
@@ -81,10 +222,7 @@ void TestOffThread::blockedJobTimesOutWhileEventsRun()
     QTemporaryDir dir;
     const QString fifo = makeFifo(dir);
     QVERIFY(!fifo.isEmpty());
-    int ticks = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(20);
+    const vx::test::Ticker tick(20);
     QElapsedTimer clock;
     clock.start();
     const OffThreadResult<QByteArray> r = readOffThread<QByteArray>([fifo] { return readFifo(fifo); }, 600);
@@ -92,7 +230,7 @@ void TestOffThread::blockedJobTimesOutWhileEventsRun()
     QCOMPARE(r.waited, Waited::TimedOut);
     QCOMPARE(r.value, QByteArray());
     QVERIFY2(took >= 600, qPrintable(QString::number(took)));
-    QVERIFY2(ticks >= 3, "the window's events were not served during the wait");
+    QVERIFY2(tick.ticks() >= 3, "the window's events were not served during the wait");
     releaseFifo(fifo);
 }
 
@@ -332,5 +470,46 @@ void TestOffThread::serveEventsUntilTheApplicationQuits()
     QCOMPARE(w, Waited::GaveUp);
 }
 
-QTEST_MAIN(TestOffThread)
+// A key typed during the wait reaches the window then, or, with user input held back, only
+// once the wait is over; it is never lost.
+void TestOffThread::serveEventsUntilHoldsUserInputBack_data()
+{
+    QTest::addColumn<QEventLoop::ProcessEventsFlags>("flags");
+    QTest::addColumn<int>("keysDuringTheWait");
+    QTest::newRow("all events") << QEventLoop::ProcessEventsFlags(QEventLoop::AllEvents) << 1;
+    QTest::newRow("user input held back") << QEventLoop::ProcessEventsFlags(QEventLoop::ExcludeUserInputEvents) << 0;
+}
+
+void TestOffThread::serveEventsUntilHoldsUserInputBack()
+{
+    QFETCH(QEventLoop::ProcessEventsFlags, flags);
+    QFETCH(int, keysDuringTheWait);
+    KeyCounter window;
+    window.show();
+    window.activateWindow();
+    window.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    VncKeyboard keyboard;
+    QVERIFY(keyboard.connected());
+
+    keyboard.press();
+    // Goes on for a few rounds of events after the server took the key in.
+    int roundsAfter = 0;
+    const Waited w = vx::serveEventsUntil([&] { return keyboard.answered() && ++roundsAfter > 3; }, 60000,
+                                          nullptr, 20, flags);
+
+    QCOMPARE(w, Waited::Done);
+    QCOMPARE(window.keys, keysDuringTheWait);
+    QVERIFY(QTest::qWaitFor([&] { return window.keys == 1; }, 30000));
+}
+
+int main(int argc, char *argv[])
+{
+    g_vncPort = freePort();
+    qputenv("QT_QPA_PLATFORM", "vnc:size=64x48:port=" + QByteArray::number(g_vncPort));
+    QApplication app(argc, argv);
+    TestOffThread test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_offthread.moc"

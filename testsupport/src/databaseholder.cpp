@@ -5,13 +5,14 @@
 
 namespace vx::test {
 
-DatabaseHolder::DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql, const QByteArray &begin)
+DatabaseHolder::DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql, bool exclusive)
 {
     const QByteArray held = m_dir.filePath(QStringLiteral("held")).toUtf8();
     m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database});
     if (!m_process.waitForStarted(10000))
         return;
-    m_process.write(".timeout 5000\nBEGIN " + begin + ";\n.shell touch '" + held + "'\n.shell sleep "
+    m_process.write(QByteArray(".timeout 5000\nBEGIN ") + (exclusive ? "EXCLUSIVE" : "IMMEDIATE")
+                    + ";\n.shell touch '" + held + "'\n.shell sleep "
                     + QByteArray::number(holdMs / 1000.0, 'f', 3) + "\n" + sql + "\nCOMMIT;\n");
     m_process.closeWriteChannel();
     m_holding = QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromUtf8(held)) || !running(); }, 30000)

@@ -122,10 +122,15 @@ public:
 
     // Busy timeout in milliseconds applied on open (two stations share one file).
     static constexpr int BusyTimeoutMs = 5000;
+    // How long the engine waits for a lock held elsewhere, from the next open on (and at once
+    // when open), in place of BusyTimeoutMs; 0 fails at once. A caller that must keep its
+    // windows answering waits in short tries of its own.
+    void setBusyTimeout(int ms);
 
 private:
     QString m_name;
     QString m_path;
+    int m_busyTimeoutMs = BusyTimeoutMs;
     bool m_inTransaction = false;
     static QVariant bindable(const QVariant &v);
 };

@@ -2,6 +2,7 @@
 // Running a read that may block (a file on a share that stopped answering, a peer that never
 // writes) on a thread of its own, while the window's thread waits for it with a time-out and
 // goes on serving events, so that no window freezes and "Exit" is handled at once.
+#include <QEventLoop>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -33,13 +34,15 @@ Waited runOffThread(std::function<void()> job, int timeoutMs, const QObject *con
 // the application's events meanwhile (without an application object it only sleeps between
 // the asks). Done when done() said so, TimedOut after timeoutMs (never, when timeoutMs < 0),
 // GaveUp when the application is quitting or `context` (when given) is destroyed. done() is
-// asked once before any wait, and once more before TimedOut is given. Every wait of this
-// kind ("wait while serving events") goes through here.
+// asked once before any wait, and once more before TimedOut is given. `flags` choose the
+// events served: with QEventLoop::ExcludeUserInputEvents clicks and keys wait until the
+// wait is over, so that no second click runs in the middle of the work that waits. Every
+// wait of this kind ("wait while serving events") goes through here.
 //
 //   if (vx::serveEventsUntil([&] { return proc.state() == QProcess::NotRunning; }, -1, this, 200)
 //       == vx::Waited::GaveUp) return;
 Waited serveEventsUntil(std::function<bool()> done, int timeoutMs, const QObject *context = nullptr,
-                        int pollMs = 20);
+                        int pollMs = 20, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 template <class T>
 struct OffThreadResult {

@@ -1,9 +1,8 @@
 #pragma once
 // Another program that holds a database's write lock: the sqlite3 shell in a transaction of
 // its own, as the POS holds its files while it posts. The constructor returns once the lock
-// is held; the shell keeps it holdMs, runs `sql` and commits. `begin` is the transaction's
-// kind: IMMEDIATE holds the write lock, EXCLUSIVE keeps readers out too (a writer in the
-// middle of its commit).
+// is held; the shell keeps it holdMs, runs `sql` and commits. With `exclusive` it holds the
+// file's exclusive lock, which keeps readers out too (a file in a rollback-journal mode).
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -13,8 +12,7 @@ namespace vx::test {
 
 class DatabaseHolder {
 public:
-    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {},
-                   const QByteArray &begin = "IMMEDIATE");
+    DatabaseHolder(const QString &database, int holdMs, const QByteArray &sql = {}, bool exclusive = false);
     ~DatabaseHolder();   // kills a shell still running
     DatabaseHolder(const DatabaseHolder &) = delete;
     DatabaseHolder &operator=(const DatabaseHolder &) = delete;
