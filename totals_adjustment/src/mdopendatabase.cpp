@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <vx/ini.h>
 #include <vx/journal.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
 
@@ -168,16 +167,19 @@ public:
         lock.l_whence = SEEK_SET;
         lock.l_start = kSqliteLockStart;
         lock.l_len = kSqliteLockBytes;
-        QElapsedTimer waited;
-        waited.start();
-        while (::fcntl(m_fd, F_SETLK, &lock) != 0) {
-            if ((errno != EACCES && errno != EAGAIN) || waited.elapsed() >= vx::db::Connection::BusyTimeoutMs) {
-                release();
-                error = QStringLiteral("The sales database is in use by another program. Nothing was changed: "
-                                       "try again when the POS has finished with it.");
-                return false;
-            }
-            QThread::msleep(50);
+        // Tried every 50 ms while the window is painted; clicks and keys wait for the answer.
+        bool held = false;
+        vx::serveEventsUntil(
+            [&] {
+                held = ::fcntl(m_fd, F_SETLK, &lock) == 0;
+                return held || (errno != EACCES && errno != EAGAIN);
+            },
+            vx::db::Connection::BusyTimeoutMs, nullptr, 50, QEventLoop::ExcludeUserInputEvents);
+        if (!held) {
+            release();
+            error = QStringLiteral("The sales database is in use by another program. Nothing was changed: "
+                                   "try again when the POS has finished with it.");
+            return false;
         }
         return true;
     }

@@ -1,5 +1,6 @@
 // Opening Sales.mdb and restoring it from SalesBak.mdb.
 #include <QtTest>
+#include <vx/ticker.h>
 
 #include "mdopendatabase.h"
 #include "tallyfolder.h"
@@ -259,8 +260,10 @@ void TestOpenDatabase::databaseStillBeingMadeIsNotReplaced()
         QVERIFY(pos.holding);
         vx::ConnectionPtr c;
         QString error;
+        const vx::test::Ticker ticker;   // the window goes on while the lock is waited for
         QVERIFY(!OpenSalesDatabase(c, f.path(), &error));
         QVERIFY2(error.startsWith(QStringLiteral("The sales database is in use by another program.")), qPrintable(error));
+        QVERIFY2(ticker.ticks() >= 5, qPrintable(QString::number(ticker.ticks())));
         QVERIFY(messages.shown.empty());
         QVERIFY(pos.finish());
     }
