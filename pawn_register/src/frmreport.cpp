@@ -1,5 +1,6 @@
 #include "frmreport.h"
 
+#include "busywait.h"
 #include "frmsms.h"
 #include "mdiform1.h"
 #include "opendatabase.h"
@@ -263,10 +264,13 @@ void frmReport::cmdShow_Click()
 void frmReport::runReport(const std::function<vx::db::Recordset(vx::db::Connection &)> &query)
 {
     try {
-        OpenPawnDatabase(m_state, QStringLiteral("PAWNDATA"));
-        if (!PawnDatabaseOpen(m_state))
-            throw vx::db::Error(m_state.PawnOpenError);
-        vx::db::Recordset rs = query(*m_state.PawnConnection);
+        // Another program's lock on the pawn database is waited for without blocking the windows.
+        vx::db::Recordset rs;
+        WhileBusy([&] {
+            vx::CloseConnection(m_state.PawnConnection);
+            m_state.PawnConnection = ConnectPawnDatabase(m_state, QStringLiteral("PAWNDATA"), TryBusyMs);
+            rs = query(*m_state.PawnConnection);
+        });
         Grid1->setAutoRedraw(false);
         FillReportRows(*Grid1, rs);
         rs.close();

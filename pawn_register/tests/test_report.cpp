@@ -14,7 +14,9 @@
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
+#include <vx/databaseholder.h>
 #include <vx/testfolder.h>
+#include <vx/ticker.h>
 
 using namespace pawn;
 
@@ -224,6 +226,24 @@ private slots:
         form.ShowReport();
         QVERIFY(form.Grid1->autoRedraw());
         QCOMPARE(form.Grid1->rows(), 4);
+    }
+
+    // The POS holds the pawn database exclusively for a moment: the report waits for it while
+    // the window goes on, then lists the rows; nothing is reported.
+    void reportWaitsForALockHeldElsewhere()
+    {
+        Fixture f;
+        PawnState state;
+        frmReport form(state);
+        vx::MessageScript script;
+        vx::test::DatabaseHolder pos(f.folder.file(QStringLiteral("Posdata/PAWNDATA.mdb")), 1500, {}, true);
+        QVERIFY(pos.holding());
+        const vx::test::Ticker ticker;
+        form.ShowBalances();
+        QVERIFY2(script.shown.empty(), qPrintable(script.texts().join('|')));
+        QVERIFY(form.Grid1->rows() > 1);
+        QVERIFY2(ticker.ticks() >= 5, qPrintable(QString::number(ticker.ticks())));
+        QVERIFY(!state.PawnConnection);
     }
 
     void missingDatabaseIsReported()
