@@ -5,6 +5,8 @@
 #include "frmmain_fixture.h"
 #include "stationfiles.h"
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <vx/robot.h>
@@ -148,6 +150,23 @@ QStringList entriesLike(const QString &folder, const QString &pattern)
     return QDir(folder).entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Stations are read side by side: a kill at one station's failpoint may catch another's read
+// between making its work folder and the lock inside it. A start keeps such a folder for a
+// minute (a running copy may be making it); this one is dated two minutes back, so the next
+// start must remove it as well. False when it cannot be dated back.
+bool ageUnlockedFolders(const QString &folder, const QString &pattern)
+{
+    const std::time_t past = std::time(nullptr) - 120;
+    const struct timespec times[2] = {{past, 0}, {past, 0}};
+    for (const QString &name : entriesLike(folder, pattern)) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isDir() && !QFileInfo::exists(path + QLatin1Char('/') + vx::files::LockedTempDir::lockFileName())
+            && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Runs killed while a station's database, the master's open tables or an export had been
@@ -178,6 +197,8 @@ void TestE2e::leftoversOfKilledRunsAreRemoved()
             QStringLiteral("tillview"), vx::test::withRobot(env, exportSteps), kill.point, {}, 60000);
         QVERIFY2(run.killedAtFailpoint, kill.point);
         QVERIFY2(!entriesLike(kill.folder, kill.pattern).isEmpty(), kill.pattern);
+        for (const auto &other : kills)
+            QVERIFY(ageUnlockedFolders(other.folder, QString::fromLatin1(other.pattern)));
         if (!previousPattern.isEmpty())
             QCOMPARE(entriesLike(previousFolder, previousPattern), QStringList());
         previousFolder = kill.folder;
