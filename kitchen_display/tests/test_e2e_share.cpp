@@ -21,9 +21,9 @@ constexpr int Pings = 10;
 
 // The robot's steps: "ready" once the window runs, then a pong for each ping the test
 // writes, then what `tail` adds. A pong is written only while the window serves events.
-QString pingSteps(const QString &dir, const QString &tail)
+QString pingSteps(const QString &dir, const QString &tail, const QString &beforePings = {})
 {
-    QString steps = "touch " + dir + "/ready\n";
+    QString steps = "touch " + dir + "/ready\n" + beforePings;
     for (int i = 1; i <= Pings; ++i)
         steps += QStringLiteral("wait %1/ping%2\ntouch %1/pong%2\n").arg(dir).arg(i);
     return steps + tail;
@@ -71,6 +71,16 @@ struct Station {
         c.openFile(dbPath);
         return c.query("SELECT COUNT(*) FROM tblOrder").value(0).toInt();
     }
+    // An order written straight into the kitchen database: shown by the next rebuild only.
+    void addOrder(const QString &orderNo) const
+    {
+        vx::db::Connection c;
+        c.openFile(dbPath);
+        c.execute("INSERT INTO tblOrder (TableNo, OrderNo, Cashier, TimeOrder, sDate) VALUES (?, ?, ?, ?, ?)",
+                  {"12", orderNo, "Thandi", "12:05:00", "2024-05-17"});
+        c.execute("INSERT INTO tblOrderItems (OrderID, Description, Qty, ItemType, LineID, itemid) VALUES (?, ?, ?, ?, ?, ?)",
+                  {c.lastInsertId(), "Soup", 1, 0, 1, 501});
+    }
     bool waiting() const { return !QDir(shared.file("KDSOrders")).entryList(QDir::Files).isEmpty(); }
     // Writes each ping and waits for its pong; the window must answer all while `holds` holds.
     void pingPong(const std::function<bool()> &holds)
@@ -94,6 +104,7 @@ private slots:
     void lockedDatabaseNeitherFreezesNorHolds();
     void stalledShare_data();
     void stalledShare();
+    void refreshWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -161,6 +172,35 @@ void TestE2EShare::stalledShare()
     }
     // Close ends the program, also while a call on the share still hangs.
     QVERIFY(s.process.state() == QProcess::NotRunning || s.process.waitForFinished(30000));
+    QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(s.process.exitCode(), 0);
+}
+
+// "Refresh" pressed while the share hangs: the window answers every ping, names the share,
+// keeps its panels, and rebuilds them once the share answers again.
+void TestE2EShare::refreshWhileStalled()
+{
+    Station s;
+    vx::test::Stall stall(s.shared.path());
+    stall.after = s.at("stall");
+    stall.until = s.at("unstall");
+    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nexpect lblTableNo1 7001\ntouch "
+                         + s.at("rebuilt") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
+    const QString press = "wait " + s.at("stall") + "\npress cmdRefresh\n";
+    QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
+                                        pingSteps(s.program.path(), tail, press))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
+
+    s.addOrder("7001");
+    QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    s.pingPong([&] { return s.process.state() == QProcess::Running; });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
+    QVERIFY(!QFile::exists(s.at("rebuilt")));
+
+    QFile(s.at("unstall")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("rebuilt")), 60000);
+    QFile(s.at("close")).open(QIODevice::WriteOnly);
+    QVERIFY(s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(s.process.exitCode(), 0);
 }
