@@ -61,7 +61,16 @@ void frmDisplay::Form_Load()
     // 2..4. Database, role, order list, grids.
     CheckForDtabase(state);
     state.StationLocation = ReadNumberSetting(state, QStringLiteral("LOCATION"), 1);
-    ExtractOrderFromDB(false);
+    // The list and page 1 are read off the window's thread; a read that times out leaves the
+    // screen empty until the polls find the folder answering and rebuild it.
+    const QPointer<frmDisplay> alive(this);
+    const std::optional<PageRows> rows = readRows(true, 1, true);
+    if (!alive)
+        return;
+    if (rows)
+        applyList(*rows);
+    else
+        rebuildPending = true;
     FormatGrids();
 
     // 5. Screen state.
@@ -86,7 +95,8 @@ void frmDisplay::Form_Load()
     alertSound = StoreSound(vx::paths::join(state.AppDir, QStringLiteral("\\SoundFile.wav")));
 
     // 9. Page 1.
-    InitialDisplayofOrders();
+    if (rows)
+        startPages(*rows);
 
     // 10. "New Orders" stays as created (hidden, disabled); the splash window goes.
     if (state.frmSplash) {

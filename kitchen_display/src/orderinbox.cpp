@@ -226,8 +226,14 @@ TickFailed databaseCondition(const vx::db::Error &e)
 
 } // namespace
 
-OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder)
+OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder, bool watchNow)
     : state(s), m_folder(std::move(folder)), m_claimSalt(QRandomGenerator::global()->generate() & 0xffff)
+{
+    if (watchNow)
+        startWatching();
+}
+
+void OrderInbox::startWatching()
 {
     // Watch from the start, so that files written from now on are known by their writer's close.
     const QString resolved = vx::paths::resolve(this->folder());

@@ -104,7 +104,8 @@ private slots:
     void lockedDatabaseNeitherFreezesNorHolds();
     void stalledShare_data();
     void stalledShare();
-    void refreshWhileStalled();
+    void rebuildWhileStalled_data();
+    void rebuildWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -176,23 +177,38 @@ void TestE2EShare::stalledShare()
     QCOMPARE(s.process.exitCode(), 0);
 }
 
-// "Refresh" pressed while the share hangs: the window answers every ping, names the share,
-// keeps its panels, and rebuilds them once the share answers again.
-void TestE2EShare::refreshWhileStalled()
+void TestE2EShare::rebuildWhileStalled_data()
 {
+    QTest::addColumn<bool>("fromStart");
+    QTest::newRow("Refresh pressed while the share hangs") << false;
+    QTest::newRow("the share hangs from the start") << true;
+}
+
+// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed): the
+// window answers every ping, names the share, keeps its panels, and rebuilds them once the
+// share answers again.
+void TestE2EShare::rebuildWhileStalled()
+{
+    QFETCH(bool, fromStart);
     Station s;
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
     stall.until = s.at("unstall");
     const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nexpect lblTableNo1 7001\ntouch "
                          + s.at("rebuilt") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
-    const QString press = "wait " + s.at("stall") + "\npress cmdRefresh\n";
+    const QString press = fromStart ? QString() : "wait " + s.at("stall") + "\npress cmdRefresh\n";
+    if (fromStart) {
+        s.addOrder("7001");
+        QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    }
     QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
                                         pingSteps(s.program.path(), tail, press))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
 
-    s.addOrder("7001");
-    QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    if (!fromStart) {
+        s.addOrder("7001");
+        QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    }
     s.pingPong([&] { return s.process.state() == QProcess::Running; });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
     QVERIFY(!QFile::exists(s.at("rebuilt")));
