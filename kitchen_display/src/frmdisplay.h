@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -258,7 +259,12 @@ public:
     void fillPage(std::int16_t startRow, const PageRows &rows);
     void startPages(const PageRows &rows);   // page 1 from rows, the page history cleared
     bool rebuildPending = false;             // a rebuild timed out: the next poll tries again
-    int rowsWaits = 0;                       // reads of the window waiting off its thread
+    int rowsWaits = 0;                       // reads and writes of the window waiting off its thread
+    // Runs work on a connection of its own to the kitchen database off the window's thread
+    // (work touches no window). The description of the database error that work met, empty
+    // when none; nothing when it timed out (named in the status strip, nothing done) or the
+    // window went away while waiting (the caller then returns at once).
+    std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work);
     // (end off-thread reads)
 
 protected:

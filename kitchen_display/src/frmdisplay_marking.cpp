@@ -5,9 +5,11 @@
 #include "module1.h"
 #include "orderstore.h"
 
+#include <QPointer>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/textfile.h>
 
@@ -51,23 +53,79 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
     state.SelectedPanel = panelNo;
     selectedOrderId = captionOrderId(p.lblID->text());
 
+    const QPointer<frmDisplay> alive(this);
     if (p.lblView->text() == QLatin1String("0") && selectedOrderId != 0) {
-        MarkFrameViewed(selectedOrderId);
-        p.lblView->setText(QStringLiteral("-1"));
-        markMainGrid(selectedOrderId);
+        const std::int32_t orderId = selectedOrderId;
+        // Off the window's thread: a time-out leaves the order unviewed, to be marked on the
+        // next click (a failure to store it shows it new again on reload).
+        const std::optional<QString> stored =
+            writeOffThread([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); });
+        if (!alive)
+            return;
+        if (stored && captionOrderId(p.lblID->text()) == orderId) {
+            p.lblView->setText(QStringLiteral("-1"));
+            markMainGrid(orderId);
+        }
     }
-    vx::text::createEmpty(vx::paths::join(state.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+    KdsState &s = state;
+    ++rowsWaits;
+    const vx::OffThreadResult<bool> signalled = state.Shares.run<bool>(
+        state.KdsPath,
+        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); },
+        KdsState::ShareTimeoutMs, this);
+    if (!alive)
+        return;
+    --rowsWaits;
+    if (signalled.waited == vx::Waited::TimedOut)
+        noteStall(state.KdsPath);
 }
 
 void frmDisplay::MarkFrameViewed(std::int32_t orderId)
 {
-    OpenConnection(state);
-    try {
-        orderstore::MarkOrderViewed(*state.KdsConnection, orderId);
-    } catch (const vx::db::Error &) {
-        // The order stays unviewed in the database; its panel shows it new again on reload.
+    writeOffThread([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); });
+}
+
+std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Connection &)> work)
+{
+    struct Written {
+        std::optional<QString> noDatabase;
+        QString error;
+    };
+    KdsState &s = state;
+    const QPointer<frmDisplay> alive(this);
+    ++rowsWaits;
+    const vx::OffThreadResult<Written> done = state.Shares.run<Written>(
+        state.KdsPath,
+        [&s, work = std::move(work)] {
+            Written w;
+            vx::db::Connection c;
+            try {
+                c.open(vx::JetConnectionText(s.databaseFile()));
+            } catch (const vx::db::Error &e) {
+                w.noDatabase = e.description();
+                return w;
+            }
+            try {
+                work(c);
+            } catch (const vx::db::Error &e) {
+                w.error = e.description();
+            }
+            return w;
+        },
+        KdsState::ShareTimeoutMs, this);
+    if (!alive)
+        return std::nullopt;
+    --rowsWaits;
+    if (done.waited == vx::Waited::TimedOut) {
+        noteStall(state.KdsPath);
+        return std::nullopt;
     }
-    vx::CloseConnection(state.KdsConnection);
+    if (!done.done())
+        return std::nullopt;
+    clearStall();
+    if (done.value.noDatabase)
+        ConnectionFailed(state, *done.value.noDatabase);
+    return done.value.error;
 }
 
 void frmDisplay::markMainGrid(std::int32_t orderId)

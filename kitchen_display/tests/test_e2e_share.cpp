@@ -180,38 +180,44 @@ void TestE2EShare::stalledShare()
 void TestE2EShare::rebuildWhileStalled_data()
 {
     QTest::addColumn<bool>("fromStart");
-    QTest::newRow("Refresh pressed while the share hangs") << false;
-    QTest::newRow("the share hangs from the start") << true;
+    QTest::addColumn<QString>("action");   // the robot's step while the share hangs
+    QTest::newRow("Refresh pressed while the share hangs") << false << "press cmdRefresh";
+    QTest::newRow("the share hangs from the start") << true << QString();
+    QTest::newRow("a new order's panel clicked while the share hangs") << false << "cell Grid1_0 1 1";
 }
 
-// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed): the
-// window answers every ping, names the share, keeps its panels, and rebuilds them once the
-// share answers again.
+// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed) or a
+// panel is clicked: the window answers every ping, names the share, keeps its panels, and
+// rebuilds them once the share answers again.
 void TestE2EShare::rebuildWhileStalled()
 {
     QFETCH(bool, fromStart);
+    QFETCH(QString, action);
+    const bool shownAtStart = action.startsWith("cell");
     Station s;
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
     stall.until = s.at("unstall");
     const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nexpect lblTableNo1 7001\ntouch "
                          + s.at("rebuilt") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
-    const QString press = fromStart ? QString() : "wait " + s.at("stall") + "\npress cmdRefresh\n";
-    if (fromStart) {
+    const QString act = fromStart ? QString() : "wait " + s.at("stall") + "\n" + action + "\n";
+    if (fromStart || shownAtStart)
         s.addOrder("7001");
+    if (fromStart)
         QFile(s.at("stall")).open(QIODevice::WriteOnly);
-    }
     QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
-                                        pingSteps(s.program.path(), tail, press))));
+                                        pingSteps(s.program.path(), tail, act))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
 
     if (!fromStart) {
-        s.addOrder("7001");
+        if (!shownAtStart)
+            s.addOrder("7001");
         QFile(s.at("stall")).open(QIODevice::WriteOnly);
     }
     s.pingPong([&] { return s.process.state() == QProcess::Running; });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
-    QVERIFY(!QFile::exists(s.at("rebuilt")));
+    if (!shownAtStart)
+        QVERIFY(!QFile::exists(s.at("rebuilt")));
 
     QFile(s.at("unstall")).open(QIODevice::WriteOnly);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("rebuilt")), 60000);
