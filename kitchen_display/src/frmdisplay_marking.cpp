@@ -167,25 +167,26 @@ void frmDisplay::MarkItem(const QString &comment)
     if (orderId == 0 || !lineOk)
         return;
 
-    grid->setCellText(row, 3, grid->cellText(row, 3).isEmpty() ? Picked : QString());
-    bool picked = grid->cellText(row, 3) == Picked;
-    const std::uint32_t back = picked ? vx::colours::Green : vx::colours::White;
+    const bool markedBefore = !grid->cellText(row, 3).isEmpty();
+    const bool picked = !markedBefore && comment.isEmpty();
+    // The line and the order's picked state are stored together or not at all, off the
+    // window's thread; a time-out leaves the line as it was.
+    const QPointer<frmDisplay> alive(this);
+    const QPointer<vx::Grid> shown(grid);
+    const std::optional<QString> error = writeOffThread([lineId, picked, comment, orderId](vx::db::Connection &c) {
+        vx::db::Transaction transaction(c);
+        orderstore::MarkLine(c, lineId, picked, comment);
+        orderstore::MarkPickedWhenAllPicked(c, orderId);
+        transaction.commit();
+    });
+    if (!alive || !error || !shown || panel[n].Frame->isHidden() || grid->cellText(row, 0).trimmed().toLongLong() != lineId)
+        return;   // not stored, or the panel shows another order now
+    grid->setCellText(row, 3, markedBefore ? QString() : Picked);
+    const std::uint32_t back = markedBefore ? vx::colours::White : vx::colours::Green;
     grid->setCellBackColor(row, 1, back);
     grid->setCellBackColor(row, 2, back);
-    if (!comment.isEmpty())
-        picked = false;
-
-    OpenConnection(state);
-    try {
-        // The line and the order's picked state are stored together or not at all.
-        vx::db::Transaction transaction(*state.KdsConnection);
-        orderstore::MarkLine(*state.KdsConnection, lineId, picked, comment);
-        checkIfAllPicked(orderId);
-        transaction.commit();
-    } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
-    }
-    vx::CloseConnection(state.KdsConnection);
+    if (!error->isEmpty())
+        vx::MessageService::msgBox(QStringLiteral(" Error :") + *error);
 }
 
 void frmDisplay::checkIfAllPicked(std::int32_t orderId)
