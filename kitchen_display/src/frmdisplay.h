@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <vx/button.h>
 #include <vx/grid.h>
+#include <vx/offthread.h>
 
 namespace kds {
 
@@ -265,6 +267,27 @@ public:
     // when none; nothing when it timed out (named in the status strip, nothing done) or the
     // window went away while waiting (the caller then returns at once).
     std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work);
+    // Runs job on KdsPath's share off the window's thread (vx::ShareCalls, the share's time-out);
+    // the polls wait meanwhile. Nothing when it timed out (named in the status strip) or the
+    // window went away while waiting (the caller then returns at once, touching nothing).
+    template <class T>
+    std::optional<T> onKitchenShare(std::function<T()> job)
+    {
+        const QPointer<frmDisplay> alive(this);
+        ++rowsWaits;
+        vx::OffThreadResult<T> done = state.Shares.run<T>(state.KdsPath, std::move(job), KdsState::ShareTimeoutMs, this);
+        if (!alive)
+            return std::nullopt;
+        --rowsWaits;
+        if (done.waited == vx::Waited::TimedOut) {
+            noteStall(state.KdsPath);
+            return std::nullopt;
+        }
+        if (!done.done())
+            return std::nullopt;
+        clearStall();
+        return std::move(done.value);
+    }
     // (end off-thread reads)
 
 protected:

@@ -187,28 +187,18 @@ std::optional<frmDisplay::PageRows> frmDisplay::readRows(bool withList, std::int
     }
     // The database's path is resolved by the job: resolving lists folders of the share.
     KdsState &s = state;
-    const QPointer<frmDisplay> alive(this);
-    ++rowsWaits;
-    vx::OffThreadResult<PageRows> done = state.Shares.run<PageRows>(
-        state.KdsPath, [&s, list, ids, startRow, count] { return ReadRows(s.databaseFile(), list, ids, startRow, count); },
-        KdsState::ShareTimeoutMs, this);
-    if (!alive)   // closed and deleted while waiting: nothing of it may be touched
+    const bool rebuild = withList && withLines;
+    if (rebuild)
+        rebuildPending = true;   // until it is read
+    std::optional<PageRows> rows = onKitchenShare<PageRows>(
+        [&s, list, ids, startRow, count] { return ReadRows(s.databaseFile(), list, ids, startRow, count); });
+    if (!rows)
         return std::nullopt;
-    --rowsWaits;
-    if (done.waited == vx::Waited::TimedOut) {
-        noteStall(state.KdsPath);
-        if (withList && withLines)
-            rebuildPending = true;
-        return std::nullopt;
-    }
-    if (!done.done())
-        return std::nullopt;
-    clearStall();
-    if (done.value.noDatabase)
-        ConnectionFailed(state, *done.value.noDatabase);
-    if (withList && withLines)
+    if (rows->noDatabase)
+        ConnectionFailed(state, *rows->noDatabase);
+    if (rebuild)
         rebuildPending = false;
-    return std::move(done.value);
+    return rows;
 }
 
 void frmDisplay::applyList(const PageRows &rows)

@@ -68,16 +68,8 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
         }
     }
     KdsState &s = state;
-    ++rowsWaits;
-    const vx::OffThreadResult<bool> signalled = state.Shares.run<bool>(
-        state.KdsPath,
-        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); },
-        KdsState::ShareTimeoutMs, this);
-    if (!alive)
-        return;
-    --rowsWaits;
-    if (signalled.waited == vx::Waited::TimedOut)
-        noteStall(state.KdsPath);
+    onKitchenShare<bool>(
+        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
 }
 
 void frmDisplay::MarkFrameViewed(std::int32_t orderId)
@@ -92,40 +84,27 @@ std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Con
         QString error;
     };
     KdsState &s = state;
-    const QPointer<frmDisplay> alive(this);
-    ++rowsWaits;
-    const vx::OffThreadResult<Written> done = state.Shares.run<Written>(
-        state.KdsPath,
-        [&s, work = std::move(work)] {
-            Written w;
-            vx::db::Connection c;
-            try {
-                c.open(vx::JetConnectionText(s.databaseFile()));
-            } catch (const vx::db::Error &e) {
-                w.noDatabase = e.description();
-                return w;
-            }
-            try {
-                work(c);
-            } catch (const vx::db::Error &e) {
-                w.error = e.description();
-            }
+    const std::optional<Written> done = onKitchenShare<Written>([&s, work = std::move(work)] {
+        Written w;
+        vx::db::Connection c;
+        try {
+            c.open(vx::JetConnectionText(s.databaseFile()));
+        } catch (const vx::db::Error &e) {
+            w.noDatabase = e.description();
             return w;
-        },
-        KdsState::ShareTimeoutMs, this);
-    if (!alive)
+        }
+        try {
+            work(c);
+        } catch (const vx::db::Error &e) {
+            w.error = e.description();
+        }
+        return w;
+    });
+    if (!done)
         return std::nullopt;
-    --rowsWaits;
-    if (done.waited == vx::Waited::TimedOut) {
-        noteStall(state.KdsPath);
-        return std::nullopt;
-    }
-    if (!done.done())
-        return std::nullopt;
-    clearStall();
-    if (done.value.noDatabase)
-        ConnectionFailed(state, *done.value.noDatabase);
-    return done.value.error;
+    if (done->noDatabase)
+        ConnectionFailed(state, *done->noDatabase);
+    return done->error;
 }
 
 void frmDisplay::markMainGrid(std::int32_t orderId)
