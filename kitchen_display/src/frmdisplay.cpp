@@ -9,6 +9,7 @@
 #include <vx/clickfilter.h>
 #include <vx/colour.h>
 #include <vx/formkit.h>
+#include <vx/offthread.h>
 #include <vx/twips.h>
 
 namespace kds {
@@ -18,6 +19,10 @@ frmDisplay::frmDisplay(KdsState &s, QWidget *parent) : QWidget(parent, Qt::Windo
     setObjectName(QStringLiteral("frmDisplay"));
     buildControls();
     connectEvents();
+    // The inbox's first look at its folder, off the window's thread; a folder that does not
+    // answer is left to the picking poll, which names it.
+    const std::shared_ptr<OrderInbox> box = inbox;
+    state.Shares.run<bool>(state.KdsPath, [box] { box->startWatching(); return true; }, KdsState::ShareTimeoutMs, this);
 }
 
 frmDisplay::~frmDisplay() = default;

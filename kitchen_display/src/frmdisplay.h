@@ -6,13 +6,18 @@
 #include <QByteArray>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <vx/button.h>
 #include <vx/grid.h>
+#include <vx/offthread.h>
 
 namespace kds {
 
@@ -128,6 +133,8 @@ public:
     void SetTransparentCol();
     void SetFramebackCol();
     void LoadItems(std::int32_t orderId);
+    // Fills panel currentPanel with order orderId as rs holds it (as OrderWithLines reads it).
+    void ShowItems(std::int32_t orderId, vx::db::Recordset rs);
     void SetupMultipleCols();
     bool PositionTheGrid(QFrame *frame);
     void Form_Resize();
@@ -140,7 +147,7 @@ public:
     // ---- signals (dispatch station) -------------------------------------------------
     void Timer2_Timer();
     void CheckForResults();
-    void LoadPickingScreenOrders();
+    bool LoadPickingScreenOrders();   // false when the read timed out or the window went
     void RemovetheFileFromtheOrder();
     void ExtractTheOrderNumber();
     void RemoveOrderFromList();
@@ -180,7 +187,7 @@ public:
     // KDSOrders: the files imported, rejected, and those that could not be taken out. Shared
     // with the tick's work off the window's thread, which may outlive a wait that timed out.
     std::shared_ptr<OrderInbox> inbox =
-        std::make_shared<OrderInbox>(state, [&s = state] { return s.ordersFolder(); });
+        std::make_shared<OrderInbox>(state, [&s = state] { return s.ordersFolder(); }, false);
     QStringList completedOrderIds;                // every id read from OrderCompleted
 
     // OrderCompleted taken from KDSOrders: the ids it held, and a message when it was set aside.
@@ -225,6 +232,63 @@ public:
     void DisplayCloseOrders();
     void cmdPrint_Click();
     // (end menu)
+    // ---- members added by the off-thread reads ---------------------------------------
+    // What a rebuild reads from the kitchen database: the order list (when asked for) and the
+    // orders a page may show, each with its lines, in list order.
+    struct PageRows {
+        bool listRead = false;
+        vx::db::Recordset list;
+        QString listError;                    // the list query failed
+        std::vector<std::pair<std::int32_t, vx::db::Recordset>> orders;
+        QString linesError;                   // the lines of the order after the last read failed
+        std::optional<QString> noDatabase;    // the database cannot be opened
+    };
+    struct ListQuery {
+        QString sql;
+        QVariantList params;
+    };
+    // Reads on its own connection to databaseFile (touches no window): the list when given,
+    // then the orders of up to `count` ids, from list row startRow when the list was read.
+    static PageRows ReadRows(const QString &databaseFile, const std::optional<ListQuery> &list,
+                             QList<std::int32_t> ids, int startRow, int count);
+    // The order list's query for the station's kind and filter.
+    ListQuery orderListQuery() const;
+    // Runs ReadRows off the window's thread with the share's time-out. Nothing when it timed
+    // out (named in the status strip; a rebuild is then tried again by the next poll) or the
+    // window went away while waiting: the caller then returns at once, touching nothing.
+    std::optional<PageRows> readRows(bool withList, std::int16_t startRow, bool withLines);
+    void applyList(const PageRows &rows);
+    void fillPage(std::int16_t startRow, const PageRows &rows);
+    void startPages(const PageRows &rows);   // page 1 from rows, the page history cleared
+    bool rebuildPending = false;             // a rebuild timed out: the next poll tries again
+    int rowsWaits = 0;                       // reads and writes of the window waiting off its thread
+    // Runs work on a connection of its own to the kitchen database off the window's thread
+    // (work touches no window). The description of the database error that work met, empty
+    // when none; nothing when it timed out (named in the status strip, nothing done) or the
+    // window went away while waiting (the caller then returns at once).
+    std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work);
+    // Runs job on KdsPath's share off the window's thread (vx::ShareCalls, the share's time-out);
+    // the polls wait meanwhile. Nothing when it timed out (named in the status strip) or the
+    // window went away while waiting (the caller then returns at once, touching nothing).
+    template <class T>
+    std::optional<T> onKitchenShare(std::function<T()> job)
+    {
+        const QPointer<frmDisplay> alive(this);
+        ++rowsWaits;
+        vx::OffThreadResult<T> done = state.Shares.run<T>(state.KdsPath, std::move(job), KdsState::ShareTimeoutMs, this);
+        if (!alive)
+            return std::nullopt;
+        --rowsWaits;
+        if (done.waited == vx::Waited::TimedOut) {
+            noteStall(state.KdsPath);
+            return std::nullopt;
+        }
+        if (!done.done())
+            return std::nullopt;
+        clearStall();
+        return std::move(done.value);
+    }
+    // (end off-thread reads)
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -6,6 +6,7 @@
 #include "module1.h"
 #include "orderstore.h"
 
+#include <QPointer>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/messages.h>
@@ -52,8 +53,12 @@ void frmDisplay::MarkJobDone(const QString &panelText)
     if (state.StationLocation == 1) {
         frmConfirm confirm(state, this);
         vx::MessageService::showModal(&confirm);
-        if (state.ConfirmReply != 1)
+        if (state.ConfirmReply != 1) {
+            const QPointer<frmDisplay> alive(this);
             SetOrderAsPicked(orderId, std::int16_t(p));
+            if (!alive)
+                return;   // closed while the write waited
+        }
     } else {
         const auto fail = [this](const QString &description) {
             overrideFlag = false;
@@ -64,7 +69,11 @@ void frmDisplay::MarkJobDone(const QString &panelText)
             vx::CloseConnection(state.KdsConnection);
         };
         try {
-            if (isPicked(orderId)) {
+            const QPointer<frmDisplay> alive(this);
+            const bool picked = isPicked(orderId);
+            if (!alive)
+                return;   // closed while a write waited
+            if (picked) {
                 OpenConnection(state);
                 vx::db::Transaction completion(*state.KdsConnection);
                 state.KdsConnection->execute(
@@ -107,26 +116,29 @@ void frmDisplay::SetOrderAsPicked(std::int32_t orderId, std::int16_t panelNo)
 
 bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
 {
-    OpenConnection(state);
-    try {
-        vx::db::Transaction picking(*state.KdsConnection);
-        state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"),
-                                     {true, timeOfDay(), orderId});
-        orderstore::SetLinesPicked(*state.KdsConnection, orderId, true);
+    // Off the window's thread; a time-out stores nothing (named in the status strip).
+    const QPointer<frmDisplay> alive(this);
+    const QString now = timeOfDay();
+    const std::optional<QString> error = writeOffThread([orderId, now](vx::db::Connection &c) {
+        vx::db::Transaction picking(c);
+        c.execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"), {true, now, orderId});
+        orderstore::SetLinesPicked(c, orderId, true);
         picking.commit();
-    } catch (const vx::db::Error &e) {
+    });
+    if (!alive || !error)
+        return false;
+    if (!error->isEmpty()) {
         vx::MessageService::msgBox(
-            QStringLiteral("There was an error updating the order id. Mark each item individually\r\n\r\n")
-                + e.description(),
+            QStringLiteral("There was an error updating the order id. Mark each item individually\r\n\r\n") + *error,
             vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("ERROR 2"));
-        vx::CloseConnection(state.KdsConnection);
         return false;
     }
-    vx::CloseConnection(state.KdsConnection);
     // Hide the panel only while it still shows this order.
     if (panelNo >= 1 && panelNo <= PanelCount && captionOrderId(panel[panelNo].lblID->text()) == orderId)
         panel[panelNo].Frame->hide();
-    vx::text::createEmpty(vx::paths::join(state.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+    KdsState &s = state;
+    onKitchenShare<bool>(
+        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
     return true;
 }
 
@@ -153,7 +165,11 @@ bool frmDisplay::isPicked(std::int32_t orderId)
         return false;
     }
     overrideFlag = true;
-    if (!pickOrder(orderId, state.SelectedPanel)) {
+    const QPointer<frmDisplay> alive(this);
+    const bool stored = pickOrder(orderId, state.SelectedPanel);
+    if (!alive)
+        return false;
+    if (!stored) {
         overrideFlag = false;
         return false;
     }

@@ -52,7 +52,12 @@ struct PickingTick {
 
 void frmDisplay::Timer1_Timer()
 {
+    if (rowsWaits > 0)
+        return;   // a read of the window waits: its result is shown first
+    const QPointer<frmDisplay> alive(this);
     checkFornewOrders();
+    if (alive && rebuildPending && lblStatus->isHidden())
+        RefreshWindow();   // the rebuild that timed out, once the folder answers again
 }
 
 void frmDisplay::checkFornewOrders()

@@ -5,10 +5,13 @@
 #include "mdmain.h"
 #include "module1.h"
 #include "orderscreen.h"
+#include "orderstore.h"
 #include "panellayout.h"
 
+#include <QPointer>
 #include <vx/colour.h>
 #include <vx/messages.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/twips.h>
 
@@ -31,14 +34,14 @@ private:
 };
 
 // Shows the page that starts at list row startRow on empty panels (page up / page down).
-void showPageFrom(frmDisplay &f, std::int16_t startRow)
+void showPageFrom(frmDisplay &f, std::int16_t startRow, const frmDisplay::PageRows &rows)
 {
     f.ResetAllFrames();
     f.usedSlots = 0;
     f.screenRow = 1;
     f.currentPanel = 1;
     HiddenWhileRefilling hidden(f.Frame0);
-    f.ReadAndDisplayOrders(startRow);
+    f.fillPage(startRow, rows);
 }
 
 const QString OrderColumns = QStringLiteral(
@@ -58,7 +61,16 @@ void frmDisplay::Form_Load()
     // 2..4. Database, role, order list, grids.
     CheckForDtabase(state);
     state.StationLocation = ReadNumberSetting(state, QStringLiteral("LOCATION"), 1);
-    ExtractOrderFromDB(false);
+    // The list and page 1 are read off the window's thread; a read that times out leaves the
+    // screen empty until the polls find the folder answering and rebuild it.
+    const QPointer<frmDisplay> alive(this);
+    const std::optional<PageRows> rows = readRows(true, 1, true);
+    if (!alive)
+        return;
+    if (rows)
+        applyList(*rows);
+    else
+        rebuildPending = true;
     FormatGrids();
 
     // 5. Screen state.
@@ -83,7 +95,8 @@ void frmDisplay::Form_Load()
     alertSound = StoreSound(vx::paths::join(state.AppDir, QStringLiteral("\\SoundFile.wav")));
 
     // 9. Page 1.
-    InitialDisplayofOrders();
+    if (rows)
+        startPages(*rows);
 
     // 10. "New Orders" stays as created (hidden, disabled); the splash window goes.
     if (state.frmSplash) {
@@ -104,43 +117,111 @@ void frmDisplay::resetScreenState()
     panelCount = PanelCount;
 }
 
-void frmDisplay::ExtractOrderFromDB(bool)
+frmDisplay::ListQuery frmDisplay::orderListQuery() const
 {
-    OpenConnection(state);
-    ClosesConnection closes(state);
+    ListQuery q;
     const bool picking = state.StationLocation == 1;
-    QVariantList params;
     if (!picking) {
-        orderQuery = QStringLiteral("SELECT ") + OrderColumns
-                     + QStringLiteral("from tblOrder WHERE COMPLETED = 0 Order by ID asc");
+        q.sql = QStringLiteral("SELECT ") + OrderColumns + QStringLiteral("from tblOrder WHERE COMPLETED = 0 Order by ID asc");
     } else if (filterMode == 2) {
-        orderQuery = QStringLiteral("SELECT ") + OrderColumns + QStringLiteral("from tblOrder WHERE COMPLETED = 0 ");
+        q.sql = QStringLiteral("SELECT ") + OrderColumns + QStringLiteral("from tblOrder WHERE COMPLETED = 0 ");
         if (!filterCompany.isEmpty()) {
-            orderQuery += QStringLiteral("AND deliveryco = ? ");
-            params << filterCompany;
+            q.sql += QStringLiteral("AND deliveryco = ? ");
+            q.params << filterCompany;
         }
-        orderQuery += QStringLiteral("Order by id asc");
+        q.sql += QStringLiteral("Order by id asc");
     } else {
-        orderQuery = QStringLiteral("SELECT ") + OrderColumns
-                     + QStringLiteral("from tblOrder WHERE COMPLETED = 0 and PICKED = 0 Order by id asc");
+        q.sql = QStringLiteral("SELECT ") + OrderColumns
+                + QStringLiteral("from tblOrder WHERE COMPLETED = 0 and PICKED = 0 Order by id asc");
     }
+    return q;
+}
+
+frmDisplay::PageRows frmDisplay::ReadRows(const QString &databaseFile, const std::optional<ListQuery> &list,
+                                          QList<std::int32_t> ids, int startRow, int count)
+{
+    PageRows r;
+    vx::db::Connection c;
     try {
-        state.KdsRecordset = state.KdsConnection->query(orderQuery, params);
+        c.open(vx::JetConnectionText(databaseFile));
     } catch (const vx::db::Error &e) {
+        r.noDatabase = e.description();
+        return r;
+    }
+    if (list) {
+        try {
+            r.list = c.query(list->sql, list->params);
+        } catch (const vx::db::Error &e) {
+            r.listError = e.description();
+            return r;
+        }
+        r.listRead = true;
+        ids.clear();
+        const int id = r.list.fieldIndex(QStringLiteral("ID"));
+        for (r.list.move(startRow - 1); !r.list.eof() && ids.size() < count; r.list.moveNext())
+            ids << std::int32_t(r.list.value(id).toLongLong());
+        r.list.moveFirst();
+    }
+    for (const std::int32_t orderId : std::as_const(ids)) {
+        try {
+            r.orders.emplace_back(orderId, orderstore::OrderWithLines(c, orderId));
+        } catch (const vx::db::Error &e) {
+            r.linesError = QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + e.description();
+            break;
+        }
+    }
+    return r;
+}
+
+std::optional<frmDisplay::PageRows> frmDisplay::readRows(bool withList, std::int16_t startRow, bool withLines)
+{
+    std::optional<ListQuery> list;
+    QList<std::int32_t> ids;
+    const int count = withLines ? panelCount : 0;
+    if (withList) {
+        list = orderListQuery();
+        orderQuery = list->sql;
+    } else {
+        for (int row = startRow; row < Grid0->rows() && ids.size() < count; ++row)
+            ids << Grid0->cellText(row, 0).toInt();
+    }
+    // The database's path is resolved by the job: resolving lists folders of the share.
+    KdsState &s = state;
+    const bool rebuild = withList && withLines;
+    if (rebuild)
+        rebuildPending = true;   // until it is read
+    std::optional<PageRows> rows = onKitchenShare<PageRows>(
+        [&s, list, ids, startRow, count] { return ReadRows(s.databaseFile(), list, ids, startRow, count); });
+    if (!rows)
+        return std::nullopt;
+    if (rows->noDatabase)
+        ConnectionFailed(state, *rows->noDatabase);
+    if (rebuild)
+        rebuildPending = false;
+    return rows;
+}
+
+void frmDisplay::applyList(const PageRows &rows)
+{
+    if (!rows.listRead) {
         // The rebuild that follows shows no order rather than a list that may be stale.
         Grid0->setRows(1);
-        vx::CloseConnection(state.KdsConnection);
-        vx::MessageService::msgBox(QStringLiteral("Error reading the orders. ") + e.description(),
+        vx::MessageService::msgBox(QStringLiteral("Error reading the orders. ") + rows.listError,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         return;
     }
-    if (state.KdsRecordset.recordCount() == 0) {
-        state.KdsRecordset.close();
-        state.KdsRecordset = vx::db::Recordset();
+    if (rows.list.recordCount() == 0) {
         Grid0->setRows(1);
-    } else {
-        LoadOrders();
+        return;
     }
+    state.KdsRecordset = rows.list;
+    LoadOrders();
+}
+
+void frmDisplay::ExtractOrderFromDB(bool)
+{
+    if (const std::optional<PageRows> rows = readRows(true, 1, false))
+        applyList(*rows);
 }
 
 void frmDisplay::LoadOrders()
@@ -175,6 +256,12 @@ void frmDisplay::LoadOrders()
 
 void frmDisplay::InitialDisplayofOrders()
 {
+    if (const std::optional<PageRows> rows = readRows(false, 1, true))
+        startPages(*rows);
+}
+
+void frmDisplay::startPages(const PageRows &rows)
+{
     pageHistory.fill(0);
     pageHistory[1] = 1;
     nextStartRow = 1;
@@ -182,55 +269,60 @@ void frmDisplay::InitialDisplayofOrders()
     screenRow = 1;
     currentPanel = 1;
     pageNumber = 1;
-    ReadAndDisplayOrders(1);
+    fillPage(1, rows);
 }
 
 void frmDisplay::ReadAndDisplayOrders(std::int16_t startRow)
 {
+    if (const std::optional<PageRows> rows = readRows(false, startRow, true))
+        fillPage(startRow, *rows);
+}
+
+void frmDisplay::fillPage(std::int16_t startRow, const PageRows &rows)
+{
     nextStartRow = startRow;
     const int lastRow = Grid0->rows() - 1;
-    layout::PageFill fill;
-    QString failure;
-    {
-        OpenConnection(state);
-        ClosesConnection closes(state);
-        fill = layout::FillPage(startRow, lastRow, panelCount, [this, &failure](int row, int panelNo) {
-            currentPanel = std::int16_t(panelNo);
-            const std::int32_t orderId = Grid0->cellText(row, 0).toInt();
-            try {
-                LoadItems(orderId);
-            } catch (const vx::db::Error &e) {
-                failure = QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + e.description();
-                return false;
-            }
-            return PositionTheGrid(Frame(panelNo));
-        });
-    }
+    std::size_t next = 0;   // the rows' order for the next list row
+    const layout::PageFill fill = layout::FillPage(startRow, lastRow, panelCount, [&](int row, int panelNo) {
+        currentPanel = std::int16_t(panelNo);
+        const std::int32_t orderId = Grid0->cellText(row, 0).toInt();
+        if (next >= rows.orders.size() || rows.orders[next].first != orderId)
+            return false;   // not read: the order after a failed read
+        ShowItems(orderId, rows.orders[next++].second);
+        return PositionTheGrid(Frame(panelNo));
+    });
     currentPanel = std::int16_t(fill.panelsShown + 1);
     nextStartRow = std::int16_t(fill.nextStartRow);
     pageHistory[std::size_t(pageNumber)] = startRow;
     cmdPageDown->setEnabled(layout::OrdersRemain(nextStartRow, lastRow));
-    if (!failure.isEmpty())
-        vx::MessageService::msgBox(failure, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    if (!rows.linesError.isEmpty())
+        vx::MessageService::msgBox(rows.linesError, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
 }
 
 void frmDisplay::RefreshWindow()
 {
+    // Read first: a read that times out leaves the panels as they are.
+    const std::optional<PageRows> rows = readRows(true, 1, true);
+    if (!rows)
+        return;
     HiddenWhileRefilling hidden(Frame0);
     ResetAllFrames();
     usedSlots = 0;
-    ExtractOrderFromDB(false);
-    InitialDisplayofOrders();
+    applyList(*rows);
+    startPages(*rows);
 }
 
 void frmDisplay::LoadNewOrders()
 {
+    const std::optional<PageRows> rows = readRows(true, 1, true);
+    if (!rows)
+        return;
     ResetAllFrames();
     currentPanel = 1;
     resetScreenState();
     HiddenWhileRefilling hidden(Frame0);
-    ExtractOrderFromDB(false);
-    InitialDisplayofOrders();
+    applyList(*rows);
+    startPages(*rows);
 }
 
 void frmDisplay::ClearScreen()
@@ -256,17 +348,25 @@ void frmDisplay::cmdPageDown_Click()
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         return;
     }
+    const std::int16_t start = nextStartRow;
+    const std::optional<PageRows> rows = readRows(false, start, true);
+    if (!rows)
+        return;
     ++pageNumber;
-    showPageFrom(*this, nextStartRow);
+    showPageFrom(*this, start, *rows);
 }
 
 void frmDisplay::cmdPageUp_Click()
 {
     if (pageNumber <= 1)
         return;
+    const std::int16_t start = pageHistory[std::size_t(pageNumber - 1)];
+    const std::optional<PageRows> rows = readRows(false, start, true);
+    if (!rows)
+        return;
     --pageNumber;
-    backStartRow = pageHistory[std::size_t(pageNumber)];
-    showPageFrom(*this, backStartRow);
+    backStartRow = start;
+    showPageFrom(*this, backStartRow, *rows);
 }
 
 void frmDisplay::cmdRefresh_Click() { RefreshWindow(); }

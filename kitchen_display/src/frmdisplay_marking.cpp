@@ -5,9 +5,11 @@
 #include "module1.h"
 #include "orderstore.h"
 
+#include <QPointer>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
+#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/textfile.h>
 
@@ -51,23 +53,58 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
     state.SelectedPanel = panelNo;
     selectedOrderId = captionOrderId(p.lblID->text());
 
+    const QPointer<frmDisplay> alive(this);
     if (p.lblView->text() == QLatin1String("0") && selectedOrderId != 0) {
-        MarkFrameViewed(selectedOrderId);
-        p.lblView->setText(QStringLiteral("-1"));
-        markMainGrid(selectedOrderId);
+        const std::int32_t orderId = selectedOrderId;
+        // Off the window's thread: a time-out leaves the order unviewed, to be marked on the
+        // next click (a failure to store it shows it new again on reload).
+        const std::optional<QString> stored =
+            writeOffThread([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); });
+        if (!alive)
+            return;
+        if (stored && captionOrderId(p.lblID->text()) == orderId) {
+            p.lblView->setText(QStringLiteral("-1"));
+            markMainGrid(orderId);
+        }
     }
-    vx::text::createEmpty(vx::paths::join(state.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+    KdsState &s = state;
+    onKitchenShare<bool>(
+        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
 }
 
 void frmDisplay::MarkFrameViewed(std::int32_t orderId)
 {
-    OpenConnection(state);
-    try {
-        orderstore::MarkOrderViewed(*state.KdsConnection, orderId);
-    } catch (const vx::db::Error &) {
-        // The order stays unviewed in the database; its panel shows it new again on reload.
-    }
-    vx::CloseConnection(state.KdsConnection);
+    writeOffThread([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); });
+}
+
+std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Connection &)> work)
+{
+    struct Written {
+        std::optional<QString> noDatabase;
+        QString error;
+    };
+    KdsState &s = state;
+    const std::optional<Written> done = onKitchenShare<Written>([&s, work = std::move(work)] {
+        Written w;
+        vx::db::Connection c;
+        try {
+            c.open(vx::JetConnectionText(s.databaseFile()));
+        } catch (const vx::db::Error &e) {
+            w.noDatabase = e.description();
+            return w;
+        }
+        try {
+            work(c);
+        } catch (const vx::db::Error &e) {
+            w.error = e.description();
+        }
+        return w;
+    });
+    if (!done)
+        return std::nullopt;
+    if (done->noDatabase)
+        ConnectionFailed(state, *done->noDatabase);
+    return done->error;
 }
 
 void frmDisplay::markMainGrid(std::int32_t orderId)
@@ -109,25 +146,26 @@ void frmDisplay::MarkItem(const QString &comment)
     if (orderId == 0 || !lineOk)
         return;
 
-    grid->setCellText(row, 3, grid->cellText(row, 3).isEmpty() ? Picked : QString());
-    bool picked = grid->cellText(row, 3) == Picked;
-    const std::uint32_t back = picked ? vx::colours::Green : vx::colours::White;
+    const bool markedBefore = !grid->cellText(row, 3).isEmpty();
+    const bool picked = !markedBefore && comment.isEmpty();
+    // The line and the order's picked state are stored together or not at all, off the
+    // window's thread; a time-out leaves the line as it was.
+    const QPointer<frmDisplay> alive(this);
+    const QPointer<vx::Grid> shown(grid);
+    const std::optional<QString> error = writeOffThread([lineId, picked, comment, orderId](vx::db::Connection &c) {
+        vx::db::Transaction transaction(c);
+        orderstore::MarkLine(c, lineId, picked, comment);
+        orderstore::MarkPickedWhenAllPicked(c, orderId);
+        transaction.commit();
+    });
+    if (!alive || !error || !shown || panel[n].Frame->isHidden() || grid->cellText(row, 0).trimmed().toLongLong() != lineId)
+        return;   // not stored, or the panel shows another order now
+    grid->setCellText(row, 3, markedBefore ? QString() : Picked);
+    const std::uint32_t back = markedBefore ? vx::colours::White : vx::colours::Green;
     grid->setCellBackColor(row, 1, back);
     grid->setCellBackColor(row, 2, back);
-    if (!comment.isEmpty())
-        picked = false;
-
-    OpenConnection(state);
-    try {
-        // The line and the order's picked state are stored together or not at all.
-        vx::db::Transaction transaction(*state.KdsConnection);
-        orderstore::MarkLine(*state.KdsConnection, lineId, picked, comment);
-        checkIfAllPicked(orderId);
-        transaction.commit();
-    } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
-    }
-    vx::CloseConnection(state.KdsConnection);
+    if (!error->isEmpty())
+        vx::MessageService::msgBox(QStringLiteral(" Error :") + *error);
 }
 
 void frmDisplay::checkIfAllPicked(std::int32_t orderId)

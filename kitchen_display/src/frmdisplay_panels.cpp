@@ -61,8 +61,11 @@ void frmDisplay::SetFramebackCol()
 
 void frmDisplay::LoadItems(std::int32_t orderId)
 {
-    state.KdsRecordset = orderstore::OrderWithLines(*state.KdsConnection, orderId);
-    vx::db::Recordset &rs = state.KdsRecordset;
+    ShowItems(orderId, orderstore::OrderWithLines(*state.KdsConnection, orderId));
+}
+
+void frmDisplay::ShowItems(std::int32_t orderId, vx::db::Recordset rs)
+{
     const int lineCount = rs.recordCount();
     OrderPanel &p = panel[currentPanel];
 
@@ -103,8 +106,6 @@ void frmDisplay::LoadItems(std::int32_t orderId)
     g->setReadOnly(true);
     g->setTopRow(1);
     g->setAutoRedraw(true);
-    rs.close();
-    state.KdsRecordset = vx::db::Recordset();
 
     if (lineCount <= layout::SpreadRow - 1) {
         slotsOfOrder = 1;

@@ -17,7 +17,12 @@ namespace kds {
 
 void frmDisplay::Timer2_Timer()
 {
+    if (rowsWaits > 0)
+        return;   // a read of the window waits: its result is shown first
+    const QPointer<frmDisplay> alive(this);
     CheckForResults();
+    if (alive && rebuildPending && lblStatus->isHidden())
+        RefreshWindow();   // the rebuild that timed out, once the folder answers again
 }
 
 void frmDisplay::CheckForResults()
@@ -55,7 +60,10 @@ void frmDisplay::CheckForResults()
         for (const QString &name : listed.value.second) {
             fileName = name;
             if (name == QLatin1String("OrderNew") || name == QLatin1String("PickedOrder")) {
-                LoadPickingScreenOrders();
+                // A reload that timed out keeps the signal: the next poll reloads again.
+                const bool reloaded = LoadPickingScreenOrders();
+                if (gone() || !reloaded)
+                    return;
                 const QString path = vx::paths::join(folder, name);
                 onShare([path] { return QFile::remove(path); });
                 if (gone())
@@ -85,11 +93,15 @@ void frmDisplay::clearStall()
     lblStatus->hide();
 }
 
-void frmDisplay::LoadPickingScreenOrders()
+bool frmDisplay::LoadPickingScreenOrders()
 {
+    const std::optional<PageRows> rows = readRows(true, 1, true);
+    if (!rows)
+        return false;
     ResetAllFrames();
-    ExtractOrderFromDB(false);
-    InitialDisplayofOrders();
+    applyList(*rows);
+    startPages(*rows);
+    return true;
 }
 
 void frmDisplay::RemovetheFileFromtheOrder()

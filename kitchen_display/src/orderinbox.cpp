@@ -226,8 +226,14 @@ TickFailed databaseCondition(const vx::db::Error &e)
 
 } // namespace
 
-OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder)
+OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder, bool watchNow)
     : state(s), m_folder(std::move(folder)), m_claimSalt(QRandomGenerator::global()->generate() & 0xffff)
+{
+    if (watchNow)
+        startWatching();
+}
+
+void OrderInbox::startWatching()
 {
     // Watch from the start, so that files written from now on are known by their writer's close.
     const QString resolved = vx::paths::resolve(this->folder());
@@ -442,49 +448,6 @@ bool OrderInbox::whole(const Entry &e, qint64 nowMs)
     return false;
 }
 
-namespace {
-
-// A savepoint inside the connection's transaction: rolled back to and released on every way
-// out unless released.
-class SavepointGuard {
-public:
-    SavepointGuard(vx::db::Connection &c, const QString &name) : m_c(c), m_name(name)
-    {
-        m_c.execute(QStringLiteral("SAVEPOINT ") + m_name);
-    }
-    ~SavepointGuard()
-    {
-        if (!m_done) {
-            try {
-                rollback();
-            } catch (const vx::db::Error &) {
-                // The transaction's own rollback takes it back.
-            }
-        }
-    }
-    SavepointGuard(const SavepointGuard &) = delete;
-    SavepointGuard &operator=(const SavepointGuard &) = delete;
-
-    void release()
-    {
-        m_c.execute(QStringLiteral("RELEASE ") + m_name);
-        m_done = true;
-    }
-    void rollback()
-    {
-        m_done = true;
-        m_c.execute(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_c.execute(QStringLiteral("RELEASE ") + m_name);
-    }
-
-private:
-    vx::db::Connection &m_c;
-    QString m_name;
-    bool m_done = false;
-};
-
-} // namespace
-
 // One tick of importReady: its connection and what it stored.
 struct OrderInbox::Tick {
     Tick(const Reader &r, const Writer &w) : read(r), write(w) {}
@@ -643,7 +606,7 @@ void OrderInbox::importClaimed(Tick &tick, const QString &claimStation, const QB
     const QString key = claimStation + QLatin1Char('/') + claim;
     const QString hash = vx::ImportRecord::sha256(bytes.bytes);
     const QVariantList match{qint64(bytes.bytes.size()), hash};
-    std::optional<SavepointGuard> file;
+    std::optional<vx::db::Savepoint> file;
     try {
         file.emplace(tick.c, Savepoint);
         if (tick.records.isRecorded(tick.c, key, match)) {   // imported before a crash: only the removal is left

@@ -86,7 +86,10 @@ public:
     using Writer = std::function<QStringList(vx::db::Connection &)>;
 
     // folder gives the inbox's path when it is used (the settings may move it after construction).
-    OrderInbox(KdsState &s, std::function<QString()> folder);
+    // Watches the folder at once unless watchNow is false; startWatching() then does (a caller
+    // that runs it off its window's thread: the folder may be on a share that does not answer).
+    OrderInbox(KdsState &s, std::function<QString()> folder, bool watchNow = true);
+    void startWatching();
     ~OrderInbox();
     OrderInbox(const OrderInbox &) = delete;
     OrderInbox &operator=(const OrderInbox &) = delete;

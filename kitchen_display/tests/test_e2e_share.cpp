@@ -21,9 +21,9 @@ constexpr int Pings = 10;
 
 // The robot's steps: "ready" once the window runs, then a pong for each ping the test
 // writes, then what `tail` adds. A pong is written only while the window serves events.
-QString pingSteps(const QString &dir, const QString &tail)
+QString pingSteps(const QString &dir, const QString &tail, const QString &beforePings = {})
 {
-    QString steps = "touch " + dir + "/ready\n";
+    QString steps = "touch " + dir + "/ready\n" + beforePings;
     for (int i = 1; i <= Pings; ++i)
         steps += QStringLiteral("wait %1/ping%2\ntouch %1/pong%2\n").arg(dir).arg(i);
     return steps + tail;
@@ -71,6 +71,16 @@ struct Station {
         c.openFile(dbPath);
         return c.query("SELECT COUNT(*) FROM tblOrder").value(0).toInt();
     }
+    // An order written straight into the kitchen database: shown by the next rebuild only.
+    void addOrder(const QString &orderNo) const
+    {
+        vx::db::Connection c;
+        c.openFile(dbPath);
+        c.execute("INSERT INTO tblOrder (TableNo, OrderNo, Cashier, TimeOrder, sDate) VALUES (?, ?, ?, ?, ?)",
+                  {"12", orderNo, "Thandi", "12:05:00", "2024-05-17"});
+        c.execute("INSERT INTO tblOrderItems (OrderID, Description, Qty, ItemType, LineID, itemid) VALUES (?, ?, ?, ?, ?, ?)",
+                  {c.lastInsertId(), "Soup", 1, 0, 1, 501});
+    }
     bool waiting() const { return !QDir(shared.file("KDSOrders")).entryList(QDir::Files).isEmpty(); }
     // Writes each ping and waits for its pong; the window must answer all while `holds` holds.
     void pingPong(const std::function<bool()> &holds)
@@ -94,6 +104,8 @@ private slots:
     void lockedDatabaseNeitherFreezesNorHolds();
     void stalledShare_data();
     void stalledShare();
+    void rebuildWhileStalled_data();
+    void rebuildWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -161,6 +173,56 @@ void TestE2EShare::stalledShare()
     }
     // Close ends the program, also while a call on the share still hangs.
     QVERIFY(s.process.state() == QProcess::NotRunning || s.process.waitForFinished(30000));
+    QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(s.process.exitCode(), 0);
+}
+
+void TestE2EShare::rebuildWhileStalled_data()
+{
+    QTest::addColumn<bool>("fromStart");
+    QTest::addColumn<QString>("action");   // the robot's step while the share hangs
+    QTest::newRow("Refresh pressed while the share hangs") << false << "press cmdRefresh";
+    QTest::newRow("the share hangs from the start") << true << QString();
+    QTest::newRow("a new order's panel clicked while the share hangs") << false << "cell Grid1_0 1 1";
+}
+
+// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed) or a
+// panel is clicked: the window answers every ping, names the share, keeps its panels, and
+// rebuilds them once the share answers again.
+void TestE2EShare::rebuildWhileStalled()
+{
+    QFETCH(bool, fromStart);
+    QFETCH(QString, action);
+    const bool shownAtStart = action.startsWith("cell");
+    Station s;
+    vx::test::Stall stall(s.shared.path());
+    stall.after = s.at("stall");
+    stall.until = s.at("unstall");
+    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nexpect lblTableNo1 7001\ntouch "
+                         + s.at("rebuilt") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
+    const QString act = fromStart ? QString() : "wait " + s.at("stall") + "\n" + action + "\n";
+    if (fromStart || shownAtStart)
+        s.addOrder("7001");
+    if (fromStart)
+        QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
+                                        pingSteps(s.program.path(), tail, act))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
+
+    if (!fromStart) {
+        if (!shownAtStart)
+            s.addOrder("7001");
+        QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    }
+    s.pingPong([&] { return s.process.state() == QProcess::Running; });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
+    if (!shownAtStart)
+        QVERIFY(!QFile::exists(s.at("rebuilt")));
+
+    QFile(s.at("unstall")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("rebuilt")), 60000);
+    QFile(s.at("close")).open(QIODevice::WriteOnly);
+    QVERIFY(s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(s.process.exitCode(), 0);
 }

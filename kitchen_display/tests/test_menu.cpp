@@ -386,9 +386,8 @@ void TestMenu::recallFromTheMenu()
     QCOMPARE(sc.order(picked, "Picked").toInt(), refreshed ? 0 : -1);
     QCOMPARE(listedIds(f), refreshed ? (QList<int>{open, picked, later}) : QList<int>{open});
     QCOMPARE(sc.shown(picked), refreshed);
-    // The window unloaded itself.
+    // The window unloaded itself (already gone when the refresh served events meanwhile).
     QVERIFY(!sc.state.frmOldOrders);
-    QVERIFY(shownWindow);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!shownWindow);
 }

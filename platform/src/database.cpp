@@ -791,6 +791,35 @@ void Connection::rollbackTrans()
 
 // --- createDatabase -----------------------------------------------------------------------
 
+Savepoint::Savepoint(Connection &c, const QString &name) : m_c(c), m_name(name)
+{
+    m_c.execute(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (const Error &) {
+            // The transaction's own rollback takes it back.
+        }
+    }
+}
+
+void Savepoint::release()
+{
+    m_c.execute(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+}
+
+void Savepoint::rollback()
+{
+    m_done = true;
+    m_c.execute(QStringLiteral("ROLLBACK TO ") + m_name);
+    m_c.execute(QStringLiteral("RELEASE ") + m_name);
+}
+
 void createDatabase(const QString &path, const QString &sqlScript)
 {
     const QString resolved = paths::resolve(path);

@@ -148,6 +148,22 @@ private:
     bool m_done = false;
 };
 
+// A savepoint inside the connection's transaction: rolled back to and released on every way
+// out unless released. Its name is the caller's (a plain identifier).
+class Savepoint {
+public:
+    Savepoint(Connection &c, const QString &name);
+    ~Savepoint();
+    void release();
+    void rollback();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+private:
+    Connection &m_c;
+    QString m_name;
+    bool m_done = false;
+};
+
 // Runs every statement of an SQL script (statements separated by ";" at line ends;
 // "--" comments ignored) on a new database file, which must not exist yet. Throws Error
 // when the file exists or a statement fails; a half-made file is removed.
