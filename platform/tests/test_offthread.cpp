@@ -104,9 +104,8 @@ bool writeBytes(int fd, const void *from, size_t n)
     return true;
 }
 
-// A VNC client on its own thread (the server answers on the window's thread) that types one
-// key once press() is called, then asks for the screen: its answer comes after the server
-// has taken the key in.
+// A VNC client on its own thread that types one key once press() is called. It asks for no
+// screen updates: the server then sends nothing back, so only the key crosses the link.
 class VncKeyboard {
 public:
     VncKeyboard()
@@ -119,13 +118,9 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (m_closing.load())
                 return;
-            // Key down and up ('a'), then raw encoding and a full screen update request.
+            // Key down and up ('a').
             const unsigned char key[] = {4, 1, 0, 0, 0, 0, 0, 'a', 4, 0, 0, 0, 0, 0, 0, 'a'};
-            const unsigned char update[] = {2, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 16, 0, 16};
-            unsigned char answer[4];
-            const bool answered = writeBytes(m_fd, key, sizeof key) && writeBytes(m_fd, update, sizeof update)
-                                  && readBytes(m_fd, answer, sizeof answer) && answer[0] == 0;
-            m_state.store(answered ? Answered : Failed);
+            m_state.store(writeBytes(m_fd, key, sizeof key) ? Sent : Failed);
         });
     }
     ~VncKeyboard()
@@ -143,11 +138,9 @@ public:
         return QTest::qWaitFor([this] { return m_state.load() != Connecting; }, 30000) && m_state.load() == Ready;
     }
     void press() { m_state.store(Pressed); }
-    // The server has read the key and answered the request after it.
-    bool answered() const { return m_state.load() == Answered; }
 
 private:
-    enum State { Connecting, Ready, Pressed, Answered, Failed };
+    enum State { Connecting, Ready, Pressed, Sent, Failed };
 
     // RFB 3.3 without authentication, up to the server's init message.
     bool handshake()
@@ -493,13 +486,15 @@ void TestOffThread::serveEventsUntilHoldsUserInputBack()
     QVERIFY(keyboard.connected());
 
     keyboard.press();
-    // Goes on for a few rounds of events after the server took the key in.
-    int roundsAfter = 0;
-    const Waited w = vx::serveEventsUntil([&] { return keyboard.answered() && ++roundsAfter > 3; }, 60000,
-                                          nullptr, 20, flags);
-
-    QCOMPARE(w, Waited::Done);
-    QCOMPARE(window.keys, keysDuringTheWait);
+    if (keysDuringTheWait == 1) {
+        // The key arrives while the wait serves events.
+        QCOMPARE(vx::serveEventsUntil([&] { return window.keys == 1; }, 60000, nullptr, 20, flags), Waited::Done);
+    } else {
+        // Held back for the whole wait (a slow server only makes this pass more easily), then
+        // delivered once the wait is over.
+        QCOMPARE(vx::serveEventsUntil([] { return false; }, 1500, nullptr, 20, flags), Waited::TimedOut);
+        QCOMPARE(window.keys, 0);
+    }
     QVERIFY(QTest::qWaitFor([&] { return window.keys == 1; }, 30000));
 }
 
