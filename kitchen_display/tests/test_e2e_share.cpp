@@ -197,16 +197,17 @@ void TestE2EShare::rebuildWhileStalled_data()
     QTest::newRow("Refresh pressed while the share hangs") << false << "press cmdRefresh";
     QTest::newRow("the share hangs from the start") << true << QString();
     QTest::newRow("a new order's panel clicked while the share hangs") << false << "cell Grid1_0 1 1";
+    QTest::newRow("Filter pressed while the share hangs") << false << "press cmdFilter";
 }
 
-// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed) or a
-// panel is clicked: the window answers every ping, names the share, keeps its panels, and
+// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed), a
+// panel is clicked or the companies for "Filter" are read: the window answers every ping, names the share, keeps its panels, and
 // rebuilds them once the share answers again.
 void TestE2EShare::rebuildWhileStalled()
 {
     QFETCH(bool, fromStart);
     QFETCH(QString, action);
-    const bool shownAtStart = action.startsWith("cell");
+    const bool shownAtStart = action.startsWith("cell") || action == "press cmdFilter";
     Station s;
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
