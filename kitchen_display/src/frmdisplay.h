@@ -164,7 +164,10 @@ public:
     // ---- completion -----------------------------------------------------------------
     void MarkJobDone(const QString &panelText);
     void SetOrderAsPicked(std::int32_t orderId, std::int16_t panelNo);
-    bool isPicked(std::int32_t orderId);
+    // Whether the order is stored picked, after the override prompt when it is not (an
+    // override stores it picked). Nothing when the read timed out (named in the strip), failed
+    // (fail is called with its description) or the window went away.
+    std::optional<bool> isPicked(std::int32_t orderId, const std::function<void(const QString &)> &fail);
     void DisplayMessage(const QString &text);
     void cmdDone_Click();
 

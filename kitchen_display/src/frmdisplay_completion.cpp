@@ -68,40 +68,57 @@ void frmDisplay::MarkJobDone(const QString &panelText)
                 vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("ERROR 3"));
             vx::CloseConnection(state.KdsConnection);
         };
-        try {
-            const QPointer<frmDisplay> alive(this);
-            const bool picked = isPicked(orderId);
-            if (!alive)
-                return;   // closed while a write waited
-            if (picked) {
-                OpenConnection(state);
-                vx::db::Transaction completion(*state.KdsConnection);
-                state.KdsConnection->execute(
-                    QStringLiteral("UPDATE tblOrder SET TimeComplete = ?, Completed = ? WHERE id = ?"),
-                    {timeOfDay(), true, orderId});
-                state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"),
-                                             {true, orderId});
-                completion.commit();
-                if (overrideFlag) {
-                    // Appended, so that a second override before the picking station's
-                    // next poll loses nothing.
-                    const QString signal =
-                        vx::paths::join(state.KdsPath, QStringLiteral("\\KDSOrders\\OrderCompleted"));
-                    vx::files::Status cause;
-                    if (!vx::text::appendLine(signal, QString::number(orderId), &cause)) {
-                        // The order is completed; only the picking station's signal is missing.
-                        vx::MessageService::msgBox(
-                            QStringLiteral("The order has been completed, but the file ") + signal
-                                + QStringLiteral(" could not be written (") + cause.text()
-                                + QStringLiteral("): the picking station drops the order from its screen at its next "
-                                                 "rebuild."),
-                            vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Error"));
-                    }
-                }
+        const QPointer<frmDisplay> alive(this);
+        const std::optional<bool> picked = isPicked(orderId, fail);
+        if (!alive || !picked)
+            return;   // closed, timed out (named in the strip) or failed (said): nothing done
+        if (*picked) {
+            // Off the window's thread: the order and its lines in one transaction, then the
+            // picking station's signal. A time-out leaves the panel as it is.
+            struct Outcome {
+                bool ran = false;
+                std::optional<QString> signalFailed;   // the signal file, when it could not be written
+                vx::files::Status cause;
+            };
+            const auto outcome = std::make_shared<Outcome>();
+            const QString now = timeOfDay();
+            const bool signal = overrideFlag;
+            const QString kdsPath = state.KdsPath;
+            const std::optional<QString> error =
+                writeOffThread([orderId, now, signal, kdsPath, outcome](vx::db::Connection &c) {
+                    outcome->ran = true;
+                    vx::db::Transaction completion(c);
+                    c.execute(QStringLiteral("UPDATE tblOrder SET TimeComplete = ?, Completed = ? WHERE id = ?"),
+                              {now, true, orderId});
+                    c.execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"),
+                              {true, orderId});
+                    completion.commit();
+                    // Appended, so that a second override before the picking station's next
+                    // poll loses nothing.
+                    if (!signal)
+                        return;
+                    // Resolved here: resolving lists folders of the share.
+                    const QString signalFile = vx::paths::join(kdsPath, QStringLiteral("\\KDSOrders\\OrderCompleted"));
+                    if (!vx::text::appendLine(signalFile, QString::number(orderId), &outcome->cause))
+                        outcome->signalFailed = signalFile;
+                });
+            if (!alive || !error || !outcome->ran)
+                return;
+            if (!error->isEmpty()) {
+                fail(*error);
+                return;
             }
-        } catch (const vx::db::Error &e) {
-            fail(e.description());
-            return;
+            if (outcome->signalFailed) {
+                // The order is completed; only the picking station's signal is missing.
+                vx::MessageService::msgBox(
+                    QStringLiteral("The order has been completed, but the file ") + *outcome->signalFailed
+                        + QStringLiteral(" could not be written (") + outcome->cause.text()
+                        + QStringLiteral("): the picking station drops the order from its screen at its next "
+                                         "rebuild."),
+                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QStringLiteral("Error"));
+                if (!alive)
+                    return;
+            }
         }
         overrideFlag = false;
     }
@@ -142,20 +159,27 @@ bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
     return true;
 }
 
-bool frmDisplay::isPicked(std::int32_t orderId)
+std::optional<bool> frmDisplay::isPicked(std::int32_t orderId, const std::function<void(const QString &)> &fail)
 {
-    OpenConnection(state);
-    bool picked = false;
-    try {
-        const vx::db::Recordset rs = state.KdsConnection->query(
-            QStringLiteral("SELECT id, Picked FROM tblOrder WHERE id = ?"), {orderId});
-        picked = rs.yesNo(QStringLiteral("PICKED"));
-    } catch (const vx::db::Error &) {
-        vx::CloseConnection(state.KdsConnection);
-        throw;
+    // Read off the window's thread; no connection is held while the prompt is open.
+    const QPointer<frmDisplay> alive(this);
+    struct Read {
+        bool ran = false;
+        bool picked = false;
+    };
+    const auto read = std::make_shared<Read>();
+    const std::optional<QString> error = writeOffThread([orderId, read](vx::db::Connection &c) {
+        read->ran = true;
+        const vx::db::Recordset rs = c.query(QStringLiteral("SELECT id, Picked FROM tblOrder WHERE id = ?"), {orderId});
+        read->picked = rs.yesNo(QStringLiteral("PICKED"));
+    });
+    if (!alive || !error || !read->ran)
+        return std::nullopt;
+    if (!error->isEmpty()) {
+        fail(*error);
+        return std::nullopt;
     }
-    // No connection is held while the prompt is open.
-    vx::CloseConnection(state.KdsConnection);
+    const bool picked = read->picked;
     if (picked)
         return true;
 
@@ -165,10 +189,9 @@ bool frmDisplay::isPicked(std::int32_t orderId)
         return false;
     }
     overrideFlag = true;
-    const QPointer<frmDisplay> alive(this);
     const bool stored = pickOrder(orderId, state.SelectedPanel);
     if (!alive)
-        return false;
+        return std::nullopt;
     if (!stored) {
         overrideFlag = false;
         return false;

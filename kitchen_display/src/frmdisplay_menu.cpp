@@ -25,7 +25,8 @@ void frmDisplay::cmdFilter_Click()
     CloseLargeScreen(state);
     GridMenu->hide();
     popupMode = menu::ModeAfterPress(popupMode, menu::FilterOpen);
-    if (popupMode == menu::FilterOpen && !ShowFilter())
+    const QPointer<frmDisplay> alive(this);
+    if (popupMode == menu::FilterOpen && !ShowFilter() && alive)
         popupMode = menu::Closed;
 }
 
@@ -41,7 +42,7 @@ void frmDisplay::ShowMenu()
 bool frmDisplay::ShowFilter()
 {
     if (!LoadDelCo())
-        return false;
+        return false;   // the window may be gone
     filterMode = 2;
     menu::ShowPopupOver(GridMenu, cmdFilter, Picture2);
     return true;
@@ -49,19 +50,23 @@ bool frmDisplay::ShowFilter()
 
 bool frmDisplay::LoadDelCo()
 {
-    OpenConnection(state);
-    QStringList companies;
-    try {
-        companies = menu::DeliveryCompanies(*state.KdsConnection);
-    } catch (const vx::db::Error &e) {
-        vx::CloseConnection(state.KdsConnection);
-        vx::MessageService::msgBox(QStringLiteral("Error reading the delivery companies. ") + e.description(),
+    // Read off the window's thread: a time-out shows no list (named in the status strip).
+    const QPointer<frmDisplay> alive(this);
+    const auto companies = std::make_shared<QStringList>();
+    const auto ran = std::make_shared<bool>(false);
+    const std::optional<QString> error = writeOffThread([companies, ran](vx::db::Connection &c) {
+        *ran = true;
+        *companies = menu::DeliveryCompanies(c);
+    });
+    if (!alive || !error || !*ran)
+        return false;
+    if (!error->isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("Error reading the delivery companies. ") + *error,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         return false;
     }
-    vx::CloseConnection(state.KdsConnection);
     menu::FormatPopupGrid(GridMenu);
-    menu::FillPopup(GridMenu, companies);
+    menu::FillPopup(GridMenu, *companies);
     return true;
 }
 

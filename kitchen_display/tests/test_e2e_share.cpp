@@ -36,9 +36,9 @@ struct Station {
     QString dbPath;
     QProcess process;
 
-    Station()
+    explicit Station(int location = 1)
     {
-        program.writeLines("KDS.INI", {"[SETTINGS]", "LOCATION=1"});
+        program.writeLines("KDS.INI", {"[SETTINGS]", QStringLiteral("LOCATION=%1").arg(location)});
         program.writeLines("Posdata/Posconfig.ini", {"[PRINTER_SETUP]", "KDSPATH=" + shared.path()});
         program.createDatabase("Posdata/KDS.mdb", "KDS");
         dbPath = shared.createDatabase("Posdata/KDS.mdb", "KDS");
@@ -81,6 +81,18 @@ struct Station {
         c.execute("INSERT INTO tblOrderItems (OrderID, Description, Qty, ItemType, LineID, itemid) VALUES (?, ?, ?, ?, ?, ?)",
                   {c.lastInsertId(), "Soup", 1, 0, 1, 501});
     }
+    void setPicked() const
+    {
+        vx::db::Connection c;
+        c.openFile(dbPath);
+        c.execute("UPDATE tblOrder SET Picked = 1");
+    }
+    int completed() const
+    {
+        vx::db::Connection c;
+        c.openFile(dbPath);
+        return c.query("SELECT COUNT(*) FROM tblOrder WHERE Completed <> 0").value(0).toInt();
+    }
     bool waiting() const { return !QDir(shared.file("KDSOrders")).entryList(QDir::Files).isEmpty(); }
     // Writes each ping and waits for its pong; the window must answer all while `holds` holds.
     void pingPong(const std::function<bool()> &holds)
@@ -106,6 +118,7 @@ private slots:
     void stalledShare();
     void rebuildWhileStalled_data();
     void rebuildWhileStalled();
+    void completionWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -184,16 +197,17 @@ void TestE2EShare::rebuildWhileStalled_data()
     QTest::newRow("Refresh pressed while the share hangs") << false << "press cmdRefresh";
     QTest::newRow("the share hangs from the start") << true << QString();
     QTest::newRow("a new order's panel clicked while the share hangs") << false << "cell Grid1_0 1 1";
+    QTest::newRow("Filter pressed while the share hangs") << false << "press cmdFilter";
 }
 
-// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed) or a
-// panel is clicked: the window answers every ping, names the share, keeps its panels, and
+// The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed), a
+// panel is clicked or the companies for "Filter" are read: the window answers every ping, names the share, keeps its panels, and
 // rebuilds them once the share answers again.
 void TestE2EShare::rebuildWhileStalled()
 {
     QFETCH(bool, fromStart);
     QFETCH(QString, action);
-    const bool shownAtStart = action.startsWith("cell");
+    const bool shownAtStart = action.startsWith("cell") || action == "press cmdFilter";
     Station s;
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
@@ -221,6 +235,34 @@ void TestE2EShare::rebuildWhileStalled()
 
     QFile(s.at("unstall")).open(QIODevice::WriteOnly);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("rebuilt")), 60000);
+    QFile(s.at("close")).open(QIODevice::WriteOnly);
+    QVERIFY(s.process.waitForFinished(30000));
+    QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(s.process.exitCode(), 0);
+}
+
+// "Mark as Complete" pressed at the dispatch station while the share hangs: the window answers
+// every ping and names the share; the order is not completed while the share hangs.
+void TestE2EShare::completionWhileStalled()
+{
+    Station s(2);
+    vx::test::Stall stall(s.shared.path());
+    stall.after = s.at("stall");
+    stall.until = s.at("unstall");
+    s.addOrder("7001");
+    s.setPicked();
+    const QString act = "expect lblTableNo1 7001\ncell Grid1_0 1 1\ntouch " + s.at("selected") + "\nwait " + s.at("stall")
+                        + "\npress cmdDone\n";
+    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
+    QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
+                                        pingSteps(s.program.path(), tail, act))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("selected")), 30000);
+    QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    s.pingPong([&] { return s.process.state() == QProcess::Running; });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
+    QCOMPARE(s.completed(), 0);
+
+    QFile(s.at("unstall")).open(QIODevice::WriteOnly);
     QFile(s.at("close")).open(QIODevice::WriteOnly);
     QVERIFY(s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
