@@ -157,7 +157,6 @@ public:
     void MarkFrameViewed(std::int32_t orderId);
     void markMainGrid(std::int32_t orderId);
     void MarkItem(const QString &comment);
-    void checkIfAllPicked(std::int32_t orderId);
     void ScrollUp(vx::Grid *grid);
     void ScrollDown(vx::Grid *grid);
 

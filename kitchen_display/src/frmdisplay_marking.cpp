@@ -168,12 +168,6 @@ void frmDisplay::MarkItem(const QString &comment)
         vx::MessageService::msgBox(QStringLiteral(" Error :") + *error);
 }
 
-void frmDisplay::checkIfAllPicked(std::int32_t orderId)
-{
-    // Runs on the connection the caller holds open.
-    orderstore::MarkPickedWhenAllPicked(*state.KdsConnection, orderId);
-}
-
 void frmDisplay::ScrollUp(vx::Grid *grid)
 {
     if (grid)
