@@ -1,11 +1,14 @@
 #include "frmoldorders.h"
 
+#include "frmdisplay.h"
 #include "module1.h"
 #include "orderscreen.h"
 #include "orderstore.h"
 #include "panellayout.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/twips.h>
@@ -21,9 +24,9 @@ constexpr int ColId = 1, ColOrderNo = 2, ColCashier = 3, ColCustomer = 4, ColCom
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-void readError(const QString &what, const vx::db::Error &e)
+void readError(const QString &what, const QString &description)
 {
-    vx::MessageService::msgBox(what + e.description(), vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    vx::MessageService::msgBox(what + description, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
 }
 
 vx::Button *barButton(QWidget *bar, const QString &name, const QString &caption, int left, std::uint32_t pressed)
@@ -92,10 +95,20 @@ void frmOldOrders::Form_Load()
         ExtractPicked();
 }
 
+std::optional<QString> frmOldOrders::onKitchenDatabase(std::function<void(vx::db::Connection &)> work)
+{
+    auto *owner = qobject_cast<frmDisplay *>(parentWidget());
+    if (!owner)
+        return std::nullopt;
+    const QPointer<frmOldOrders> alive(this);
+    std::optional<QString> error = owner->writeOffThread(std::move(work));
+    if (!alive)
+        return std::nullopt;
+    return error;
+}
+
 bool frmOldOrders::LoadClosedOrders()
 {
-    OpenConnection(state);
-    ClosesConnection closes(state);
     QVariantList params;
     if (picking()) {
         sql = QStringLiteral("SELECT ID, TABLENO,ORDERNO, CASHIER, PICKEDTIME,PICKED,COMPLETED,VIEWED,CUSTNAME,DELIVERYCO "
@@ -106,12 +119,17 @@ bool frmOldOrders::LoadClosedOrders()
                              "from tblOrder WHERE COMPLETED = ? Order by TimeComplete desc, ID desc");
         params = {true};
     }
-    try {
-        state.KdsRecordset = state.KdsConnection->query(sql, params);
-    } catch (const vx::db::Error &e) {
-        state.KdsRecordset = vx::db::Recordset();
-        readError(QStringLiteral("Error reading the orders. "), e);
-    }
+    auto rows = std::make_shared<vx::db::Recordset>();
+    const QPointer<frmOldOrders> alive(this);
+    const std::optional<QString> error =
+        onKitchenDatabase([rows, query = sql, params](vx::db::Connection &c) { *rows = c.query(query, params); });
+    if (!alive)
+        return false;
+    state.KdsRecordset = vx::db::Recordset();
+    if (error && !error->isEmpty())
+        readError(QStringLiteral("Error reading the orders. "), *error);
+    else if (error)
+        state.KdsRecordset = std::move(*rows);
     if (state.KdsRecordset.recordCount() < 1) {
         state.KdsRecordset.close();
         state.KdsRecordset = vx::db::Recordset();
@@ -167,8 +185,6 @@ void frmOldOrders::Grid1_Click()
 
 void frmOldOrders::ExtractClosedOrderFromDB()
 {
-    OpenConnection(state);
-    ClosesConnection closes(state);
     QVariantList params;
     if (picking()) {
         sql = QStringLiteral("SELECT ID, TABLENO, CASHIER, TIMEORDER,PICKED,COMPLETED,VIEWED,CUSTNAME,DELIVERYCO "
@@ -179,24 +195,32 @@ void frmOldOrders::ExtractClosedOrderFromDB()
                              "from tblOrder WHERE COMPLETED = ? Order by id asc");
         params = {true};
     }
-    try {
-        state.KdsRecordset = state.KdsConnection->query(sql, params);
-        const bool any = state.KdsRecordset.recordCount() > 0;
-        state.KdsRecordset.close();
-        state.KdsRecordset = vx::db::Recordset();
-        bool ok = false;
-        const std::int32_t id = Grid1->cellText(Grid1->activeRow(), ColId).trimmed().toInt(&ok);
-        if (any && ok)
-            LoadOrdDetail(id);
-    } catch (const vx::db::Error &e) {
-        state.KdsRecordset = vx::db::Recordset();
-        readError(QStringLiteral("Error reading the lines of the order. "), e);
+    bool ok = false;
+    const std::int32_t id = Grid1->cellText(Grid1->activeRow(), ColId).trimmed().toInt(&ok);
+    // The order's lines are read in the same visit to the database, when the list is not empty.
+    auto lines = std::make_shared<std::optional<vx::db::Recordset>>();
+    const std::optional<QString> error =
+        onKitchenDatabase([lines, query = sql, params, id, ok](vx::db::Connection &c) {
+            vx::db::Recordset rs = c.query(query, params);
+            const bool any = rs.recordCount() > 0;
+            rs.close();
+            if (any && ok)
+                *lines = orderstore::OrderWithLines(c, id);
+        });
+    if (!error)
+        return;   // timed out (named by the screen) or the window went away
+    state.KdsRecordset = vx::db::Recordset();
+    if (!error->isEmpty()) {
+        readError(QStringLiteral("Error reading the lines of the order. "), *error);
+        return;
     }
+    if (*lines)
+        LoadOrdDetail(std::move(**lines));
 }
 
-void frmOldOrders::LoadOrdDetail(std::int32_t orderId)
+void frmOldOrders::LoadOrdDetail(vx::db::Recordset lines)
 {
-    state.KdsRecordset = orderstore::OrderWithLines(*state.KdsConnection, orderId);
+    state.KdsRecordset = std::move(lines);
     vx::db::Recordset &rs = state.KdsRecordset;
     Grid2->setRows(1);
     Grid2->setRows(rs.recordCount() + 1);
@@ -241,31 +265,35 @@ void frmOldOrders::RecalPicked()
         fail(QStringLiteral("Type mismatch"));   // no order row chosen
         return;
     }
-    OpenConnection(state);
-    try {
-        vx::db::Transaction recall(*state.KdsConnection);
-        if (picking()) {
-            state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"),
-                                         {false, QVariant(), id});
-            orderstore::SetLinesPicked(*state.KdsConnection, id, false);
+    const bool pickingStation = picking();
+    const std::optional<QString> error = onKitchenDatabase([id, pickingStation](vx::db::Connection &c) {
+        vx::db::Transaction recall(c);
+        if (pickingStation) {
+            c.execute(QStringLiteral("UPDATE tblOrder SET Picked = ?, PickedTime = ? WHERE id = ?"), {false, QVariant(), id});
+            orderstore::SetLinesPicked(c, id, false);
         } else {
-            state.KdsConnection->execute(QStringLiteral("UPDATE tblOrder SET Completed = ? WHERE id = ?"), {false, id});
-            state.KdsConnection->execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"),
-                                         {false, id});
+            c.execute(QStringLiteral("UPDATE tblOrder SET Completed = ? WHERE id = ?"), {false, id});
+            c.execute(QStringLiteral("UPDATE tblOrderItems SET Complete = ? WHERE OrderID = ?"), {false, id});
         }
         recall.commit();
-    } catch (const vx::db::Error &e) {
-        vx::CloseConnection(state.KdsConnection);
-        fail(e.description());
+    });
+    if (!error) {
+        state.OrderRecalled = false;   // timed out (named by the screen): nothing recalled
         return;
     }
-    vx::CloseConnection(state.KdsConnection);
+    if (!error->isEmpty()) {
+        fail(*error);
+        return;
+    }
     state.OrderRecalled = true;
 }
 
 void frmOldOrders::cmdNewOrder_Click()
 {
+    const QPointer<frmOldOrders> alive(this);
     RecalPicked();
+    if (!alive)
+        return;
     unload(QDialog::Accepted);
     QCoreApplication::processEvents();
 }

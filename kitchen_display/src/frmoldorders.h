@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vx/button.h>
 #include <vx/grid.h>
 
@@ -35,12 +37,16 @@ public:
     void ExtractPicked();
     void Grid1_Click();
     void ExtractClosedOrderFromDB();
-    void LoadOrdDetail(std::int32_t orderId);
+    void LoadOrdDetail(vx::db::Recordset lines);
     void RecalPicked();
     void cmdNewOrder_Click();
     void cmdMenu_Click();
 
 private:
+    // Runs work on a connection of its own to the kitchen database off the window's thread,
+    // through the owning screen (its share time-out, named in its status strip). The database
+    // error's description, empty when none; nothing when it timed out or the window went away.
+    std::optional<QString> onKitchenDatabase(std::function<void(vx::db::Connection &)> work);
     bool picking() const { return state.StationLocation == 1; }
     void unload(int result);
 };

@@ -183,7 +183,7 @@ void TestRecall::linesOfTheClickedOrder()
     QCOMPARE(g->cellForeColor(2, 2), std::uint32_t(vx::colours::Red));
     QCOMPARE(g->cellForeColor(3, 2), std::uint32_t(vx::colours::Black));
     QCOMPARE(g->columnWidthUnits(1), 50);
-    QCOMPARE(g->columnWidthUnits(2), 200);
+    QVERIFY(g->columnWidthUnits(2) >= 200);   // the last shown column, extended to the grid's edge
     QCOMPARE(g->columnAlignment(1), 10);
     QVERIFY(!sc.state.KdsConnection);
 
