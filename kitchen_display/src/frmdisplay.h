@@ -266,8 +266,9 @@ public:
     int rowsWaits = 0;                       // reads and writes of the window waiting off its thread
     // Runs work on a connection of its own to the kitchen database off the window's thread
     // (work touches no window). The description of the database error that work met, empty
-    // when none; nothing when it timed out (named in the status strip, nothing done) or the
-    // window went away while waiting (the caller then returns at once).
+    // when none; nothing when it timed out (named in the status strip; a commit the work
+    // reaches later is refused, so nothing is stored) or the window went away while waiting
+    // (the caller then returns at once).
     std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work);
     // Runs job on KdsPath's share off the window's thread (vx::ShareCalls, the share's time-out);
     // the polls wait meanwhile. Nothing when it timed out (named in the status strip) or the

@@ -6,6 +6,8 @@
 #include "orderstore.h"
 
 #include <QPointer>
+#include <atomic>
+#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
@@ -83,12 +85,15 @@ std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Con
         std::optional<QString> noDatabase;
         QString error;
     };
+    // Set once the wait is given up: a commit the work reaches after that is not made.
+    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
     KdsState &s = state;
-    const std::optional<Written> done = onKitchenShare<Written>([&s, work = std::move(work)] {
+    const std::optional<Written> done = onKitchenShare<Written>([&s, givenUp, work = std::move(work)] {
         Written w;
         vx::db::Connection c;
+        c.setCommitGate([givenUp] { return !givenUp->load(); });
         try {
-            c.open(vx::JetConnectionText(s.databaseFile()));
+            c.open(vx::JetConnectionText(s.databaseFile()));   // resolving it lists the share's folders
         } catch (const vx::db::Error &e) {
             w.noDatabase = e.description();
             return w;
@@ -100,8 +105,10 @@ std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Con
         }
         return w;
     });
-    if (!done)
+    if (!done) {
+        givenUp->store(true);
         return std::nullopt;
+    }
     if (done->noDatabase)
         ConnectionFailed(state, *done->noDatabase);
     return done->error;

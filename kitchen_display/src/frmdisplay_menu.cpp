@@ -123,10 +123,19 @@ void frmDisplay::Picture2_Click() { GridMenu->hide(); }
 
 void frmDisplay::DisplayCloseOrders()
 {
-    auto *recall = new frmOldOrders(state, this);
+    // The list is read off the window's thread; the screen may be closed meanwhile.
+    const QPointer<frmDisplay> alive(this);
+    const QPointer<frmOldOrders> recall = new frmOldOrders(state, this);
+    recall->Form_Load();
+    if (!alive || !recall)
+        return;
+    if (recall->listUnanswered) {
+        delete recall;   // the folder did not answer (named in the status strip): not opened
+        return;
+    }
     state.frmOldOrders = recall;
     vx::MessageService::showModal(recall);
-    if (state.OrderRecalled)
+    if (alive && state.OrderRecalled)
         RefreshWindow();
 }
 

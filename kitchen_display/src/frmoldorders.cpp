@@ -84,8 +84,6 @@ frmOldOrders::frmOldOrders(KdsState &s, QWidget *parent) : QDialog(parent), stat
     connect(Grid1, &vx::Grid::Click, this, &frmOldOrders::Grid1_Click);
     connect(cmdMenu, &vx::Button::Click, this, &frmOldOrders::cmdMenu_Click);
     connect(cmdNewOrder, &vx::Button::Click, this, &frmOldOrders::cmdNewOrder_Click);
-
-    Form_Load();
 }
 
 void frmOldOrders::Form_Load()
@@ -125,6 +123,7 @@ bool frmOldOrders::LoadClosedOrders()
         onKitchenDatabase([rows, query = sql, params](vx::db::Connection &c) { *rows = c.query(query, params); });
     if (!alive)
         return false;
+    listUnanswered = !error;
     state.KdsRecordset = vx::db::Recordset();
     if (error && !error->isEmpty())
         readError(QStringLiteral("Error reading the orders. "), *error);

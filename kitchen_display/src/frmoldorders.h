@@ -18,7 +18,7 @@ namespace kds {
 class frmOldOrders : public QDialog {
     Q_OBJECT
 public:
-    // Builds the window and loads it (Form_Load). It deletes itself when it closes.
+    // Builds the window; Form_Load fills it. It deletes itself when it closes.
     explicit frmOldOrders(KdsState &s, QWidget *parent = nullptr);
 
     KdsState &state;
@@ -31,6 +31,7 @@ public:
     vx::Button *cmdNewOrder = nullptr;   // "Recall"
 
     QString sql;                      // the last order query run
+    bool listUnanswered = false;      // the order list's read timed out: nothing to show
 
     void Form_Load();
     bool LoadClosedOrders();

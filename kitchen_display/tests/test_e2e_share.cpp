@@ -85,7 +85,13 @@ struct Station {
     {
         vx::db::Connection c;
         c.openFile(dbPath);
-        c.execute("UPDATE tblOrder SET Picked = 1");
+        c.execute("UPDATE tblOrder SET Picked = ?", {true});
+    }
+    int picked() const
+    {
+        vx::db::Connection c;
+        c.openFile(dbPath);
+        return c.query("SELECT COUNT(*) FROM tblOrder WHERE Picked <> 0").value(0).toInt();
     }
     int completed() const
     {
@@ -119,6 +125,7 @@ private slots:
     void rebuildWhileStalled_data();
     void rebuildWhileStalled();
     void completionWhileStalled();
+    void recallWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -198,16 +205,18 @@ void TestE2EShare::rebuildWhileStalled_data()
     QTest::newRow("the share hangs from the start") << true << QString();
     QTest::newRow("a new order's panel clicked while the share hangs") << false << "cell Grid1_0 1 1";
     QTest::newRow("Filter pressed while the share hangs") << false << "press cmdFilter";
+    QTest::newRow("recall window opened while the share hangs") << false << "press cmdMenu\npresscell GridMenu 5 1";
 }
 
 // The share hangs when the screen is to be rebuilt (at start, or "Refresh" pressed), a
-// panel is clicked or the companies for "Filter" are read: the window answers every ping, names the share, keeps its panels, and
-// rebuilds them once the share answers again.
+// panel is clicked, the companies for "Filter" are read or the recall window reads its list:
+// the window answers every ping, names the share, keeps its panels, and rebuilds them once
+// the share answers again.
 void TestE2EShare::rebuildWhileStalled()
 {
     QFETCH(bool, fromStart);
     QFETCH(QString, action);
-    const bool shownAtStart = action.startsWith("cell") || action == "press cmdFilter";
+    const bool shownAtStart = action.startsWith("cell") || action == "press cmdFilter" || action.startsWith("press cmdMenu");
     Station s;
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
@@ -263,6 +272,42 @@ void TestE2EShare::completionWhileStalled()
     QCOMPARE(s.completed(), 0);
 
     QFile(s.at("unstall")).open(QIODevice::WriteOnly);
+    QFile(s.at("close")).open(QIODevice::WriteOnly);
+    QVERIFY(s.process.waitForFinished(30000));
+    QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(s.process.exitCode(), 0);
+}
+
+// "Recall" pressed in the recall window while the share hangs: the window answers every ping
+// and names the share; the recall window closes and the recall is not done, neither then nor
+// when the hung call returns.
+void TestE2EShare::recallWhileStalled()
+{
+    Station s;
+    vx::test::Stall stall(s.shared.path());
+    stall.after = s.at("stall");
+    stall.until = s.at("unstall");
+    s.addOrder("7001");
+    s.setPicked();
+    QProcessEnvironment env = vx::test::withStalledShare(s.program.environment(), stall);
+    env.remove("VELTRIX_UNATTENDED");   // the recall window stays open for the robot
+    const QString act = "press cmdMenu\npresscell GridMenu 5 1\nshown frmOldOrders\ncell frmOldOrders/Grid1 1 1\ntouch "
+                        + s.at("listed") + "\nwait " + s.at("stall") + "\npress frmOldOrders/cmdNewOrder\n";
+    // The strip goes once a later call reaches the folder, after the hung call has returned.
+    const QString tail = "shown lblStatus\ngone frmOldOrders\ntouch " + s.at("named") + "\nwait " + s.at("unstall")
+                         + "\ngone lblStatus\ntouch " + s.at("answered") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
+    QVERIFY(s.start(vx::test::withRobot(env, pingSteps(s.program.path(), tail, act))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("listed")), 30000);
+    QFile(s.at("stall")).open(QIODevice::WriteOnly);
+    s.pingPong([&] { return s.process.state() == QProcess::Running; });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
+
+    QCOMPARE(s.picked(), 1);
+
+    // Nor is it done late, when the hung call returns.
+    QFile(s.at("unstall")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("answered")), 60000);
+    QCOMPARE(s.picked(), 1);
     QFile(s.at("close")).open(QIODevice::WriteOnly);
     QVERIFY(s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);

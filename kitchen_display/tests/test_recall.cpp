@@ -51,6 +51,7 @@ QStringList row(const vx::Grid *g, int r)
 QPointer<frmOldOrders> open(Screen &sc)
 {
     auto *w = new frmOldOrders(sc.state, sc.form.get());
+    w->Form_Load();
     sc.state.frmOldOrders = w;
     return w;
 }

@@ -773,6 +773,8 @@ void Connection::commitTrans()
 {
     if (!m_inTransaction)
         throw Error(QStringLiteral("No transaction is active."));
+    if (m_mayCommit && !m_mayCommit())
+        throw Error(QStringLiteral("The wait for this work was given up, so it was not stored."));
     QSqlDatabase db = openDatabase(m_name);
     QSqlQuery q(db);
     runOrThrow(q, QStringLiteral("COMMIT"));

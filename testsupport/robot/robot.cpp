@@ -18,11 +18,14 @@
 //   close <path>            closes a window as its close box would; closing the last window
 //                           ends the program
 //   cell <path> <row> <col> clicks a grid's cell (once the grid has that row)
+//   presscell <path> <row> <col>
+//                           clicks a grid's cell without waiting for the click to return,
+//                           as press does for a button (a cell that opens a window)
 //   touch <file>            creates an empty file: tells a test the program got this far
 //   wait <file>             waits until the file exists: a test's go-ahead
-// click, press, set, expect, close and cell wait until their widget exists and is enabled. A path
-// is an object name, or names separated by "/" where each is looked for below the one before
-// ("frmBuyStock/MyButton3").
+// click, press, set, expect, close, cell and presscell wait until their widget exists and is
+// enabled. A path is an object name, or names separated by "/" where each is looked for below
+// the one before ("frmBuyStock/MyButton3").
 // While a step's action runs (and serves events, e.g. waiting for another program), the next
 // step waits for it to return, as a user waits for a busy program: the steps run from one
 // timer, and Qt does not fire a timer again while its slot runs.
@@ -46,7 +49,7 @@ const QLatin1String LibraryName("libveltrix_robot.so");
 const QStringList Verbs{QStringLiteral("click"), QStringLiteral("press"), QStringLiteral("try"),
                         QStringLiteral("set"),   QStringLiteral("expect"), QStringLiteral("gone"),
                         QStringLiteral("shown"), QStringLiteral("close"),  QStringLiteral("touch"),
-                        QStringLiteral("wait"),  QStringLiteral("cell")};
+                        QStringLiteral("wait"),  QStringLiteral("cell"),   QStringLiteral("presscell")};
 
 // The row and column of a cell step's text ("3 2"); -1 when they are not numbers.
 std::pair<int, int> cellOf(const QString &text)
@@ -101,7 +104,7 @@ private:
             return !target || !target->isVisible();
         if (verb == QLatin1String("shown"))
             return target && target->isVisible();
-        if (verb == QLatin1String("cell"))
+        if (verb == QLatin1String("cell") || verb == QLatin1String("presscell"))
             return target && target->isEnabled() && cellOf(text).first >= 0
                    && cellOf(text).first < target->property("rowCount").toInt();
         return target && target->isEnabled()
@@ -130,6 +133,9 @@ private:
         else if (verb == QLatin1String("cell"))
             QMetaObject::invokeMethod(target, "clickCell", Q_ARG(int, cellOf(text).first),
                                       Q_ARG(int, cellOf(text).second));
+        else if (verb == QLatin1String("presscell"))
+            QMetaObject::invokeMethod(target, "clickCell", Qt::QueuedConnection, Q_ARG(int, cellOf(text).first),
+                                      Q_ARG(int, cellOf(text).second));
     }
 
     void tick()
@@ -156,7 +162,7 @@ private:
             say(step);
             act(verb, argument, text);
             m_sinceStep.restart();
-            if (verb == QLatin1String("press"))
+            if (verb == QLatin1String("press") || verb == QLatin1String("presscell"))
                 return;   // the next steps once the press has begun
         }
         m_timer.stop();

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -119,6 +120,10 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
+    // Asked before each commit: false refuses it with an Error, and the transaction stays open
+    // for its owner to roll back. For work off the window's thread whose waiter may give up:
+    // a commit that comes after that is not made.
+    void setCommitGate(std::function<bool()> mayCommit) { m_mayCommit = std::move(mayCommit); }
 
     // Busy timeout in milliseconds applied on open (two stations share one file).
     static constexpr int BusyTimeoutMs = 5000;
@@ -132,6 +137,7 @@ private:
     QString m_path;
     int m_busyTimeoutMs = BusyTimeoutMs;
     bool m_inTransaction = false;
+    std::function<bool()> m_mayCommit;
     static QVariant bindable(const QVariant &v);
 };
 
