@@ -132,7 +132,6 @@ public:
     void ResetAllFrames();
     void SetTransparentCol();
     void SetFramebackCol();
-    void LoadItems(std::int32_t orderId);
     // Fills panel currentPanel with order orderId as rs holds it (as OrderWithLines reads it).
     void ShowItems(std::int32_t orderId, vx::db::Recordset rs);
     void SetupMultipleCols();

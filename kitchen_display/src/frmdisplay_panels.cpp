@@ -3,7 +3,6 @@
 #include "frmdisplay.h"
 
 #include "orderscreen.h"
-#include "orderstore.h"
 #include "panellayout.h"
 
 #include <vx/colour.h>
@@ -57,11 +56,6 @@ void frmDisplay::SetFramebackCol()
 {
     for (int n = 1; n <= PanelCount; ++n)
         vx::setBackColour(Frame(n), vx::colours::White);
-}
-
-void frmDisplay::LoadItems(std::int32_t orderId)
-{
-    ShowItems(orderId, orderstore::OrderWithLines(*state.KdsConnection, orderId));
 }
 
 void frmDisplay::ShowItems(std::int32_t orderId, vx::db::Recordset rs)

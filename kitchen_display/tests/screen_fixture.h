@@ -4,6 +4,7 @@
 #include "frmdisplay.h"
 #include "mdmain.h"
 #include "module1.h"
+#include "orderstore.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -74,9 +75,7 @@ public:
     void show(int n, int orderId)
     {
         form->currentPanel = std::int16_t(n);
-        kds::OpenConnection(state);
-        form->LoadItems(orderId);
-        vx::CloseConnection(state.KdsConnection);
+        form->ShowItems(orderId, kds::orderstore::OrderWithLines(db, orderId));
         form->Frame(n)->show();
     }
 
