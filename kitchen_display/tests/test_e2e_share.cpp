@@ -251,7 +251,8 @@ void TestE2EShare::rebuildWhileStalled()
 }
 
 // "Mark as Complete" pressed at the dispatch station while the share hangs: the window answers
-// every ping and names the share; the order is not completed while the share hangs.
+// every ping and names the share; the order is not completed, neither then nor when the hung
+// call returns.
 void TestE2EShare::completionWhileStalled()
 {
     Station s(2);
@@ -262,7 +263,9 @@ void TestE2EShare::completionWhileStalled()
     s.setPicked();
     const QString act = "expect lblTableNo1 7001\ncell Grid1_0 1 1\ntouch " + s.at("selected") + "\nwait " + s.at("stall")
                         + "\npress cmdDone\n";
-    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
+    // The strip goes once a later call reaches the folder, after the hung call has returned.
+    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nwait " + s.at("unstall") + "\ngone lblStatus\ntouch "
+                         + s.at("answered") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
     QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
                                         pingSteps(s.program.path(), tail, act))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("selected")), 30000);
@@ -271,7 +274,10 @@ void TestE2EShare::completionWhileStalled()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
     QCOMPARE(s.completed(), 0);
 
+    // Nor is it completed late, when the hung call returns.
     QFile(s.at("unstall")).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("answered")), 60000);
+    QCOMPARE(s.completed(), 0);
     QFile(s.at("close")).open(QIODevice::WriteOnly);
     QVERIFY(s.process.waitForFinished(30000));
     QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
