@@ -124,8 +124,8 @@ private slots:
     void stalledShare();
     void rebuildWhileStalled_data();
     void rebuildWhileStalled();
-    void completionWhileStalled();
-    void recallWhileStalled();
+    void clickWriteWhileStalled_data();
+    void clickWriteWhileStalled();
     void startRemovesWhatAKilledRunLeft();
 };
 
@@ -250,69 +250,53 @@ void TestE2EShare::rebuildWhileStalled()
     QCOMPARE(s.process.exitCode(), 0);
 }
 
-// "Mark as Complete" pressed at the dispatch station while the share hangs: the window answers
-// every ping and names the share; the order is not completed, neither then nor when the hung
-// call returns.
-void TestE2EShare::completionWhileStalled()
+void TestE2EShare::clickWriteWhileStalled_data()
 {
-    Station s(2);
-    vx::test::Stall stall(s.shared.path());
-    stall.after = s.at("stall");
-    stall.until = s.at("unstall");
-    s.addOrder("7001");
-    s.setPicked();
-    const QString act = "expect lblTableNo1 7001\ncell Grid1_0 1 1\ntouch " + s.at("selected") + "\nwait " + s.at("stall")
-                        + "\npress cmdDone\n";
-    // The strip goes once a later call reaches the folder, after the hung call has returned.
-    const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nwait " + s.at("unstall") + "\ngone lblStatus\ntouch "
-                         + s.at("answered") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
-    QVERIFY(s.start(vx::test::withRobot(vx::test::withStalledShare(s.program.environment(), stall),
-                                        pingSteps(s.program.path(), tail, act))));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("selected")), 30000);
-    QFile(s.at("stall")).open(QIODevice::WriteOnly);
-    s.pingPong([&] { return s.process.state() == QProcess::Running; });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
-    QCOMPARE(s.completed(), 0);
-
-    // Nor is it completed late, when the hung call returns.
-    QFile(s.at("unstall")).open(QIODevice::WriteOnly);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("answered")), 60000);
-    QCOMPARE(s.completed(), 0);
-    QFile(s.at("close")).open(QIODevice::WriteOnly);
-    QVERIFY(s.process.waitForFinished(30000));
-    QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(s.process.exitCode(), 0);
+    QTest::addColumn<int>("location");
+    QTest::addColumn<bool>("unattended");   // else a window the click opens stays open for the robot
+    QTest::addColumn<QString>("select");    // the robot's steps up to the click
+    QTest::addColumn<QString>("click");
+    QTest::newRow("Mark as Complete at the dispatch station")
+        << 2 << true << "expect lblTableNo1 7001\ncell Grid1_0 1 1" << "press cmdDone";
+    QTest::newRow("Recall in the recall window")
+        << 1 << false << "press cmdMenu\npresscell GridMenu 5 1\nshown frmOldOrders\ncell frmOldOrders/Grid1 1 1"
+        << "press frmOldOrders/cmdNewOrder";
 }
 
-// "Recall" pressed in the recall window while the share hangs: the window answers every ping
-// and names the share; the recall window closes and the recall is not done, neither then nor
-// when the hung call returns.
-void TestE2EShare::recallWhileStalled()
+// A click that writes the kitchen database while the share hangs ("Mark as Complete" at the
+// dispatch station, "Recall" in the recall window, which then closes): the window answers every
+// ping and names the share; the picked order is neither completed nor recalled, then or when
+// the hung call returns.
+void TestE2EShare::clickWriteWhileStalled()
 {
-    Station s;
+    QFETCH(int, location);
+    QFETCH(bool, unattended);
+    QFETCH(QString, select);
+    QFETCH(QString, click);
+    Station s(location);
     vx::test::Stall stall(s.shared.path());
     stall.after = s.at("stall");
     stall.until = s.at("unstall");
     s.addOrder("7001");
     s.setPicked();
     QProcessEnvironment env = vx::test::withStalledShare(s.program.environment(), stall);
-    env.remove("VELTRIX_UNATTENDED");   // the recall window stays open for the robot
-    const QString act = "press cmdMenu\npresscell GridMenu 5 1\nshown frmOldOrders\ncell frmOldOrders/Grid1 1 1\ntouch "
-                        + s.at("listed") + "\nwait " + s.at("stall") + "\npress frmOldOrders/cmdNewOrder\n";
+    if (!unattended)
+        env.remove("VELTRIX_UNATTENDED");
+    const QString act = select + "\ntouch " + s.at("selected") + "\nwait " + s.at("stall") + "\n" + click + "\n";
     // The strip goes once a later call reaches the folder, after the hung call has returned.
     const QString tail = "shown lblStatus\ngone frmOldOrders\ntouch " + s.at("named") + "\nwait " + s.at("unstall")
                          + "\ngone lblStatus\ntouch " + s.at("answered") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
     QVERIFY(s.start(vx::test::withRobot(env, pingSteps(s.program.path(), tail, act))));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("listed")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("selected")), 30000);
     QFile(s.at("stall")).open(QIODevice::WriteOnly);
     s.pingPong([&] { return s.process.state() == QProcess::Running; });
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("named")), 60000);
-
+    QCOMPARE(s.completed(), 0);
     QCOMPARE(s.picked(), 1);
 
-    // Nor is it done late, when the hung call returns.
     QFile(s.at("unstall")).open(QIODevice::WriteOnly);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("answered")), 60000);
+    QCOMPARE(s.completed(), 0);
     QCOMPARE(s.picked(), 1);
     QFile(s.at("close")).open(QIODevice::WriteOnly);
     QVERIFY(s.process.waitForFinished(30000));
