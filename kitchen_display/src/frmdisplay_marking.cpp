@@ -6,8 +6,6 @@
 #include "orderstore.h"
 
 #include <QPointer>
-#include <atomic>
-#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
