@@ -27,6 +27,10 @@ Form2::Form2(KdsState &s, QWidget *parent)
     resize(vx::twips(15120), vx::twips(10545));
     buildControls();
     connectEvents();
+    // The inbox's first look at its folder, off the window's thread; a folder that does not
+    // answer is left to the import tick, which names it.
+    const std::shared_ptr<OrderInbox> box = inbox;
+    state.Shares.run<bool>(state.KdsPath, [box] { box->startWatching(); return true; }, KdsState::ShareTimeoutMs, this);
 }
 
 Form2::~Form2()
@@ -136,6 +140,8 @@ void Form2::buildControls()
     MyButton2->hide();
 
     lblArea = orderscreen::AreaLabel(Picture2);
+    // Shown only while the kitchen folder does not answer: a strip just above the bar.
+    lblStatus = kitchen.buildStrip(*Picture2);
 
     Timer1.setInterval(300);
 }
@@ -170,6 +176,7 @@ void Form2::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
+    kitchen.placeStrip();
     Frame10->resize(Frame10->width(), height() - vx::twips(200));
     Form_Resize();
 }

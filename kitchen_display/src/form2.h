@@ -4,6 +4,7 @@
 // files from the program folder's KDSOrders, marks lines and whole orders picked, and never
 // completes an order. A red bar under a long order opens the enlarged view frmLargeScreen.
 #include "kdsstate.h"
+#include "kitchencalls.h"
 #include "orderfile.h"
 #include "orderinbox.h"
 #include "orderscreen.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <vx/button.h>
@@ -116,6 +118,7 @@ public:
     vx::Button *MyButton2 = nullptr;                // "Close", never shown
     QLabel *lblArea = nullptr;
     vx::Grid *GridMenu = nullptr;                   // pop-up menu and company list
+    QLabel *lblStatus = nullptr;                    // above the bar: a kitchen folder that did not answer
     QTimer Timer1;                                  // import tick, 300 ms (picking station)
 
     QFrame *Frame(int n) const { return panel[n].Frame; }
@@ -136,44 +139,54 @@ public:
     std::int32_t newOrderId = 0;   // id of the order row it gave
 
     // ---- load, list and panels ------------------------------------------------------
+    // The kitchen database and KDSOrders are read and written off the window's thread
+    // (kitchen). Those calls return false (or nothing) when the kitchen folder did not answer
+    // in time (named in lblStatus; the window keeps what it shows, nothing is stored) or the
+    // window went away while waiting: the caller then returns at once.
     void Form_Load();
     void Form_Resize();
     void FormatGrids();
     void SetFramebackCol();
     void SetTransparentCol();
-    void LoadOrders();
-    // Loads the order onto a panel: the first hidden panel (keepPanel false) or the
-    // current panel again (keepPanel true).
-    void LoadItems(std::int32_t orderId, bool keepPanel);
+    // Reads the order list of the station's kind and the list mode, which it resets. A read
+    // that timed out is tried again by the next import tick.
+    bool LoadOrders();
+    // Loads the order onto a panel: the first hidden panel (keepPanel false; a full screen is
+    // cleared first) or the current panel again (keepPanel true).
+    bool LoadItems(std::int32_t orderId, bool keepPanel);
+    // Selects the shown panel that holds the table's order; false when none does.
     bool IsVisible(const QString &tableNo);
     void CheckWhichGridToLoadInto(int lineCount);
     void SetGridSel(std::int16_t panelNo);
     // Stores the order viewed (the first time only).
-    void MarkAsPicked(std::int32_t orderId);
+    bool MarkAsPicked(std::int32_t orderId);
 
     // ---- selection, marking, commands -----------------------------------------------
     void SetFrameCol(std::int16_t panelNo);
     // Toggles the picked mark of the active line of the selected panel, with a comment
     // (a non-empty comment stores the line unpicked), and redraws that panel.
     void MarkItem(const QString &comment);
-    void checkIfAllPicked(std::int32_t orderId);
+    // Stores the order picked when all its main lines are; inside the caller's transaction on c.
+    static void checkIfAllPicked(vx::db::Connection &c, std::int32_t orderId);
     // Stores the order of the current panel picked with all its lines; false after an
-    // error message.
+    // error message, or when nothing was stored (no order, a time-out).
     bool MarkJobDone();
     void ClearScreen();
     void CloseForm();
     void ShowMenu();
     void ShowFilter();
-    void LoadDelCo();
+    bool LoadDelCo();
     // Fills the enlarged view from panel n and shows it.
     void SetLargeScreen(std::uint8_t panelNo);
 
     // ---- import (picking station) ---------------------------------------------------
     void Timer1_Timer();
     bool LoadTheOrderIntoTheDB(const QString &name);
-    // Inserts the tblOrder row and sets newOrderId; runs inside the import's transaction.
-    void AddTheOrderHeader(const form2::ImportFile &file);
+    // Inserts the tblOrder row and returns its id; runs inside the import's transaction on c
+    // (touches no window).
+    static std::int32_t AddTheOrderHeader(vx::db::Connection &c, const form2::ImportFile &file);
     QString ordersFolder() const;   // program folder + "\KDSOrders"
+    static QString OrdersFolder(const KdsState &s);
 
     // ---- event handlers -------------------------------------------------------------
     void Grid0_Click();
@@ -190,9 +203,17 @@ public:
     void cmdBig_Click(std::int16_t panelNo);
 
     // ---- import bookkeeping ---------------------------------------------------------
-    // KDSOrders: the files imported, rejected, and those that could not be taken out.
-    OrderInbox inbox{state, [this] { return ordersFolder(); }};
+    // KDSOrders: the files imported, rejected, and those that could not be taken out. Shared
+    // with the tick's work off the window's thread, which may outlive a wait that timed out.
+    std::shared_ptr<OrderInbox> inbox =
+        std::make_shared<OrderInbox>(state, [&s = state] { return OrdersFolder(s); }, false);
+    // Looks at KDSOrders and imports every order file that is ready (name, when given, is the
+    // one that asked for it) off the window's thread, and reloads the list once when one was.
     OrderInbox::Outcome importOrderFile(const QString &name);
+
+    // ---- the kitchen folder ---------------------------------------------------------
+    KitchenCalls kitchen{state, *this};
+    std::optional<form2::Query> pendingList;   // a list read that timed out: the next tick reads it
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -200,10 +221,8 @@ protected:
 private:
     void buildControls();
     void connectEvents();
-    // The order with its lines (one row without line values when it has none), on the
-    // open KdsConnection; throws vx::db::Error.
-    vx::db::Recordset orderLines(std::int32_t orderId);
-    // Fills panel n from such rows.
+    bool loadList(const form2::Query &q);
+    // Fills panel n from the order with its lines (orderstore::OrderWithLines).
     void fillPanel(std::int16_t panelNo, vx::db::Recordset &rs);
     void closeLargeScreen();
 };

@@ -8,6 +8,8 @@
 #include "orderstore.h"
 #include "popupmenu.h"
 
+#include <QPointer>
+#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 
@@ -56,34 +58,41 @@ void Form2::MarkItem(const QString &comment)
         return;
 
     const bool picked = comment.isEmpty() && g->cellText(row, ColMark) != PickedMark;
-    OpenConnection(state);
-    try {
-        vx::db::Connection &c = *state.KdsConnection;
-        {
-            vx::db::Transaction marking(c);
-            orderstore::MarkLine(c, lineId, picked, comment);
-            checkIfAllPicked(orderId);
-            marking.commit();
-        }
-        vx::db::Recordset rs = orderLines(orderId);
-        fillPanel(std::int16_t(n), rs);
-    } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral(" Error :") + e.description());
+    // The line and the order's picked state are stored together or not at all, and the order
+    // read again, off the window's thread; a time-out leaves the line as it was.
+    const auto rows = std::make_shared<vx::db::Recordset>();
+    const std::optional<QString> error =
+        kitchen.onDatabase([lineId, picked, comment, orderId, rows](vx::db::Connection &c) {
+            {
+                vx::db::Transaction marking(c);
+                orderstore::MarkLine(c, lineId, picked, comment);
+                checkIfAllPicked(c, orderId);
+                marking.commit();
+            }
+            *rows = orderstore::OrderWithLines(c, orderId);
+        });
+    if (!error)
+        return;
+    if (!error->isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral(" Error :") + *error);
+        return;
     }
-    vx::CloseConnection(state.KdsConnection);
+    if (Frame(n)->isHidden() || frmDisplay::captionOrderId(panel[n].lblID->text()) != orderId)
+        return;   // the panel shows another order now
+    fillPanel(std::int16_t(n), *rows);
 }
 
-void Form2::checkIfAllPicked(std::int32_t orderId)
+void Form2::checkIfAllPicked(vx::db::Connection &c, std::int32_t orderId)
 {
-    // On the connection the caller holds open, inside its transaction.
-    orderstore::MarkPickedWhenAllPicked(*state.KdsConnection, orderId);
+    orderstore::MarkPickedWhenAllPicked(c, orderId);
 }
 
 bool Form2::MarkJobDone()
 {
     if (currentPanel < 1 || currentPanel > PanelCount)
         return false;
-    const Form2Panel &p = panel[currentPanel];
+    const std::int16_t n = currentPanel;
+    const Form2Panel &p = panel[n];
     const std::int32_t orderId = frmDisplay::captionOrderId(p.lblID->text());
     if (p.Frame->isHidden() || orderId == 0)
         return false;   // no order on the panel
@@ -96,28 +105,44 @@ bool Form2::MarkJobDone()
     static constexpr Step GetOrder{"There was an error getting the order id. Mark each item individually", "ERROR 1"};
     static constexpr Step PickOrder{"There was an error updating the order id. Mark each item individually", "ERROR 2"};
     static constexpr Step PickLines{"There was an error updating the order ITEMS. Mark each item individually", "ERROR 3"};
-    const Step *step = &GetOrder;
-
-    OpenConnection(state);
-    vx::db::Connection &c = *state.KdsConnection;
-    try {
+    // What the work did: the step it was at (none once stored) and the order read again.
+    struct Done {
+        const Step *step = &GetOrder;
+        vx::db::Recordset rows;
+        QString rowsError;
+    };
+    const auto done = std::make_shared<Done>();
+    const std::optional<QString> error = kitchen.onDatabase([orderId, done](vx::db::Connection &c) {
         if (c.query(QStringLiteral("SELECT ID, TABLENO FROM tblOrder WHERE id = ?"), {orderId}).recordCount() == 0)
             throw vx::db::Error(QStringLiteral("Order %1 is no longer in the kitchen database.").arg(orderId));
         // The order and its lines are stored picked together or not at all.
-        step = &PickOrder;
+        done->step = &PickOrder;
         vx::db::Transaction picking(c);
         orderstore::MarkOrderPicked(c, orderId);
-        step = &PickLines;
+        done->step = &PickLines;
         orderstore::SetLinesPicked(c, orderId, true);
         picking.commit();
-    } catch (const vx::db::Error &e) {
-        vx::CloseConnection(state.KdsConnection);
-        vx::MessageService::msgBox(QString::fromLatin1(step->text) + QStringLiteral("\r\n\r\n") + e.description(),
-                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, QString::fromLatin1(step->title));
+        done->step = nullptr;
+        try {
+            done->rows = orderstore::OrderWithLines(c, orderId);
+        } catch (const vx::db::Error &e) {
+            done->rowsError = e.description();
+        }
+    });
+    if (!error)
+        return false;
+    if (done->step) {
+        vx::MessageService::msgBox(QString::fromLatin1(done->step->text) + QStringLiteral("\r\n\r\n") + *error,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation,
+                                   QString::fromLatin1(done->step->title));
         return false;
     }
-    vx::CloseConnection(state.KdsConnection);
-    LoadItems(orderId, true);
+    if (!done->rowsError.isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + done->rowsError,
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+    } else if (!p.Frame->isHidden() && frmDisplay::captionOrderId(p.lblID->text()) == orderId) {
+        fillPanel(n, done->rows);   // the panel still shows the order
+    }
     return true;
 }
 
@@ -148,7 +173,10 @@ void Form2::cmdDone_Click()
     GridMenu->hide();
     if (currentPanel == 0)
         return;
+    const QPointer<Form2> alive(this);
     MarkJobDone();
+    if (!alive)
+        return;
     closeLargeScreen();
     LoadOrders();
 }
@@ -213,24 +241,27 @@ void Form2::ShowMenu()
 
 void Form2::ShowFilter()
 {
-    LoadDelCo();
+    if (!LoadDelCo())
+        return;   // the company list is shown once it is read
     listMode = form2::ListModeFilter;
     menuText.clear();   // no company is chosen until a row is clicked
     popupmenu::ShowPopupOver(GridMenu, cmdFilter, Picture2);
 }
 
-void Form2::LoadDelCo()
+bool Form2::LoadDelCo()
 {
-    QStringList companies;
-    OpenConnection(state);
-    try {
-        companies = popupmenu::DeliveryCompanies(*state.KdsConnection);
-    } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral("Error reading the delivery companies. ") + e.description(),
+    const auto companies = std::make_shared<QStringList>();
+    const std::optional<QString> error = kitchen.onDatabase(
+        [companies](vx::db::Connection &c) { *companies = popupmenu::DeliveryCompanies(c); });
+    if (!error)
+        return false;
+    if (!error->isEmpty()) {
+        companies->clear();
+        vx::MessageService::msgBox(QStringLiteral("Error reading the delivery companies. ") + *error,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     }
-    vx::CloseConnection(state.KdsConnection);
-    popupmenu::FillPopup(GridMenu, companies);
+    popupmenu::FillPopup(GridMenu, *companies);
+    return true;
 }
 
 void Form2::MyButton2_Click()

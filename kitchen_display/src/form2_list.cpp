@@ -8,6 +8,8 @@
 #include "orderstore.h"
 #include "panellayout.h"
 
+#include <QPointer>
+#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/twips.h>
@@ -58,7 +60,11 @@ void Form2::Form_Load()
     // 2..4. Database, role, order list, grids.
     CheckForDtabase(state);
     state.StationLocation = ReadNumberSetting(state, QStringLiteral("LOCATION"), 1);
+    // A list read that times out leaves the list empty until the import tick reads it.
+    const QPointer<Form2> alive(this);
     LoadOrders();
+    if (!alive)
+        return;
     FormatGrids();
 
     // 5. Role: the import tick runs on a picking station only.
@@ -98,25 +104,33 @@ void Form2::FormatGrids()
     SetFramebackCol();
 }
 
-void Form2::LoadOrders()
+bool Form2::LoadOrders()
 {
     const bool picking = state.StationLocation == 1;
     const form2::Query q = form2::OrderListQuery(picking, listMode, menuText);
-    sqlText = q.sql;
     listMode = form2::ListModeNone;
     menuText.clear();
+    return loadList(q);
+}
 
+bool Form2::loadList(const form2::Query &q)
+{
+    const bool picking = state.StationLocation == 1;
+    sqlText = q.sql;
+    pendingList = q;   // until it is read
+    const auto rows = std::make_shared<vx::db::Recordset>();
+    const std::optional<QString> error =
+        kitchen.onDatabase([q, rows](vx::db::Connection &c) { *rows = c.query(q.sql, q.params); });
+    if (!error)
+        return false;
+    pendingList.reset();
     vx::db::Recordset rs;
-    {
-        OpenConnection(state);
-        ClosesConnection closes(state);
-        try {
-            rs = state.KdsConnection->query(q.sql, q.params);
-        } catch (const vx::db::Error &e) {
-            Grid0->setRows(1);
-            vx::MessageService::msgBox(QStringLiteral("Error reading the orders. ") + e.description(),
-                                       vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
-        }
+    if (!error->isEmpty()) {
+        Grid0->setRows(1);
+        vx::MessageService::msgBox(QStringLiteral("Error reading the orders. ") + *error, vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Exclamation);
+    } else {
+        rs = std::move(*rows);
     }
 
     Grid0->setAutoRedraw(false);
@@ -145,6 +159,7 @@ void Form2::LoadOrders()
     const bool scroll = Grid0->rows() > form2::ListPageRows;
     cmdUP0->setVisible(scroll);
     cmdDOWN0->setVisible(scroll);
+    return true;
 }
 
 void Form2::Grid0_Click()
@@ -156,12 +171,14 @@ void Form2::Grid0_Click()
         const std::int32_t orderId = frmDisplay::captionOrderId(Grid0->cellText(row, ColOrderId));
         const QString tableNo = Grid0->cellText(row, ColTableNo);
         if (orderId != 0) {
-            if (!IsVisible(tableNo))
-                LoadItems(orderId, false);
-            MarkAsPicked(orderId);
+            if (!IsVisible(tableNo) && !LoadItems(orderId, false))
+                return;
+            if (!MarkAsPicked(orderId))
+                return;
         }
     }
-    LoadOrders();
+    if (!LoadOrders())
+        return;
     closeLargeScreen();
 }
 
@@ -174,31 +191,30 @@ bool Form2::IsVisible(const QString &tableNo)
             return true;
         }
     }
-    if (!Frame(PanelCount)->isHidden())
-        ClearScreen();
     return false;
 }
 
-vx::db::Recordset Form2::orderLines(std::int32_t orderId)
+bool Form2::LoadItems(std::int32_t orderId, bool keepPanel)
 {
-    return orderstore::OrderWithLines(*state.KdsConnection, orderId);
-}
-
-void Form2::LoadItems(std::int32_t orderId, bool keepPanel)
-{
-    OpenConnection(state);
-    ClosesConnection closes(state);
-    try {
-        vx::db::Recordset rs = orderLines(orderId);
-        if (!keepPanel)
-            CheckWhichGridToLoadInto(rs.recordCount());
-        if (currentPanel < 1 || currentPanel > PanelCount)
-            return;
-        fillPanel(currentPanel, rs);
-    } catch (const vx::db::Error &e) {
-        vx::MessageService::msgBox(QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + e.description(),
+    const auto rows = std::make_shared<vx::db::Recordset>();
+    const std::optional<QString> error = kitchen.onDatabase(
+        [orderId, rows](vx::db::Connection &c) { *rows = orderstore::OrderWithLines(c, orderId); });
+    if (!error)
+        return false;
+    // A ninth order clears the panels first.
+    if (!keepPanel && !Frame(PanelCount)->isHidden())
+        ClearScreen();
+    if (!error->isEmpty()) {
+        vx::MessageService::msgBox(QStringLiteral("Error reading the lines of order %1. ").arg(orderId) + *error,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
+        return true;
     }
+    vx::db::Recordset rs = std::move(*rows);
+    if (!keepPanel)
+        CheckWhichGridToLoadInto(rs.recordCount());
+    if (currentPanel >= 1 && currentPanel <= PanelCount)
+        fillPanel(currentPanel, rs);
+    return true;
 }
 
 void Form2::CheckWhichGridToLoadInto(int lineCount)
@@ -254,15 +270,11 @@ void Form2::fillPanel(std::int16_t panelNo, vx::db::Recordset &rs)
     g->setAutoRedraw(true);
 }
 
-void Form2::MarkAsPicked(std::int32_t orderId)
+bool Form2::MarkAsPicked(std::int32_t orderId)
 {
-    OpenConnection(state);
-    ClosesConnection closes(state);
-    try {
-        orderstore::MarkOrderViewed(*state.KdsConnection, orderId);
-    } catch (const vx::db::Error &) {
-        // The order stays unviewed; the list shows it so.
-    }
+    // A failure leaves the order unviewed; the list shows it so.
+    return kitchen.onDatabase([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); })
+        .has_value();
 }
 
 void Form2::cmdUP0_Click()

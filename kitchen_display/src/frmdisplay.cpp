@@ -131,11 +131,7 @@ void frmDisplay::buildControls()
 
     lblArea = orderscreen::AreaLabel(Picture2);
     // Shown only while the kitchen folder does not answer: a strip just above the bar.
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAutoFillBackground(true);
-    vx::setBackColour(lblStatus, vx::RGB(255, 255, 0));
-    lblStatus->hide();
+    lblStatus = kitchen.buildStrip(*Picture2);
 
     Timer1.setInterval(300);
     Timer2.setInterval(500);
@@ -184,7 +180,7 @@ void frmDisplay::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     Picture2->setGeometry(0, height() - vx::twips(1095), width(), vx::twips(1095));
-    lblStatus->setGeometry(0, Picture2->y() - vx::twips(300), width(), vx::twips(300));
+    kitchen.placeStrip();
     Form_Resize();
     const int gap = vx::twips(180);
     MyButton2->move(qMax(cmdNew->geometry().right() + 1 + gap, lblArea->x() - gap - MyButton2->width()),

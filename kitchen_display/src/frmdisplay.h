@@ -1,6 +1,7 @@
 #pragma once
 // The 10-panel order screen.
 #include "kdsstate.h"
+#include "kitchencalls.h"
 #include "orderinbox.h"
 
 #include <QByteArray>
@@ -201,8 +202,8 @@ public:
     static CompletedFile TakeCompletedFile(const QString &ordersFolder, const QString &failedFolder);
     static void ShowCompletedMessage(const QString &message);
     // Names a folder or database that did not answer in the status area, once, until one answers.
-    void noteStall(const QString &what);
-    void clearStall();
+    void noteStall(const QString &what) { kitchen.noteStall(what); }
+    void clearStall() { kitchen.clearStall(); }
     int lastTickImported = 0;                     // orders the last picking tick stored
     bool orderNewFailed = false;                  // the last OrderNew could not be written (said once)
     // (end import)
@@ -262,33 +263,12 @@ public:
     void fillPage(std::int16_t startRow, const PageRows &rows);
     void startPages(const PageRows &rows);   // page 1 from rows, the page history cleared
     bool rebuildPending = false;             // a rebuild timed out: the next poll tries again
-    int rowsWaits = 0;                       // reads and writes of the window waiting off its thread
-    // Runs work on a connection of its own to the kitchen database off the window's thread
-    // (work touches no window). The description of the database error that work met, empty
-    // when none; nothing when it timed out (named in the status strip; a commit the work
-    // reaches later is refused, so nothing is stored) or the window went away while waiting
-    // (the caller then returns at once).
-    std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work);
-    // Runs job on KdsPath's share off the window's thread (vx::ShareCalls, the share's time-out);
-    // the polls wait meanwhile. Nothing when it timed out (named in the status strip) or the
-    // window went away while waiting (the caller then returns at once, touching nothing).
-    template <class T>
-    std::optional<T> onKitchenShare(std::function<T()> job)
+    // The window's calls on the kitchen folder off its thread, and its status strip.
+    KitchenCalls kitchen{state, *this};
+    // kitchen.onDatabase(work): what the recall window runs through its order screen.
+    std::optional<QString> writeOffThread(std::function<void(vx::db::Connection &)> work)
     {
-        const QPointer<frmDisplay> alive(this);
-        ++rowsWaits;
-        vx::OffThreadResult<T> done = state.Shares.run<T>(state.KdsPath, std::move(job), KdsState::ShareTimeoutMs, this);
-        if (!alive)
-            return std::nullopt;
-        --rowsWaits;
-        if (done.waited == vx::Waited::TimedOut) {
-            noteStall(state.KdsPath);
-            return std::nullopt;
-        }
-        if (!done.done())
-            return std::nullopt;
-        clearStall();
-        return std::move(done.value);
+        return kitchen.onDatabase(std::move(work));
     }
     // (end off-thread reads)
 

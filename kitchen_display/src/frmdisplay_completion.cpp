@@ -154,7 +154,7 @@ bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
     if (panelNo >= 1 && panelNo <= PanelCount && captionOrderId(panel[panelNo].lblID->text()) == orderId)
         panel[panelNo].Frame->hide();
     KdsState &s = state;
-    onKitchenShare<bool>(
+    kitchen.run<bool>(
         [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
     return true;
 }

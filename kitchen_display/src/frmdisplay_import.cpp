@@ -52,7 +52,7 @@ struct PickingTick {
 
 void frmDisplay::Timer1_Timer()
 {
-    if (rowsWaits > 0)
+    if (kitchen.waiting())
         return;   // a read of the window waits: its result is shown first
     const QPointer<frmDisplay> alive(this);
     checkFornewOrders();

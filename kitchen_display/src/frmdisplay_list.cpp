@@ -190,7 +190,7 @@ std::optional<frmDisplay::PageRows> frmDisplay::readRows(bool withList, std::int
     const bool rebuild = withList && withLines;
     if (rebuild)
         rebuildPending = true;   // until it is read
-    std::optional<PageRows> rows = onKitchenShare<PageRows>(
+    std::optional<PageRows> rows = kitchen.run<PageRows>(
         [&s, list, ids, startRow, count] { return ReadRows(s.databaseFile(), list, ids, startRow, count); });
     if (!rows)
         return std::nullopt;

@@ -6,8 +6,6 @@
 #include "orderstore.h"
 
 #include <QPointer>
-#include <atomic>
-#include <memory>
 #include <vx/colour.h>
 #include <vx/messages.h>
 #include <vx/numbers.h>
@@ -70,48 +68,13 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
         }
     }
     KdsState &s = state;
-    onKitchenShare<bool>(
+    kitchen.run<bool>(
         [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
 }
 
 void frmDisplay::MarkFrameViewed(std::int32_t orderId)
 {
     writeOffThread([orderId](vx::db::Connection &c) { orderstore::MarkOrderViewed(c, orderId); });
-}
-
-std::optional<QString> frmDisplay::writeOffThread(std::function<void(vx::db::Connection &)> work)
-{
-    struct Written {
-        std::optional<QString> noDatabase;
-        QString error;
-    };
-    // Set once the wait is given up: a commit the work reaches after that is not made.
-    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
-    KdsState &s = state;
-    const std::optional<Written> done = onKitchenShare<Written>([&s, givenUp, work = std::move(work)] {
-        Written w;
-        vx::db::Connection c;
-        c.setCommitGate([givenUp] { return !givenUp->load(); });
-        try {
-            c.open(vx::JetConnectionText(s.databaseFile()));   // resolving it lists the share's folders
-        } catch (const vx::db::Error &e) {
-            w.noDatabase = e.description();
-            return w;
-        }
-        try {
-            work(c);
-        } catch (const vx::db::Error &e) {
-            w.error = e.description();
-        }
-        return w;
-    });
-    if (!done) {
-        givenUp->store(true);
-        return std::nullopt;
-    }
-    if (done->noDatabase)
-        ConnectionFailed(state, *done->noDatabase);
-    return done->error;
 }
 
 void frmDisplay::markMainGrid(std::int32_t orderId)

@@ -17,7 +17,7 @@ namespace kds {
 
 void frmDisplay::Timer2_Timer()
 {
-    if (rowsWaits > 0)
+    if (kitchen.waiting())
         return;   // a read of the window waits: its result is shown first
     const QPointer<frmDisplay> alive(this);
     CheckForResults();
@@ -75,22 +75,6 @@ void frmDisplay::CheckForResults()
     } catch (const std::exception &) {
         // The poll ends here; the guard switches the timer on again.
     }
-}
-
-void frmDisplay::noteStall(const QString &what)
-{
-    const QString text = QStringLiteral("The kitchen folder %1 did not answer within %2 s; it is tried again.")
-                             .arg(what)
-                             .arg(KdsState::ShareTimeoutMs / 1000);
-    lblStatus->setText(text);
-    lblStatus->show();
-    lblStatus->raise();
-}
-
-void frmDisplay::clearStall()
-{
-    lblStatus->clear();
-    lblStatus->hide();
 }
 
 bool frmDisplay::LoadPickingScreenOrders()

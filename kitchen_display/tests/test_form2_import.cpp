@@ -189,7 +189,7 @@ void TestForm2Import::importWaitsForTheWriterAndIsRecorded()
     QCOMPARE(files.pending(), QStringList());
     QCOMPARE(st.count("SELECT COUNT(*) FROM tblOrderItems"), 2);
     QCOMPARE(st.count("SELECT COUNT(*) FROM tblImportedFile WHERE FileName = 'slow.txt'"), 1);
-    QVERIFY(QDir(f.inbox.workingFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(f.inbox->workingFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestForm2Import::refusedRowRollsBackTheWholeFile()
