@@ -736,6 +736,8 @@ Recordset Connection::query(const QString &sql, const QVariantList &params)
 
 int Connection::execute(const QString &sql, const QVariantList &params)
 {
+    if (!m_inTransaction)
+        refuseUnlessMayCommit();   // a statement outside a transaction commits itself
     QSqlDatabase db = openDatabase(m_name);
     QSqlQuery q(db);
     if (!q.prepare(sql))
@@ -769,12 +771,17 @@ void Connection::beginTrans()
     m_inTransaction = true;
 }
 
+void Connection::refuseUnlessMayCommit() const
+{
+    if (m_mayCommit && !m_mayCommit())
+        throw Error(QStringLiteral("The wait for this work was given up, so it was not stored."));
+}
+
 void Connection::commitTrans()
 {
     if (!m_inTransaction)
         throw Error(QStringLiteral("No transaction is active."));
-    if (m_mayCommit && !m_mayCommit())
-        throw Error(QStringLiteral("The wait for this work was given up, so it was not stored."));
+    refuseUnlessMayCommit();
     QSqlDatabase db = openDatabase(m_name);
     QSqlQuery q(db);
     runOrThrow(q, QStringLiteral("COMMIT"));

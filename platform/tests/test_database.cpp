@@ -608,6 +608,28 @@ private slots:
         QVERIFY(errorOf([&] { c.commitTrans(); }) != "<no error>");
     }
 
+    // Once the gate is closed, neither a transaction nor a statement outside one is stored;
+    // reads still run.
+    void commitGateRefusesEveryWrite()
+    {
+        db::Connection c, other;
+        c.openFile(m_path);
+        other.openFile(m_path);
+        bool open = true;
+        c.setCommitGate([&open] { return open; });
+        c.execute("INSERT INTO Orders (Item) VALUES (?)", {"before"});
+        open = false;
+        QVERIFY(errorOf([&] {
+                    db::Transaction t(c);
+                    c.execute("INSERT INTO Orders (Item) VALUES (?)", {"in a transaction"});
+                    t.commit();
+                }).contains("given up"));
+        QVERIFY(!c.inTransaction());
+        QVERIFY(errorOf([&] { c.execute("INSERT INTO Orders (Item) VALUES (?)", {"alone"}); }).contains("given up"));
+        QCOMPARE(c.query("SELECT COUNT(*) AS n FROM Orders").integer("n"), 1);
+        QCOMPARE(other.query("SELECT Item FROM Orders").text("Item"), QString("before"));
+    }
+
     void closeRollsBackOpenTransaction()
     {
         {

@@ -120,9 +120,10 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
-    // Asked before each commit: false refuses it with an Error, and the transaction stays open
-    // for its owner to roll back. For work off the window's thread whose waiter may give up:
-    // a commit that comes after that is not made.
+    // Asked before each commit, and before each statement run outside a transaction (which
+    // commits itself): false refuses it with an Error, and a transaction stays open for its
+    // owner to roll back. For work off the window's thread whose waiter may give up: a commit
+    // that comes after that is not made.
     void setCommitGate(std::function<bool()> mayCommit) { m_mayCommit = std::move(mayCommit); }
 
     // Busy timeout in milliseconds applied on open (two stations share one file).
@@ -138,6 +139,7 @@ private:
     int m_busyTimeoutMs = BusyTimeoutMs;
     bool m_inTransaction = false;
     std::function<bool()> m_mayCommit;
+    void refuseUnlessMayCommit() const;
     static QVariant bindable(const QVariant &v);
 };
 
