@@ -101,6 +101,16 @@ QStringList panelsShown(Station &st)
     return shown;
 }
 
+// Loads the screen with order id on panel 1 and its first line selected; the test ticks.
+Form2 &loadWithPanel(Station &st, int id)
+{
+    Form2 &f = st.load();
+    st.pick(id);
+    f.Grid(1)->clickCell(1, Form2::ColDescription);
+    f.Timer1.stop();
+    return f;
+}
+
 // The user's acts on the screen that reach the kitchen folder.
 void act(Station &st, const QString &action, int otherOrder)
 {
@@ -152,10 +162,7 @@ void TestForm2Share::stalledFolderChangesNothing()
     Station st;
     const int shown = st.add("12", {{"Burger"}, {"Chips"}});
     const int other = st.add("4", {{"Pizza"}});
-    Form2 &f = st.load();
-    st.pick(shown);
-    f.Grid(1)->clickCell(1, Form2::ColDescription);
-    f.Timer1.stop();   // the test ticks
+    Form2 &f = loadWithPanel(st, shown);
     dropOrderFile(st, "new.txt", "Soup");
     const QStringList rowsBefore = databaseRows(st);
     const QStringList panelsBefore = panelsShown(st);
@@ -235,10 +242,7 @@ void TestForm2Share::heldDatabaseKeepsTheWindowAnswering()
 
     Station st;
     const int id = st.add("12", {{"Burger"}, {"Chips"}});
-    Form2 &f = st.load();
-    st.pick(id);
-    f.Grid(1)->clickCell(1, Form2::ColDescription);
-    f.Timer1.stop();
+    Form2 &f = loadWithPanel(st, id);
     dropOrderFile(st, "new.txt", "Soup");
     const QStringList rowsBefore = databaseRows(st);
 
@@ -287,10 +291,7 @@ void TestForm2Share::windowClosedWhileWritingStoresNothing()
 
     Station st;
     const int id = st.add("12", {{"Burger"}, {"Chips"}});
-    Form2 &f = st.load();
-    st.pick(id);
-    f.Grid(1)->clickCell(1, Form2::ColDescription);
-    f.Timer1.stop();
+    Form2 &f = loadWithPanel(st, id);
     const QStringList rowsBefore = databaseRows(st);
 
     vx::test::DatabaseHolder holder(st.dbPath, 2000);   // well within the write's busy wait
