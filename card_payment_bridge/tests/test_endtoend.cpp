@@ -132,6 +132,25 @@ bool releaseLp(const vx::test::ProgramFolder &f)
     return QTest::qWaitFor([&] { return lp <= 0 || ::kill(pid_t(lp), 0) != 0; }, 30000);
 }
 
+// A second start on the folder, serving this thread's events (the service answers from it).
+vx::test::ProgramRun runSecondCopy(const vx::test::ProgramFolder &f)
+{
+    return vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
+        QCoreApplication::processEvents();
+        return false;
+    });
+}
+
+// The second start said the program runs already and ended with the fatal code.
+void checkRefusedAsSecondCopy(const vx::test::ProgramRun &second)
+{
+    QVERIFY2(second.finished, qPrintable(second.standardError));
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.standardError.contains(
+                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
+             qPrintable(second.standardError));
+}
+
 } // namespace
 
 // A printer whose command hangs: "SUCCESS" is there while the slip prints, and a kill then
@@ -174,15 +193,10 @@ void TestEndToEnd::secondStartWhileTheSlipPrints()
     QVERIFY(QTest::qWaitFor([&] { return slipPrinting(f); }, 60000));
 
     vx::SaveSetting(kApp, kSection, QStringLiteral("REFERENCE"), reference);
-    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
-        QCoreApplication::processEvents();
-        return false;
-    });
-    QVERIFY2(second.finished, qPrintable(second.standardError));
-    QCOMPARE(second.exitCode, 1);
-    QVERIFY2(second.standardError.contains(
-                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
-             qPrintable(second.standardError));
+    const vx::test::ProgramRun second = runSecondCopy(f);
+    checkRefusedAsSecondCopy(second);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(success(), outcome);
 
     QVERIFY(releaseLp(f));
@@ -227,17 +241,12 @@ void TestEndToEnd::secondCopyChargesNothing()
     QVERIFY(svc.waitForRequests(1, 60000));
     QCOMPARE(success(), QString("DECLINE"));
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("untouched"));
-    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
-        QCoreApplication::processEvents();
-        return false;
-    });
+    const vx::test::ProgramRun second = runSecondCopy(f);
     first.kill();
     first.waitForFinished(30000);
-    QVERIFY2(second.finished, qPrintable(second.standardError));
-    QCOMPARE(second.exitCode, 1);
-    QVERIFY2(second.standardError.contains(
-                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
-             qPrintable(second.standardError));
+    checkRefusedAsSecondCopy(second);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(svc.requests.size(), 1);
     QCOMPARE(svc.connections, 1);
     QCOMPARE(success(), QString("untouched"));
@@ -260,15 +269,10 @@ void TestEndToEnd::secondCopyForAnotherSaleDeclinesIt()
     // The earlier sale's approval must not stand for the new one.
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
     vx::SaveSetting(kApp, kSection, QStringLiteral("REFERENCE"), QStringLiteral("INV-1043"));
-    const vx::test::ProgramRun second = vx::test::runProgram(QStringLiteral("paybridge"), f.environment(), {}, [] {
-        QCoreApplication::processEvents();
-        return false;
-    });
-    QVERIFY2(second.finished, qPrintable(second.standardError));
-    QCOMPARE(second.exitCode, 1);
-    QVERIFY2(second.standardError.contains(
-                 QStringLiteral("MSGBOX Paybridge: Paybridge is already running on this program folder.")),
-             qPrintable(second.standardError));
+    const vx::test::ProgramRun second = runSecondCopy(f);
+    checkRefusedAsSecondCopy(second);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(success(), QString("DECLINE"));
 
     QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, 60000);
