@@ -1,10 +1,12 @@
 #include "module1.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QFileInfo>
 #include <vx/messages.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
+#include <vx/safefile.h>
 
 namespace kds {
 
@@ -45,6 +47,10 @@ void EndProgram(KdsState &s)
     vx::ProgramExit::endProgram(vx::ExitFatal);
 }
 
+namespace {
+constexpr qint64 TemplateLimit = 2LL << 30;   // the database template's largest size
+} // namespace
+
 void CheckForDtabase(KdsState &s)
 {
     const QString orders = vx::paths::join(s.AppDir, QStringLiteral("\\KDSorders"));
@@ -55,12 +61,17 @@ void CheckForDtabase(KdsState &s)
     if (vx::paths::fileExists(destination))
         return;
     const QString source = vx::paths::join(s.AppDir, QStringLiteral("\\Master\\Database\\KDS.MDB"));
-    QFile file(source);
-    if (!file.copy(destination)) {
-        QString reason = file.errorString();
-        if (!vx::paths::fileExists(source))
+    // The template is the technician's and may be a link: its target is copied, by temporary
+    // name and rename, so that a killed start leaves no half database.
+    const QByteArray resolved = vx::files::linkTarget(QFile::encodeName(source));
+    const vx::files::Status copied = resolved.isEmpty()
+        ? vx::files::Status::fromErrno(ELOOP)
+        : vx::files::copyFile(resolved, QFile::encodeName(destination), TemplateLimit);
+    if (!copied) {
+        QString reason = copied.text(TemplateLimit);
+        if (copied.error == ENOENT && !vx::paths::fileExists(source))
             reason = QStringLiteral("File not found");
-        else if (!vx::paths::dirExists(QFileInfo(destination).absolutePath()))
+        else if (copied.error == ENOENT && !vx::paths::dirExists(QFileInfo(destination).absolutePath()))
             reason = QStringLiteral("Path not found");
         vx::MessageService::msgBox(QStringLiteral("An error copying the database. Error \r\n") + reason
                                        + QStringLiteral("\r\n\r\nSource file to copy: ") + source

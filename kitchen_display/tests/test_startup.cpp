@@ -9,6 +9,12 @@
 #include <vx/programexit.h>
 #include <vx/testfolder.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace kds;
 
 namespace {
@@ -31,6 +37,7 @@ private slots:
     void decimalSettingsStartTheScreen();
     void checkForDatabaseCopiesTemplateOnce();
     void checkForDatabaseReportsMissingTemplate();
+    void checkForDatabaseTemplateKinds();
     void openConnectionFailureEndsProgram();
     void closeConnectionOnUnopened();
 };
@@ -194,6 +201,43 @@ void TestStartup::checkForDatabaseReportsMissingTemplate()
     QVERIFY(messages.shown[0].text.startsWith("An error copying the database. Error \r\n"));
     QVERIFY(messages.shown[0].text.contains("Source file to copy: "));
     QVERIFY(messages.shown[0].text.contains("\r\nDestination : "));
+    QVERIFY(!folder.exists("Posdata/KDS.mdb"));
+}
+
+// The template a technician linked is copied from the link's target; a FIFO in its place is
+// refused at once with the message (never waited on), and no database is made.
+void TestStartup::checkForDatabaseTemplateKinds()
+{
+    vx::test::ProgramFolder folder;
+    const QString real = folder.createDatabase("Shared/KDS-template.MDB", "KDS");
+    QVERIFY(QDir().mkpath(folder.file("Master/Database")));
+    QVERIFY(QFile::link(real, folder.file("Master/Database/KDS.MDB")));
+    vx::MessageScript messages;
+    KdsState s;
+    CheckForDtabase(s);
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(folder.readBytes("Posdata/KDS.mdb"), folder.readBytes("Shared/KDS-template.MDB"));
+    QVERIFY(!QFileInfo(folder.file("Posdata/KDS.mdb")).isSymLink());
+
+    QVERIFY(QFile::remove(folder.file("Posdata/KDS.mdb")));
+    QVERIFY(QFile::remove(folder.file("Master/Database/KDS.MDB")));
+    const QByteArray fifo = QFile::encodeName(folder.file("Master/Database/KDS.MDB"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Should the start wait on the FIFO, a writer that comes and goes after 10 s ends the wait.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    CheckForDtabase(s);
+    done = true;
+    unblock.join();
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.startsWith("An error copying the database. Error \r\nit is not a regular file"),
+             qPrintable(messages.shown[0].text));
     QVERIFY(!folder.exists("Posdata/KDS.mdb"));
 }
 
