@@ -1,5 +1,7 @@
 #include <vx/rawprinter.h>
 
+#include <vx/offthread.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -146,9 +148,17 @@ bool RawPrinter::deliver() const
 {
     const QString queue = queueName(m_name);
     const QByteArray folder = qgetenv(PrinterDirVariable);
-    if (!folder.isEmpty())
-        return writeJobFile(QString::fromLocal8Bit(folder), queue, m_data);
-    return sendToLp(queue, m_document, m_data);
+    const QString document = m_document;
+    const QByteArray data = m_data;
+    // lp (or a job folder on a share) may hang: it runs off the calling thread, which serves
+    // its events meanwhile. sendToLp gives up after LpTimeoutMs; the wait allows for its kill.
+    const OffThreadResult<bool> delivered = readOffThread<bool>(
+        [=] {
+            return folder.isEmpty() ? sendToLp(queue, document, data)
+                                    : writeJobFile(QString::fromLocal8Bit(folder), queue, data);
+        },
+        LpTimeoutMs + 5000);
+    return delivered.done() && delivered.value;
 }
 
 } // namespace vx

@@ -562,6 +562,45 @@ Status removeFile(const QString &path)
     return Status::fromErrno(errno);
 }
 
+Status removeTree(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st{};
+    if (::lstat(p.constData(), &st) != 0)
+        return errno == ENOENT ? Status{} : Status::fromErrno(errno);
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(p.constData()) == 0 || errno == ENOENT ? Status{} : Status::fromErrno(errno);
+    if (detail::removeTree(p) == 0)
+        return {};
+    if (::lstat(p.constData(), &st) != 0 && errno == ENOENT)
+        return {};
+    return failed(Failure::Io, ENOTEMPTY);
+}
+
+Stamp stampOf(const QByteArray &path, Follow follow)
+{
+    struct stat st{};
+    const int rc = follow == Follow::Yes ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    if (rc != 0)
+        return {};
+    Stamp stamp;
+    stamp.kind = S_ISREG(st.st_mode)   ? Kind::Regular
+                 : S_ISDIR(st.st_mode) ? Kind::Directory
+                 : S_ISLNK(st.st_mode) ? Kind::Link
+                                       : Kind::Other;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+Stamp stampOf(const QString &path, Follow follow)
+{
+    return stampOf(QFile::encodeName(path), follow);
+}
+
 ReadResult readLinkedFile(const QByteArray &path, qint64 limit)
 {
     return readFrom(path, limit, true);

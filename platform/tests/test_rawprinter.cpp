@@ -38,6 +38,7 @@ public:
         f.write("#!/bin/sh\n"
                 "printf '%s\\n' \"$@\" > \"$FAKE_LP_OUT.args\"\n"
                 "cat > \"$FAKE_LP_OUT.data\"\n"
+                "if [ -n \"$FAKE_LP_WAIT_FOR\" ]; then while [ ! -e \"$FAKE_LP_WAIT_FOR\" ]; do sleep 0.02; done; fi\n"
                 "exit ${FAKE_LP_EXIT:-0}\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -58,6 +59,7 @@ private slots:
     void jobGoesToLp();
     void lpRefusesOrIsMissing_data();
     void lpRefusesOrIsMissing();
+    void callerServesEventsWhileLpWaits();
 };
 
 void TestRawPrinter::queueName_data()
@@ -175,6 +177,32 @@ void TestRawPrinter::lpRefusesOrIsMissing()
     QVERIFY(!p.endDoc());    // nothing delivered, nothing raised
     QVERIFY(p.close());
     QCOMPARE(QFile::exists(lp.out() + ".data"), lpThere);
+}
+
+// An lp that hangs until the calling thread's own timer releases it: endDoc served that
+// thread's events meanwhile, so a window printing stays answering.
+void TestRawPrinter::callerServesEventsWhileLpWaits()
+{
+    FakeLp lp;
+    const QString release = lp.dir.filePath(QStringLiteral("release"));
+    EnvVar noDir(vx::RawPrinter::PrinterDirVariable, QByteArray());
+    EnvVar path("PATH", lp.dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    EnvVar out("FAKE_LP_OUT", lp.out().toLocal8Bit());
+    EnvVar exitCode("FAKE_LP_EXIT", "0");
+    EnvVar waitFor("FAKE_LP_WAIT_FOR", release.toLocal8Bit());
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 3) {
+            QFile f(release);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    });
+    timer.start(20);
+    QVERIFY(printJob(QStringLiteral("Kitchen"), {"docket"}));
+    QVERIFY(ticks >= 3);
+    QCOMPARE(fileBytes(lp.out() + ".data"), QByteArray("docket"));
 }
 
 QTEST_GUILESS_MAIN(TestRawPrinter)

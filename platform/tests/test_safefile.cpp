@@ -167,6 +167,41 @@ private slots:
                  name == "ten.txt" ? QByteArray() : QByteArray("0123456789"));   // a link's target stays
     }
 
+    // Kinds and identities as stamped, with and without following links; a tree removed
+    // whole, a link inside it removed and never followed.
+    void stampsAndTrees()
+    {
+        using vx::files::Follow;
+        using vx::files::Kind;
+        QTemporaryDir dir;
+        putFile(dir.filePath("ten.txt"), "0123456789");
+        QVERIFY(QDir(dir.path()).mkpath("tree/below"));
+        putFile(dir.filePath("tree/below/x.txt"), "x");
+        QVERIFY(QFile::link(dir.filePath("ten.txt"), dir.filePath("tree/link")));
+        QVERIFY(QFile::link(dir.filePath("tree"), dir.filePath("treelink")));
+        QVERIFY(QFile::link("nothing", dir.filePath("dangling")));
+
+        const vx::files::Stamp ten = vx::files::stampOf(dir.filePath("ten.txt"));
+        QCOMPARE(int(ten.kind), int(Kind::Regular));
+        QCOMPARE(ten.size, qint64(10));
+        QCOMPARE(int(vx::files::stampOf(dir.filePath("tree/link")).kind), int(Kind::Link));
+        QVERIFY(vx::files::stampOf(dir.filePath("tree/link"), Follow::Yes) == ten);
+        QVERIFY(vx::files::stampOf(dir.filePath("treelink"), Follow::Yes).isDirectory());
+        QVERIFY(vx::files::stampOf(dir.filePath("treelink"), Follow::Yes)
+                    .sameEntry(vx::files::stampOf(dir.filePath("tree"))));
+        QVERIFY(!vx::files::stampOf(dir.filePath("dangling"), Follow::Yes).exists());
+        QVERIFY(!vx::files::stampOf(dir.filePath("nothing")).exists());
+        putFile(dir.filePath("ten.txt"), "01234567890");
+        QVERIFY(!(vx::files::stampOf(dir.filePath("ten.txt")) == ten));
+
+        QVERIFY(vx::files::removeTree(dir.filePath("treelink")).ok());   // the link, not the tree
+        QVERIFY(QFileInfo::exists(dir.filePath("tree/below/x.txt")));
+        QVERIFY(vx::files::removeTree(dir.filePath("tree")).ok());
+        QVERIFY(!vx::files::entryExists(dir.filePath("tree")));
+        QCOMPARE(fileBytes(dir.filePath("ten.txt")), QByteArray("01234567890"));
+        QVERIFY(vx::files::removeTree(dir.filePath("tree")).ok());   // missing counts as removed
+    }
+
     // A copy takes what a read takes and refuses what a read refuses, leaving nothing behind.
     void copy_data() { read_data(); }
     void copy()

@@ -13,6 +13,11 @@
 // <queue> is the printer name with every character outside A-Z, a-z, 0-9, "_" and "-"
 // replaced by "_": "Generic / Text Only (Copy 2)" is the queue "Generic___Text_Only__Copy_2_".
 //
+// endDoc waits for the delivery off the calling thread and serves the application's events
+// meanwhile, so a window stays answering while lp hangs; a job lp has not taken within 30 s
+// (or whose wait ended because the application quits) counts as not delivered. A caller
+// whose window may close during that wait must not touch it afterwards unless it is alive.
+//
 // Every call returns whether it did its part; a call out of order (a write before a
 // document was started, a second open) fails and changes nothing. The results may be
 // ignored: a job that cannot be delivered simply prints nothing.

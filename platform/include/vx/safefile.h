@@ -112,6 +112,36 @@ qint64 fileSize(const QString &path);
 // Removes the entry path names (a symlink itself, never its target); a missing one counts as
 // removed. A folder is refused as NotRegular.
 Status removeFile(const QString &path);
+// Removes a folder with all it holds (symlinks inside are removed, never followed); a symlink
+// or file of that name is removed itself. A missing one counts as removed. Fails (the cause
+// of the first entry that stayed) when anything stayed.
+Status removeTree(const QString &path);
+
+enum class Kind { None, Regular, Directory, Link, Other };
+enum class Follow { No, Yes };
+
+// What the file system says of an entry: its kind, identity (device and inode), size and
+// times. Two stamps compare equal while the entry was not replaced, written or changed.
+// With Follow::Yes a symlink is looked at through its final target (a dangling one is None).
+struct Stamp {
+    Kind kind = Kind::None;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;   // last write, ns since the epoch
+    qint64 changedNs = 0;    // last status change (write, rename, chmod), ns since the epoch
+    bool exists() const { return kind != Kind::None; }
+    bool isRegular() const { return kind == Kind::Regular; }
+    bool isDirectory() const { return kind == Kind::Directory; }
+    // The same entry: same device and inode.
+    bool sameEntry(const Stamp &other) const
+    {
+        return exists() && other.exists() && device == other.device && inode == other.inode;
+    }
+    bool operator==(const Stamp &) const = default;
+};
+Stamp stampOf(const QString &path, Follow follow = Follow::No);
+Stamp stampOf(const QByteArray &path, Follow follow = Follow::No);
 
 // For files the technician places, which may be symlinks (also chains of them, relative or
 // absolute): readFile that follows symlinks to a regular file. A FIFO or device, linked or
