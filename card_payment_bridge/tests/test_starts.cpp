@@ -11,6 +11,7 @@
 #include <vx/programexit.h>
 #include <vx/programlock.h>
 #include <vx/rawprinter.h>
+#include <vx/robot.h>
 #include <vx/scopedstate.h>
 #include <vx/seconduser.h>
 
@@ -141,24 +142,25 @@ void TestStarts::noWindowSystem()
     QCOMPARE(svc.connections, 0);
 }
 
-// A run killed around the send of its payment (the card service charges, then never
+// A run ended around the send of its payment (the card service charges, then never
 // answers), and the POS starts the bridge again. For the same sale the request is not sent
 // again: DECLINE, and only the start after that pays. Another sale pays at once.
 void TestStarts::killedAroundTheSend_data()
 {
-    QTest::addColumn<QString>("failpoint");   // empty: killed once the service has the request
+    QTest::addColumn<QString>("end");   // a failpoint; "kill" or "close" once the service has the request
     QTest::addColumn<int>("charged");
     QTest::addColumn<QString>("reference");   // the POS's request at the next start
     QTest::addColumn<bool>("pays");
     QTest::newRow("marked sent, not yet sent; the same sale") << "paybridge.marked-sent" << 0 << "INV-1042" << false;
     QTest::newRow("just sent; the same sale") << "paybridge.after-send" << 1 << "INV-1042" << false;
-    QTest::newRow("waiting for the service; the same sale") << "" << 1 << "INV-1042" << false;
-    QTest::newRow("waiting for the service; another sale") << "" << 1 << "INV-1043" << true;
+    QTest::newRow("killed waiting for the service; the same sale") << "kill" << 1 << "INV-1042" << false;
+    QTest::newRow("closed waiting for the service; the same sale") << "close" << 1 << "INV-1042" << false;
+    QTest::newRow("killed waiting for the service; another sale") << "kill" << 1 << "INV-1043" << true;
 }
 
 void TestStarts::killedAroundTheSend()
 {
-    QFETCH(QString, failpoint);
+    QFETCH(QString, end);
     QFETCH(int, charged);
     QFETCH(QString, reference);
     QFETCH(bool, pays);
@@ -167,12 +169,24 @@ void TestStarts::killedAroundTheSend()
     svc.fallback = HttpAnswer::stall();
     setUp(f, svc.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));   // an earlier sale's
-    const vx::test::ProgramRun killed =
-        vx::test::runProgram(QStringLiteral("paybridge"), printing(f), failpoint, [&] {
+    const bool atFailpoint = end != QLatin1String("kill") && end != QLatin1String("close");
+    const QString closeNow = f.file(QStringLiteral("close now"));
+    QProcessEnvironment env = printing(f);
+    if (end == QLatin1String("close"))
+        env = vx::test::withRobot(env, QStringList{"wait " + closeNow, "close frmMain"}.join(QLatin1Char('\n')));
+    const vx::test::ProgramRun first =
+        vx::test::runProgram(QStringLiteral("paybridge"), env, atFailpoint ? end : QString(), [&] {
             QCoreApplication::processEvents();
-            return failpoint.isEmpty() && svc.requests.size() == 1;
+            if (svc.requests.size() == 1 && end == QLatin1String("close"))
+                f.writeBytes(QStringLiteral("close now"), {});
+            return svc.requests.size() == 1 && end == QLatin1String("kill");
         }, 60000);
-    QVERIFY2(failpoint.isEmpty() ? killed.stoppedWhenDone : killed.killedAtFailpoint, qPrintable(killed.standardError));
+    if (atFailpoint)
+        QVERIFY2(first.killedAtFailpoint, qPrintable(first.standardError));
+    else if (end == QLatin1String("kill"))
+        QVERIFY2(first.stoppedWhenDone, qPrintable(first.standardError));
+    else
+        QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
     if (charged > 0)
         QVERIFY(svc.waitForRequests(charged));
     QCOMPARE(success(), QString("DECLINE"));
