@@ -1,5 +1,5 @@
 // Starts of the built program that must leave the POS a true outcome however they end: one
-// that cannot open its lock file or its window system, and the start after a run killed
+// that cannot open its lock file or its window system, and the start after a run ended
 // around the send of its payment.
 #include <QtTest>
 
@@ -46,8 +46,8 @@ private slots:
     void lockFileThatCannotBeOpened();
     void noWindowSystem_data();
     void noWindowSystem();
-    void killedAroundTheSend_data();
-    void killedAroundTheSend();
+    void endedAroundTheSend_data();
+    void endedAroundTheSend();
 };
 
 // A lock file that cannot be opened: the message and the fatal code, nothing sent, and an
@@ -145,7 +145,7 @@ void TestStarts::noWindowSystem()
 // A run ended around the send of its payment (the card service charges, then never
 // answers), and the POS starts the bridge again. For the same sale the request is not sent
 // again: DECLINE, and only the start after that pays. Another sale pays at once.
-void TestStarts::killedAroundTheSend_data()
+void TestStarts::endedAroundTheSend_data()
 {
     QTest::addColumn<QString>("end");   // a failpoint; "kill" or "close" once the service has the request
     QTest::addColumn<int>("charged");
@@ -158,7 +158,7 @@ void TestStarts::killedAroundTheSend_data()
     QTest::newRow("killed waiting for the service; another sale") << "kill" << 1 << "INV-1043" << true;
 }
 
-void TestStarts::killedAroundTheSend()
+void TestStarts::endedAroundTheSend()
 {
     QFETCH(QString, end);
     QFETCH(int, charged);
