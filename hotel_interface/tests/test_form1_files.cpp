@@ -15,6 +15,8 @@ private slots:
     void recordOutlivesOtherSales();
     void closeTellsThePosOfACharge();
     void fullDiskSendsNothing();
+    void chargedSaleIsTheOneLoaded_data();
+    void chargedSaleIsTheOneLoaded();
 };
 
 void TestForm1Files::closeWritesCloseAndKeepsSale()
@@ -196,6 +198,82 @@ void TestForm1Files::fullDiskSendsNothing()
     QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
 }
 
+
+// Hotel.txt changed or went while the sale loaded from it was posted: the record, the history
+// copy and the removal follow the sale charged; another sale in Hotel.txt is left for its own run.
+void TestForm1Files::chargedSaleIsTheOneLoaded_data()
+{
+    QTest::addColumn<QString>("change");   // what the POS does to Hotel.txt while the posting is out
+    QTest::addColumn<QString>("message");  // "" none
+    QTest::newRow("another sale written") << "another"
+                                          << "The sale was charged to the room, but Hotel.txt now holds another sale, "
+                                             "written after this one was loaded. That sale was not sent; Hotel.txt is "
+                                             "left as it is.";
+    QTest::newRow("removed") << "removed"
+                             << "The sale was charged to the room, but Hotel.txt was removed after the sale was loaded. "
+                                "Its copy in Roomlink_History holds the sale charged.";
+    QTest::newRow("the same sale written anew") << "same" << "";
+}
+
+void TestForm1Files::chargedSaleIsTheOneLoaded()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    Station st;
+    const QByteArray saleA = st.folder.readBytes("Hotel.txt");
+    QStringList linesB = SaleLines;
+    linesB[0] = "1235";
+    st.hotel.onPosting = [&] {
+        if (change == "another")
+            st.folder.writeLines("Hotel.txt", linesB);
+        else if (change == "removed")
+            QVERIFY(QFile::remove(st.folder.file("Hotel.txt")));
+        else {
+            QVERIFY(QFile::remove(st.folder.file("Hotel.txt")));
+            st.folder.writeBytes("Hotel.txt", saleA);
+        }
+    };
+    const QByteArray saleB = [&] {
+        vx::test::ProgramFolder other;
+        other.writeLines("Hotel.txt", linesB);
+        return other.readBytes("Hotel.txt");
+    }();
+    QVERIFY(st.startAndList());
+    st.pick(1);
+    st.messages.answers = {vx::MsgResult::Yes};
+    st.form->cmdProcess_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
+    const PostingBook book(st.folder.file("ROOMLINK_POSTING.TXT"));
+    QCOMPARE(book.find(SaleHash(saleA)).value_or(PostingRecord()).State, Charged);
+    QVERIFY(!book.find(SaleHash(saleB)));
+    QCOMPARE(st.folder.readBytes("Roomlink_History/Hotel_Anna Smith_65460_A_12Dec2026_201507.txt"), saleA);
+    QCOMPARE(st.messages.texts().mid(1), message.isEmpty() ? QStringList() : QStringList{message});
+    if (change == "another")
+        QCOMPARE(st.folder.readBytes("Hotel.txt"), saleB);
+    else
+        QVERIFY(!st.folder.exists("Hotel.txt"));
+    QCOMPARE(QDir(st.folder.path()).entryList({".Hotel.txt*"}, QDir::Hidden | QDir::Files), QStringList());
+    if (change != "another")
+        return;
+
+    // B, never sent, is closed as such; A brought again is known as charged.
+    st.messages.clear();
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY2(st.messages.texts().isEmpty(), qPrintable(st.messages.texts().join('|')));
+    st.form->cmdClose_Click();
+    QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
+    QCOMPARE(st.folder.readBytes("Hotel.txt"), saleB);
+
+    st.folder.writeBytes("Hotel.txt", saleA);
+    st.form = std::make_unique<Form1>(st.state);
+    QVERIFY(st.startAndList());
+    QVERIFY2(st.messages.texts().value(0).contains("The hotel reported it as charged."),
+             qPrintable(st.messages.texts().join('|')));
+    QCOMPARE(postings(st.hotel), 1);
+}
 
 QTEST_MAIN(TestForm1Files)
 #include "test_form1_files.moc"
