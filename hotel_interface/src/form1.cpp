@@ -466,10 +466,12 @@ void Form1::loadSalesDetails()
     SaleLoaded = read.ok();
     LoadedSale = read.bytes;
     // A second start by the POS compares its Hotel.txt with this.
-    if (SaleLoaded)
-        Files.keepLoadedMark(SaleHash(LoadedSale));
-    else
+    if (SaleLoaded) {
+        if (const vx::files::Status kept = Files.keepLoadedMark(SaleHash(LoadedSale)); !kept)
+            WriteJournal(QStringLiteral("Fingerprint of the sale not kept, as ") + kept.text());
+    } else
         Files.clearLoadedMark();
+    vx::failpoint("roomlink.sale-loaded");
     const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
     const Sale sale = SaleFromLines(lines);
     SaleRefusal = read ? SaleProblem(lines)
