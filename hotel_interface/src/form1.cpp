@@ -6,6 +6,7 @@
 #include "roomstate.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -760,9 +761,12 @@ void Form1::cmdClose_Click()
 
 void Form1::cmdSetup_Click()
 {
-    frmSetup setup(*this, this);
-    setup.Form_Load();
-    vx::MessageService::showModal(&setup);
+    // A new window each time, deleted here once its modal wait is over (by then none of its
+    // handlers runs); the guard is empty when it went with this window meanwhile.
+    const QPointer<frmSetup> setup = new frmSetup(*this, this);
+    setup->Form_Load();
+    vx::MessageService::showModal(setup);
+    delete setup.data();
 }
 
 } // namespace hotel
