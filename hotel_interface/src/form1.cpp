@@ -74,7 +74,7 @@ template <class T> T *hidden(QWidget *parent, const QString &name)
 } // namespace
 
 Form1::Form1(RoomState &s, QWidget *parent)
-    : QWidget(parent), state(s)
+    : QWidget(parent), state(s), QuietTimer(s.Clock), Reply(s.Clock)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTRIX -  Roomlink integration"));
@@ -152,8 +152,7 @@ Form1::Form1(RoomState &s, QWidget *parent)
     Timer2.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
-    QuietTimer.setSingleShot(true);
-    connect(&QuietTimer, &QTimer::timeout, this, &Form1::QuietTimer_Timer);
+    connect(&QuietTimer, &OneShot::timeout, this, &Form1::QuietTimer_Timer);
     connect(&Reply, &PostingReply::charged, this, &Form1::PostingCharged);
     connect(&Reply, &PostingReply::failed, this, &Form1::PostingError);
     connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);

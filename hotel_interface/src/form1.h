@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the link to the hotel system, the in-house list, and posting the POS
 // sale of Hotel.txt to the picked room.
+#include "oneshot.h"
 #include "posting.h"
 #include "roomrules.h"
 #include "salefiles.h"
@@ -69,7 +70,7 @@ public:
     // Ends the gathering of an in-house list, or judges a posting's reply without "Success"
     // as an error, once the hotel system has sent nothing for QuietMs.
     int QuietMs = 1000;
-    QTimer QuietTimer;
+    OneShot QuietTimer;
     TcpLink Winsock1;
     // The reply to the posting sent on the link.
     PostingReply Reply;
