@@ -24,15 +24,24 @@ using namespace hoteltest;
 
 using ReplyScript = QList<QPair<int, QByteArray>>;   // (ms after the posting, bytes)
 
+inline int postings(const HotelServer &hotel)
+{
+    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
+                             [](const QByteArray &r) { return r.contains("accountpost"); }));
+}
+
+// The window's pause and reply-wait timers run on `clock`, which moves only when the test says.
 struct Station {
     vx::test::ProgramFolder folder;
     vx::MessageScript messages;
     HotelServer hotel;
+    DrivenClock clock;
     RoomState state;
     std::unique_ptr<Form1> form;
 
     explicit Station(bool withSale = true, const QByteArray &rooms = ThreeRooms)
     {
+        state.Clock = &clock;
         hotel.inHouseReply = rooms;
         writeIni(folder, "127.0.0.1", QString::number(hotel.port()));
         if (withSale)
@@ -56,10 +65,29 @@ struct Station {
     {
         form->Grid1->clickCell(row, 1);
     }
+    // ms pass for the pause and reply-wait timers.
+    void pass(qint64 ms) { clock.advance(ms); }
+    // The n-th posting has reached the hotel.
+    bool posted(int n = 1)
+    {
+        return QTest::qWaitFor([&] { return postings(hotel) >= n; }, 10000);
+    }
+    // The hotel sends bytes; true once the window has taken them as (part of) the posting's
+    // reply, or a "Success" in them ended it.
+    bool answer(const QByteArray &bytes)
+    {
+        hotel.send(bytes);
+        return QTest::qWaitFor(
+            [&] { return form->Unloaded || form->Reply.text().endsWith(QString::fromLatin1(bytes)); }, 10000);
+    }
+    // The hotel answers with the script's pieces, each at its time after sentAt.
+    bool play(const ReplyScript &script, qint64 sentAt)
+    {
+        for (const auto &[ms, bytes] : script) {
+            clock.advance(std::max<qint64>(0, sentAt + ms - clock.elapsedMs()));
+            if (!answer(bytes))
+                return false;
+        }
+        return true;
+    }
 };
-
-inline int postings(const HotelServer &hotel)
-{
-    return int(std::count_if(hotel.received.begin(), hotel.received.end(),
-                             [](const QByteArray &r) { return r.contains("accountpost"); }));
-}

@@ -111,7 +111,9 @@ void TestForm1Files::recordOutlivesOtherSales()
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
+    QVERIFY(st.posted());
+    st.pass(1000);
+    QVERIFY(!st.form->Reply.outstanding());
     st.form->cmdClose_Click();
     QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("CLOSE\r\n"));
 
@@ -134,7 +136,7 @@ void TestForm1Files::recordOutlivesOtherSales()
     st.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
     st.form->cmdProcess_Click();
     QVERIFY(st.messages.texts().last().endsWith("Post it again?"));
-    QTest::qWait(200);
+    QCOMPARE(journal(st.folder).count("Start file send"), 1);
     QCOMPARE(postings(st.hotel), 1);
 }
 
@@ -185,7 +187,6 @@ void TestForm1Files::fullDiskSendsNothing()
                                                    "written, as the disk is full"),
              qPrintable(st.messages.texts().last()));
     QVERIFY(!st.form->Reply.outstanding());
-    QTest::qWait(200);
     QCOMPARE(postings(st.hotel), 0);
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
 

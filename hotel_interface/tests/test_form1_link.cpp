@@ -227,7 +227,7 @@ void TestForm1Link::listArrivingInPieces()
     st.form->Form_Load();
     QTRY_VERIFY_WITH_TIMEOUT(journal(st.folder).contains("File read"), 60000);
     // Past the quiet time nothing more is made of the text behind the list.
-    QTest::qWait(st.form->QuietMs + 300);
+    st.pass(st.form->QuietMs + 300);
     QVERIFY2(st.messages.shown.empty(), qPrintable(st.messages.texts().join(" | ")));
     QCOMPARE(journal(st.folder).count("Comms 1 data received"), 1);
     QCOMPARE(journal(st.folder).count("Rooms Listed"), 1);
@@ -265,6 +265,11 @@ void TestForm1Link::listEndedByTheQuietRule()
     st.hotel.gapMs = 3000;   // far beyond the pause
     st.form->QuietMs = 300;
     st.form->Form_Load();
+    const qsizetype first = segment > 0 ? segment : reply.size();
+    QTRY_COMPARE_WITH_TIMEOUT(st.form->Gathered.size(), first, 10000);
+    st.pass(299);
+    QCOMPARE(journal(st.folder).count("Comms 1 data received"), 0);
+    st.pass(1);
     QTRY_VERIFY_WITH_TIMEOUT(journal(st.folder).contains("File read"), 10000);
     QCOMPARE(st.form->OriginalText, parsed);
     QCOMPARE(st.form->txtOriginal->toPlainText(), parsed);
@@ -324,7 +329,7 @@ void TestForm1Link::headingRowIsNeverPicked()
     vx::saveScreenshot(st.form.get(), "roomlink", "Form1_heading_clicked");
     st.form->cmdProcess_Click();
     QCOMPARE(st.messages.texts(), QStringList({"Select a customer.      "}));
-    QTest::qWait(200);
+    QVERIFY(!journal(st.folder).contains("Start file send"));
     QCOMPARE(st.hotel.received.size(), 1);
 
     // A click on a room picks it.
@@ -339,7 +344,6 @@ void TestForm1Link::unsolicitedSuccessIsNotAPostingReply()
     Station st;
     QVERIFY(st.startAndList());
     st.hotel.send("Success");
-    QTest::qWait(300);
     QTRY_COMPARE_WITH_TIMEOUT(st.form->txtOriginal->toPlainText(), QString("Success"), 5000);
     QVERIFY(!st.form->Unloaded);
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));

@@ -96,20 +96,25 @@ void TestForm1Posting::postedTextKeepsEveryCharacter()
 void TestForm1Posting::failedPostingKeepsEverythingAndMayBeRepeated()
 {
     Station st;
-    st.hotel.postReply = "SUCCESS: no, room closed";
-    st.setReplyWait("1");
+    st.hotel.postReply.clear();
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(st.form->lblResult->caption(), QString("Error"), 10000);
+    QVERIFY(st.posted());
+    QVERIFY(st.answer("SUCCESS: no, room closed"));
+    st.pass(st.form->QuietMs - 1);
+    QCOMPARE(st.form->lblResult->caption(), QString());
+    st.pass(1);
+    QCOMPARE(st.form->lblResult->caption(), QString("Error"));
     QVERIFY(st.form->lblResult->isVisibleTo(st.form.get()));
     QCOMPARE(journal(st.folder).last(), QString("Comms2 Error "));
     QVERIFY(st.folder.exists("Hotel.txt"));
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(!st.form->Unloaded);
     QCOMPARE(st.form->CommState, std::uint8_t(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
+    st.pass(st.state.ReplyWaitMs);
+    QVERIFY(!st.form->Reply.outstanding());
     QCOMPARE(journal(st.folder).count("Comms2 Error "), 1);
 
     // Posting again with the same holders, this time charged: the user is asked first, since
@@ -130,9 +135,8 @@ void TestForm1Posting::failedPostingKeepsEverythingAndMayBeRepeated()
     other.pick(2);
     other.messages.answers = {vx::MsgResult::No};
     other.form->cmdProcess_Click();
-    QTest::qWait(200);
-    QCOMPARE(other.hotel.received.size(), 1);
     QVERIFY(!journal(other.folder).contains("File Created"));
+    QVERIFY(!journal(other.folder).contains("Start file send"));
 }
 
 
@@ -141,28 +145,34 @@ void TestForm1Posting::failedPostingKeepsEverythingAndMayBeRepeated()
 void TestForm1Posting::postingIsSentOnce()
 {
     Station st;
-    st.hotel.postScript = {{800, "Success"}};
+    st.hotel.postReply.clear();
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
     st.form->cmdProcess_Click();
     QCOMPARE(st.messages.texts().last(), QString("The posting is waiting for the hotel's reply."));
-    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+    QVERIFY(st.posted());
+    st.pass(800);
+    QVERIFY(st.answer("Success"));
+    QVERIFY(st.form->Unloaded);
     QCOMPARE(st.hotel.received.count(), 2);   // the in-house request and one posting
 
     Station other;
-    other.hotel.postReply = "Processing";
+    other.hotel.postReply.clear();
     other.setReplyWait("1");
     QVERIFY(other.startAndList());
     other.pick(1);
     other.messages.answers = {vx::MsgResult::Yes};
     other.form->cmdProcess_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(other.form->lblResult->caption(), QString("Error"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!other.form->Reply.outstanding(), 10000);
+    QVERIFY(other.posted());
+    QVERIFY(other.answer("Processing"));
+    other.pass(1000);
+    QCOMPARE(other.form->lblResult->caption(), QString("Error"));
+    QVERIFY(!other.form->Reply.outstanding());
     other.messages.answers = {vx::MsgResult::Yes, vx::MsgResult::No};
     other.form->cmdProcess_Click();
-    QTest::qWait(200);
+    QCOMPARE(journal(other.folder).count("Start file send"), 1);
     QCOMPARE(other.hotel.received.count(), 2);
     QVERIFY(other.folder.exists("ROOMLINK_POSTING.TXT"));
 }
@@ -185,12 +195,14 @@ void TestForm1Posting::replyInSeveralReads()
     QFETCH(ReplyScript, script);
     QFETCH(bool, charged);
     Station st;
-    st.hotel.postScript = script;
+    st.hotel.postReply.clear();
     QVERIFY(st.startAndList());
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded || st.form->lblResult->caption() == QLatin1String("Error"), 10000);
+    QVERIFY(st.posted());
+    QVERIFY(st.play(script, st.clock.elapsedMs()));
+    st.pass(st.form->QuietMs);
     QCOMPARE(st.form->Unloaded, charged);
     QCOMPARE(journal(st.folder).contains("Comms2 Error "), !charged);
     QCOMPARE(st.hotel.received.count(), 2);   // the in-house request and one posting
@@ -228,24 +240,27 @@ void TestForm1Posting::lateReply()
     QFETCH(bool, charged);
     QFETCH(QStringList, journalAfterSend);
     Station st;
-    st.hotel.postScript = script;
-    if (script.isEmpty())
-        st.hotel.postReply.clear();
+    st.hotel.postReply.clear();
     st.setReplyWait(replyWait);
     QVERIFY(st.startAndList());
     st.form->QuietMs = 200;
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
+    const qint64 sentAt = st.clock.elapsedMs();
     QVERIFY(st.form->Reply.outstanding());
+    QVERIFY(st.posted());
     if (!script.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(st.form->lblResult->caption(), QString("Error"), 10000);
+        QVERIFY(st.play(script.mid(0, 1), sentAt));
+        st.pass(st.form->QuietMs);
+        QCOMPARE(st.form->lblResult->caption(), QString("Error"));
         // An error was shown, but the posting is still awaited: it is not sent again.
         st.form->cmdProcess_Click();
         QCOMPARE(st.messages.texts().last(), QString("The posting is waiting for the hotel's reply."));
+        QVERIFY(st.play(script.mid(1), sentAt));
     }
     if (charged) {
-        QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+        QVERIFY(st.form->Unloaded);
         QCOMPARE(st.form->lblResult->caption(), QString("Success"));
         QCOMPARE(st.messages.texts().last(), QString("The hotel has now reported the sale as charged to reservation "
                                                      "65460 (Anna Smith), after the error shown before. The POS is "
@@ -255,7 +270,8 @@ void TestForm1Posting::lateReply()
         QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
         QVERIFY(st.folder.exists("Roomlink_History/Hotel_Anna Smith_65460_A_12Dec2026_201507.txt"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!st.form->Reply.outstanding(), 10000);
+        st.pass(st.state.ReplyWaitMs);
+        QVERIFY(!st.form->Reply.outstanding());
         QCOMPARE(st.form->lblResult->caption(), QString("Error"));
         QVERIFY(!st.form->Unloaded);
         QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
@@ -387,7 +403,7 @@ void TestForm1Posting::saleFileMissingAValue()
     QCOMPARE(st.messages.texts(), QStringList({message}));
     QCOMPARE(st.messages.shown[0].title, QString("Room Charge"));
     QCOMPARE(journal(st.folder).last(), message);
-    QTest::qWait(200);
+    QVERIFY(!journal(st.folder).contains("Start file send"));
     QCOMPARE(st.hotel.received.size(), 1);
     QVERIFY(!st.folder.exists("ROOMLINK_POSTING.TXT"));
     QVERIFY(!st.form->Reply.outstanding());
@@ -413,13 +429,16 @@ void TestForm1Posting::leavingAnOutstandingPostingAsks()
     QFETCH(QString, action);
     QFETCH(bool, leave);
     Station st;
-    st.hotel.postScript = {{1500, "Success"}};
+    st.hotel.postReply.clear();
     QVERIFY(st.startAndList());
     st.form->show();
     st.pick(1);
     st.messages.answers = {vx::MsgResult::Yes};
     st.form->cmdProcess_Click();
     QVERIFY(st.form->Reply.outstanding());
+    QVERIFY(st.posted());
+    const QPointer<QTcpSocket> left = st.hotel.client;
+    st.pass(1500);
     st.messages.clear();
     st.messages.answers = {leave ? vx::MsgResult::Yes : vx::MsgResult::No};
     if (action == "Re-Connect")
@@ -432,7 +451,8 @@ void TestForm1Posting::leavingAnOutstandingPostingAsks()
     if (!leave) {
         QVERIFY(st.form->isVisible());
         QVERIFY(st.form->Reply.outstanding());
-        QTRY_VERIFY_WITH_TIMEOUT(st.form->Unloaded, 10000);
+        QVERIFY(st.answer("Success"));
+        QVERIFY(st.form->Unloaded);
         QCOMPARE(st.folder.readBytes("HOTEL_RESPONSE.TXT"), QByteArray("SUCCESS\r\n"));
         QCOMPARE(postingRecord(st.folder).value(1), QString("CHARGED"));
         return;
@@ -442,7 +462,11 @@ void TestForm1Posting::leavingAnOutstandingPostingAsks()
         QTRY_COMPARE_WITH_TIMEOUT(st.hotel.connections, 2, 10000);
     else
         QVERIFY(!st.form->isVisible());
-    QTest::qWait(2000);   // the "Success" of the left link is not taken
+    // The "Success" of the left link is not taken: it comes on a link roomlink has closed.
+    if (left)
+        left->write("Success");
+    QTRY_VERIFY_WITH_TIMEOUT(left.isNull(), 10000);
+    st.pass(st.state.ReplyWaitMs);
     QVERIFY(!st.form->Unloaded);
     QVERIFY(!st.folder.exists("HOTEL_RESPONSE.TXT"));
     QVERIFY(st.folder.exists("Hotel.txt"));
