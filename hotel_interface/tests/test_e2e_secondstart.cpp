@@ -61,7 +61,7 @@ struct Site {
         }
     }
     // Starts the first copy with the robot's steps (none: no robot) and waits until it has
-    // read the sale after the list (listed false: until it has connected).
+    // read the sale after the list (listed false: until it has asked for the list).
     bool startFirst(const QString &steps, bool listed = true, const QString &failpoint = {})
     {
         QProcessEnvironment env = folder.environment();
@@ -69,14 +69,16 @@ struct Site {
             env = vx::test::withRobot(env, steps);
         if (!failpoint.isEmpty())
             env.insert("VELTRIX_FAILPOINT", failpoint);
+        const qsizetype asked = hotel.received.size();
+        const int read = int(journal(folder).count("File read"));
         first.setProcessEnvironment(env);
         first.start(vx::test::executable("roomlink"), {});
         if (!first.waitForStarted())
             return false;
         if (!failpoint.isEmpty())
             return true;
-        return listed ? QTest::qWaitFor([&] { return journal(folder).contains("File read"); }, 20000)
-                      : QTest::qWaitFor([&] { return hotel.received.size() == 1; }, 20000);
+        return listed ? QTest::qWaitFor([&] { return journal(folder).count("File read") > read; }, 20000)
+                      : QTest::qWaitFor([&] { return hotel.received.size() > asked; }, 20000);
     }
     // The POS writes `sale` (a file of the folder; "" none) and starts roomlink; its exit code.
     int posStarts(const QString &sale, const QString &failpoint = {})
