@@ -6,9 +6,9 @@
 #include "roomstate.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
 #include <vx/formkit.h>
