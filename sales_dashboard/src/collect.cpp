@@ -181,30 +181,34 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
 
 namespace {
 
-// Places the copy that was read, opens it and reads its figures. *openFailed: the copy is in
-// place but cannot be opened (the caller reads the station once more).
+// Opens the copy that was read in its own work folder and reads its figures, then leaves
+// it as the local copy. *openFailed: the copy cannot be opened (the caller reads the station
+// once more).
 StationResult openAndRead(DashState &state, StationFiles &files, const QString &local,
                           const DatabaseOpener &opener, bool *openFailed)
 {
     *openFailed = false;
     if (!files.message.isEmpty())
         return message(files.message, FailureColour);
-    if (!PlaceDatabaseCopy(files.copy, local, nullptr))
+    if (!files.copy.work || files.copy.database.isEmpty())
         return message(MsgNoRecordedSales, FailureColour);
-    if (!opener(state, local)) {
+    StationResult r;
+    if (!opener(state, files.copy.database)) {
         *openFailed = true;
-        return {};
+    } else {
+        try {
+            const WasteFigures waste = GetWasteFigures(*state.Connection);
+            r.figures = LoadFinancialFigures(*state.Connection, waste);
+        } catch (const vx::db::Error &) {
+            r = message(MsgNoRecordedSales, FailureColour);
+        } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
+            r = message(MsgNoRecordedSales, FailureColour);
+        }
     }
-    try {
-        StationResult r;
-        const WasteFigures waste = GetWasteFigures(*state.Connection);
-        r.figures = LoadFinancialFigures(*state.Connection, waste);
-        return r;
-    } catch (const vx::db::Error &) {
+    vx::CloseConnection(state.Connection);   // the copy is moved closed
+    if (!PlaceDatabaseCopy(files.copy, local, nullptr) && !*openFailed)
         return message(MsgNoRecordedSales, FailureColour);
-    } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
-        return message(MsgNoRecordedSales, FailureColour);
-    }
+    return r;
 }
 
 // CollectSales, after failedOpenings failed openings of copies read before.

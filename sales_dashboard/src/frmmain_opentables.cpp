@@ -4,7 +4,6 @@
 #include "stationfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <vx/button.h>
 #include <vx/failpoint.h>
@@ -143,11 +142,12 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
         return false;
     // The old copy goes first: a master that is missing or does not answer leaves none. It is
     // moved aside before it is removed, so the new copy never mixes with its remains.
-    if (QFileInfo(local).isDir()) {
+    using vx::files::Follow;
+    if (vx::files::stampOf(local, Follow::Yes).isDirectory()) {
         vx::files::LockedTempDir aside(appDir, OpenTablesPrefix);   // removed with what it holds
-        if (!aside.isValid() || !QDir().rename(local, aside.filePath(QStringLiteral("Resdat"))))
-            QDir(local).removeRecursively();
-        if (QFileInfo(local).exists())
+        if (!aside.isValid() || !vx::files::renameNoReplace(local, aside.filePath(QStringLiteral("Resdat"))))
+            vx::files::removeTree(local);
+        if (vx::files::stampOf(local, Follow::Yes).exists())
             return fail(QStringLiteral("The old copy %1 cannot be removed.").arg(local));
     }
     if (!read.done())
@@ -155,7 +155,7 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
     if (!read.value.work)
         return read.value.found ? fail(read.value.error) : false;
     const WorkFolderPtr work = std::move(read.value.work);
-    if (QDir().rename(work->filePath(QStringLiteral("Resdat")), local))
+    if (vx::files::renameNoReplace(work->filePath(QStringLiteral("Resdat")), local))
         return true;
     return fail(QStringLiteral("The copy cannot be moved to %1.").arg(local));
 }
