@@ -313,7 +313,8 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
-                      const std::function<void(int)> &progress, const StationReader &read)
+                      const std::function<void(int)> &progress, const StationReader &read,
+                      const QObject *context)
 {
     if (state.Collecting)
         return false;
@@ -325,8 +326,9 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
 
     QPointer<const vx::Grid> locs(&gridLocs);
     QPointer<vx::Grid> fin(&gridFin);
+    const QPointer<const QObject> open(context ? context : &gridFin);
     CollectOptions options;
-    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), &gridFin};
+    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), open.data()};
     options.read = read ? read : StationReader(&ReadStationFiles);
     gridFin.setRows(1);
     gridFin.clearSpans();
@@ -336,7 +338,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
     const QList<Station> stations = stationsFromGrid(gridLocs);
     bool gaveUp = false;
     QHash<int, StationRead> reads = readStations(state, stations, options.read, options.wait, &gaveUp);
-    if (gaveUp || !locs || !fin)
+    if (gaveUp || !locs || !fin || !open)
         return true;   // the window went away while the stations were read
 
     for (const Station &station : stations) {
@@ -345,7 +347,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
         if (progress)
             progress(station.row);
         QCoreApplication::processEvents();
-        if (!locs || !fin)
+        if (!locs || !fin || !open)
             return true;   // the window went away while events ran
         if (!station.isActive()) {
             writeMessageRow(gridFin, station.row, station.description, MsgDisabled, DisabledColour);
@@ -359,7 +361,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
             result = openAndRead(state, read->files.value, read->local, DatabaseOpener(&OpenDatabaseFile), &openFailed);
             if (openFailed)
                 result = collectSales(state, station.id, station.folder, options, 1);
-            if (!locs || !fin)
+            if (!locs || !fin || !open)
                 return true;   // the window went away while the station was read again
         }
         writeStationRow(gridFin, station.row, station.description, result);

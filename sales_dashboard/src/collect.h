@@ -131,11 +131,12 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 // together; the progress window shows the station last started. Their rows are then written
 // in station-list order: before row i, progress(i) runs when given and pending window events
 // run once. Returns false, doing nothing, when a collection is already running (a click or
-// tick during those event passes); stops early when either grid is destroyed meanwhile.
+// tick during those event passes); stops early when either grid or `context` (the main
+// window's open life, when given) is destroyed meanwhile.
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
                       const std::function<void(int)> &progress = {},
-                      const StationReader &read = {});
+                      const StationReader &read = {}, const QObject *context = nullptr);
 
 // "Extracting from POS " & i
 QString progressText(int stationRow);

@@ -12,6 +12,7 @@
 #include <vx/textbox.h>
 
 #include "stationfiles.h"
+#include "windowlife.h"
 
 namespace vx {
 class Button;
@@ -70,6 +71,11 @@ public:
     ~frmMain() override;
 
     DashState &state;
+
+    // Whether closing deletes the window (once no handler of it runs); off for a window
+    // that is not made with new.
+    void setDeleteWhenClosed(bool on) { m_life.setDeleteWhenClosed(on); }
+    bool isClosed() const { return m_life.isClosed(); }
 
     // Top bar.
     QWidget *picTop = nullptr;
@@ -142,6 +148,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildTopBar();
@@ -153,6 +160,7 @@ private:
     enum class Report { None, Financial, Journal, Voids };
     void askForReport(Report report);
     void runReport(Report report);
+    WindowLife m_life{this, false};
     QString m_tablesError;   // the open tables' copy failure said last
     int m_currentTab = 0;
     bool m_refreshing = false;

@@ -225,6 +225,9 @@ void frmMain::SetupTableGrid()
 
 void frmMain::cmdView_Click()
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     ViewTabDetail();
 }
 
@@ -252,6 +255,9 @@ void frmMain::ViewTabDetail()
 
 void frmMain::cmdDelete_Click()
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     vx::MessageService::msgBox(QStringLiteral("This will remove the table from the system. Are you sure?"),
                                vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, QStringLiteral("Table Remove"));
 }

@@ -23,10 +23,10 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
 // How long a station may take for a report: the time-out of DASHBOARD_CONFIG.INI. The
-// report's wait gives up when the main window (which holds the grids) goes away.
+// report's wait gives up when the main window (which holds the grids) is closed.
 ShareWait reportWait(DashState &state)
 {
-    return ShareWait{StationTimeoutMs(DashboardIniFile(state)), state.MainWindow.data()};
+    return ShareWait{StationTimeoutMs(DashboardIniFile(state)), state.MainOpen.data()};
 }
 
 // The report grid emptied and sized anew: fresh cells, default widths and alignments.
@@ -283,10 +283,12 @@ void stationReport(DashState &state, const vx::Grid &gridFin, const vx::Grid &gr
         return;
     const QString name = stationName(gridLocs, r);
     const QPointer<const vx::Grid> window(&gridFin);
+    const QPointer<const QObject> mainOpen(state.MainOpen);
+    const bool hadMain = !mainOpen.isNull();
     QString error;
     const bool ok = read(stationFolder(gridLocs, r), &error);
-    if (!window)
-        return;   // the main window went away while the station was read
+    if (!window || (hadMain && !mainOpen))
+        return;   // the main window went away or was closed while the station was read
     show(ok, error, name);
 }
 
