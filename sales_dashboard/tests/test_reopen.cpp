@@ -116,9 +116,10 @@ void TestReopen::reportsReopenedAtOnceAndExported()
                 QVERIFY(second && second->isVisible());
                 QVERIFY(second != first);
                 QCOMPARE(second->lblInfo->text(), report.title);
+                exportReport(second);
+                QVERIFY(second);
             });
             QVERIFY(!QTest::currentTestFailed());
-            step([&] { exportReport(second); });
             step([&] { second->cmdClose->click(); });
             QVERIFY(!QTest::currentTestFailed());
             exports += 2;
