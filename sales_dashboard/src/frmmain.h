@@ -59,8 +59,10 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
 // it exists. Only plain files and folders are copied, into a work folder first (folders 0777
 // less the umask), which then takes the local copy's place. *error says why a master's folder
 // that exists was not copied, or an old copy could not be removed; it is empty otherwise.
+// *names, when given, gets the copy's files as listed before it took the local copy's place
+// (another copy of the program on the same folder may replace the local copy meanwhile).
 bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait,
-                             QString *error = nullptr);
+                             QString *error = nullptr, QStringList *names = nullptr);
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -132,7 +134,8 @@ public:
     bool loaded() const { return m_loaded; }
 
     // Open tables.
-    void LoadTheOpenTables();
+    void LoadTheOpenTables();                          // the files of the local copy
+    void LoadTheOpenTables(const QStringList &files);  // these files, listed in this order
     void SetupTableGrid();
     void ShowNoOpenTables();
     void ShowOpenTables();

@@ -62,8 +62,10 @@ void frmMain::collectOnce()
     ShowUpdating(state);
 
     QString tablesError;
+    QStringList tableFiles;
     const bool tablesCopied = CopyTheResdatFromMaster(
-        state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), m_life.openContext()}, &tablesError);
+        state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), m_life.openContext()}, &tablesError,
+        &tableFiles);
     if (isClosed())
         return;   // the window was closed while the master was read
     // A copy that fails is said once, not at every refresh.
@@ -76,7 +78,7 @@ void frmMain::collectOnce()
         return;
     if (tablesCopied) {
         ShowOpenTables();
-        LoadTheOpenTables();
+        LoadTheOpenTables(tableFiles);
         SetupTableGrid();
     } else {
         ShowNoOpenTables();

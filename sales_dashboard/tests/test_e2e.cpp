@@ -5,6 +5,7 @@
 #include "collect.h"
 #include "dashstate.h"
 #include "financialgrid.h"
+#include "frmmain.h"
 #include "frmmain_fixture.h"
 #include "stationfiles.h"
 
@@ -231,7 +232,8 @@ void TestE2e::leftoversOfKilledRunsAreRemoved()
 // Two copies of the program on one program folder refresh over and over while a third (this
 // test) collects too: a station killed mid-sale leaves a hot journal (its uncommitted
 // 999999), another keeps its last sale in its write-ahead log (555). Every collection shows
-// the committed figures, whatever the other copies place meanwhile.
+// the committed figures, and every copy of the master's open tables lists its table,
+// whatever the other copies place meanwhile.
 void TestE2e::copiesOnOneFolderShowOnlyCommittedFigures()
 {
     DashFolder f;
@@ -248,6 +250,9 @@ void TestE2e::copiesOnOneFolderShowOnlyCommittedFigures()
     }
     QVERIFY(dashtest::killedWriter(wal, "PRAGMA wal_autocheckpoint=0; UPDATE tblSalesFinancial SET turnoveramount=555;"));
     QVERIFY(QFileInfo(wal + "-wal").size() > 0);
+    const QString table = QStringLiteral("12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
+    f.addOpenTable("Stations/Wal", table);
+    f.setMaster(f.path("Stations/Wal"));
 
     constexpr int Refreshes = 40;
     QString steps = QStringLiteral("shown frmMain\ncell frmMain/GridFin 3 0\n");
@@ -285,6 +290,10 @@ void TestE2e::copiesOnOneFolderShowOnlyCommittedFigures()
         QCOMPARE(fin.cellText(1, 1), QStringLiteral("10.00"));
         QCOMPARE(fin.cellText(2, 1), QStringLiteral("555.00"));
         QCOMPARE(fin.cellText(3, 1), QStringLiteral("565.00"));
+        QString error;
+        QStringList tables;
+        QVERIFY2(dash::CopyTheResdatFromMaster(state, f.path("Stations/Wal"), {}, &error, &tables), qPrintable(error));
+        QCOMPARE(tables, QStringList{table});
     }
     for (QProcess &copy : copies) {
         QVERIFY2(copy.state() == QProcess::NotRunning || copy.waitForFinished(60000),
