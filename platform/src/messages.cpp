@@ -147,10 +147,17 @@ MsgResult MessageService::msgBox(const QString &text, MsgButtons buttons, MsgIco
         writeUnattended(caption, text);
         return detail::defaultResult(buttons, defaultButton);
     }
-    QMessageBox box(dialogParent());
-    detail::setupMessageBox(box, text, buttons, icon, caption, defaultButton);
-    box.exec();
-    return detail::messageBoxResult(box, buttons, defaultButton);
+    // On the heap: a window deleted while the box waits takes the box with it, and the
+    // answer is then that of a box closed without a button.
+    QPointer<QMessageBox> box = new QMessageBox(dialogParent());
+    detail::setupMessageBox(*box, text, buttons, icon, caption, defaultButton);
+    MsgResult result = detail::messageBoxResult(*box, buttons, defaultButton);
+    QObject::connect(box, &QDialog::finished, box, [&result, &box, buttons, defaultButton] {
+        result = detail::messageBoxResult(*box, buttons, defaultButton);
+    });
+    box->exec();
+    delete box.data();
+    return result;
 }
 
 QString MessageService::inputBox(const QString &prompt, const QString &title,
