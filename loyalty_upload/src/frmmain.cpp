@@ -279,7 +279,7 @@ void frmMain::CopyPointsFileAcross()
 bool frmMain::readWorkFile(const QString &name, GridLines &rows)
 {
     const vx::files::Status read = forEachLine(workPath(m_state.AppDir, name), [&](const QByteArray &line) {
-        rows.append(line);
+        rows.append(WithoutCutMark(line));
         return true;
     });
     if (!read)

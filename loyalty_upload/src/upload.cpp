@@ -308,6 +308,20 @@ QString lineProblem(const QStringList &fields, int needed)
     return {};
 }
 
+// Why a marked piece is no line to upload; empty for a line as the station wrote it.
+QString cutProblem(const QByteArray &bytes)
+{
+    switch (CutOf(bytes)) {
+    case Cut::NulRun:
+        return QStringLiteral("no whole line: cut short by a run of NUL bytes");
+    case Cut::Rest:
+        return QStringLiteral("no whole line: its first part was collected before the station had ended it");
+    case Cut::None:
+        break;
+    }
+    return {};
+}
+
 QString newBatchName()
 {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-')
@@ -571,11 +585,15 @@ bool UploadCards(LoyalState &state)
         vx::db::Transaction transaction(*state.Cn);
         CardAdder cards(*state.Cn);
         int n = 0;
-        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &marked) {
+            const QByteArray bytes = WithoutCutMark(marked);
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
-            if (const QString problem = lineProblem(f, 3); !problem.isEmpty()) {
+            QString problem = cutProblem(marked);
+            if (problem.isEmpty())
+                problem = lineProblem(f, 3);
+            if (!problem.isEmpty()) {
                 rejected.add(n, MasterCards, problem, line);
                 bad.writeLine(bytes);
             } else {
@@ -679,10 +697,15 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
             rejected.add(n, journal.source, reason, line);
             bad.writeLine(bytes);
         };
-        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &marked) {
+            const QByteArray bytes = WithoutCutMark(marked);
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
+            if (const QString cut = cutProblem(marked); !cut.isEmpty()) {
+                setAside(bytes, line, cut);
+                return true;
+            }
             if (const QString problem = lineProblem(f, 6); !problem.isEmpty()) {
                 setAside(bytes, line, problem);
                 return true;
