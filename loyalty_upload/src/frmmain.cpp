@@ -367,10 +367,12 @@ void frmMain::cmdUpload_Click()
 
 void frmMain::UploadData()
 {
+    Outcome cards = Outcome::Nothing, points = Outcome::Nothing;
     if (GridCards->isVisibleTo(this))
-        UploadCards();
+        cards = UploadCards();
     if (GridPoints->isVisibleTo(this)) {
-        UploadPoints();
+        points = UploadPoints();
+        ShowBusy(cards, points);
         if (UnallocatedPointsFlag) {
             cmdUnallocPoints->setEnabled(true);
             vx::MessageService::msgBox(
@@ -381,19 +383,22 @@ void frmMain::UploadData()
         }
         GridCards->setVisible(false);
         GridPoints->setVisible(false);
+    } else {
+        ShowBusy(cards, points);
     }
 }
 
-void frmMain::UploadCards()
+Outcome frmMain::UploadCards()
 {
-    loyal::UploadCards(m_state);
+    return loyal::UploadCards(m_state);
 }
 
-void frmMain::UploadPoints()
+Outcome frmMain::UploadPoints()
 {
     UnallocatedPointsFlag = false;
     const PointsUpload result = loyal::UploadPoints(m_state, cbStore->currentText(), UnallocatedMode);
     UnallocatedPointsFlag = result.unallocated;
+    return result.outcome;
 }
 
 } // namespace loyal
