@@ -212,8 +212,14 @@ bool frmQuotes::ConnectToCloud()
         [this] { return m_closed; },
         [&](qint64 processId) {
             run = RunOf(processId);
-            if (run.processId > 0)
+            if (run.processId > 0) {
                 AddRun(runs, run);
+                QList<WebServerRun> alive = AliveRuns(runs);
+                if (!alive.contains(run))
+                    alive.append(run);
+                if (!m_closed)
+                    showFetching(alive);
+            }
         });
     --m_webServerRuns;
     if (ran && !m_closed && run.processId > 0)
@@ -259,6 +265,11 @@ void showLabel(QLabel *label, const QString &text)
 
 } // namespace
 
+void frmQuotes::showFetching(const QList<WebServerRun> &runs)
+{
+    showLabel(Label1, FetchingMessage(runs));
+}
+
 void frmQuotes::AllFiles()
 {
     Grid1->hide();
@@ -267,8 +278,9 @@ void frmQuotes::AllFiles()
     Grid1->setActiveCell(-1, -1);
     Grid1->setCurrentItem(nullptr);
     Grid1->clearSelection();
-    if (webServerRunning() || !AliveRuns(WebServerRunPath()).isEmpty()) {
-        showLabel(Label1, QStringLiteral("The web server program is fetching the documents. Please wait."));
+    const QList<WebServerRun> alive = AliveRuns(WebServerRunPath());
+    if (webServerRunning() || !alive.isEmpty()) {
+        showFetching(alive);
         return;
     }
 
