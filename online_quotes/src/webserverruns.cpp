@@ -84,7 +84,7 @@ QList<WebServerRun> ReadRuns(const QString &path)
 
 QList<WebServerRun> AliveRuns(const QString &path)
 {
-    if (!QFile::exists(path))
+    if (!vx::files::entryExists(path))
         return {};
     const QList<WebServerRun> runs = ReadRuns(path);
     QList<WebServerRun> alive;
