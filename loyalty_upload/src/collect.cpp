@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +14,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 #include <vx/failpoint.h>
@@ -206,10 +204,21 @@ private:
     int m_runs = 0;
 };
 
+// The folder part of a path as written ("/" for an entry of the root), and its last name.
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 bool folderReachable(const QString &file)
 {
-    struct stat st{};
-    return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return vx::files::stampOf(folderOf(file), vx::files::Follow::Yes).isDirectory();
 }
 
 QString stationProblem(int row, const QString &path, const QString &what)
@@ -221,7 +230,7 @@ QString stationProblem(int row, const QString &path, const QString &what)
 // does not name it, the claim's own folder.
 QString shareOf(const Claim &c)
 {
-    return c.station.isEmpty() ? QFileInfo(c.path).absolutePath() : c.station;
+    return c.station.isEmpty() ? folderOf(c.path) : c.station;
 }
 
 // The station folder a claim belongs to: the one the record names, or (older records) the
@@ -230,10 +239,10 @@ QString stationOf(const Claim &c, const QString &stationFile)
 {
     if (!c.station.isEmpty())
         return c.station;
-    QString folder = QFileInfo(c.path).path();
+    QString folder = folderOf(c.path);
     const qsizetype depth = stationFile.split(QLatin1Char('\\'), Qt::SkipEmptyParts).size() - 1;
     for (qsizetype i = 0; i < depth; ++i)
-        folder = QFileInfo(folder).path();
+        folder = folderOf(folder);
     return folder;
 }
 
@@ -247,12 +256,11 @@ bool isSoundClaim(const Claim &c, const QString &stationFile)
     const QString station = stationOf(c, stationFile);
     if (station.trimmed().isEmpty())
         return false;
-    const QFileInfo expected(vx::paths::join(station, stationFile));
-    const QFileInfo claim(c.path);
-    if (QDir::cleanPath(claim.path()) != QDir::cleanPath(expected.path()))
+    const QString expected = vx::paths::join(station, stationFile);
+    if (QDir::cleanPath(folderOf(c.path)) != QDir::cleanPath(folderOf(expected)))
         return false;
-    const QString name = claim.fileName();
-    const QString base = expected.fileName() + QLatin1Char('.');
+    const QString name = nameOf(c.path);
+    const QString base = nameOf(expected) + QLatin1Char('.');
     if (!name.startsWith(base, Qt::CaseInsensitive) || !name.endsWith(CollectingSuffix))
         return false;
     const QString tag = name.mid(base.size(), name.size() - base.size() - CollectingSuffix.size());
