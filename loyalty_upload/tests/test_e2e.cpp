@@ -29,6 +29,7 @@ private slots:
     void lineWrittenAcrossCollections();
     void restOfALineTakenBeforeItsEnd_data();
     void restOfALineTakenBeforeItsEnd();
+    void progressWindowOpenedThreeTimes();
 };
 
 namespace {
@@ -333,6 +334,47 @@ void TestE2E::restOfALineTakenBeforeItsEnd()
     QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"60,1", "6001,5,77,d,c,1,1"}));
     QCOMPARE(loyaltest::postedRows(f), QStringList({"500|76|5", "500|78|5"}));
     QVERIFY(!f.folder.exists("UNALLOCATEDPOINTS.TXT"));
+}
+
+// One run as a shop uses it: three rounds of Collect Data, UnAllocated Points at once after
+// it (the progress window closed and opened again straight away) and Upload, a station line
+// written between the rounds; then the collected points go up. Every line is posted once and
+// the run ends cleanly (under AddressSanitizer too).
+void TestE2E::progressWindowOpenedThreeTimes()
+{
+    LoyalFolder f;
+    f.addAccount(500, "6001");
+    f.addStation(1, "Stations/Till1");
+    f.folder.writeLines("UNALLOCATEDPOINTS.TXT", {loyaltest::Unknown});
+    const auto stationLine = [&](int round) {
+        f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt", {QString("6001,1,%1,2026-12-12,ANN,1").arg(round)});
+    };
+    stationLine(1);
+    QString steps;
+    for (int round = 1; round <= 3; ++round) {
+        steps += "click frmMain/cmdCollect\nclick frmMain/cmdUnallocPoints\nclick frmMain/cmdUpload\n";
+        if (round < 3)
+            steps += QString("touch %1\nwait %2\n").arg(f.folder.file(QString("round%1").arg(round)),
+                                                       f.folder.file(QString("go%1").arg(round)));
+    }
+    steps += "click frmMain/cmdCollect\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
+    // The next round's station line, once the robot is between rounds.
+    const auto between = [&] {
+        for (int round = 1; round < 3; ++round) {
+            if (f.folder.exists(QString("round%1").arg(round)) && !f.folder.exists(QString("go%1").arg(round))) {
+                stationLine(round + 1);
+                f.folder.writeBytes(QString("go%1").arg(round), {});
+            }
+        }
+        return false;
+    };
+    const vx::test::ProgramRun run =
+        vx::test::runProgram("loyaltypush", vx::test::withRobot(f.folder.environment(), steps), {}, between, 120000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QCOMPARE(run.standardError.count("MSGBOX Upload Error: There were points that were no allocated"), 3);
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|1|1", "500|2|1", "500|3|1"}));
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({loyaltest::Unknown}));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)
