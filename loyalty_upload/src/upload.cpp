@@ -555,8 +555,9 @@ Outcome UploadCards(LoyalState &state)
     QStringList problems = FinishAppends(dir);
     problems += RecoverCollection(dir);
     problems += recoverCards(dir);
-    if (!OpenAccCn(state, AccountsDatabase))
-        return Outcome::Failed;
+    bool busy = false;
+    if (!OpenAccCn(state, AccountsDatabase, &busy))
+        return busy ? Outcome::Busy : Outcome::Failed;
     if (!problems.isEmpty()) {
         vx::CloseConnection(state.Cn);
         showWriteError(QStringLiteral("An earlier upload could not be finished. ") + problems.join(QLatin1Char(' ')));
@@ -640,8 +641,10 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
         vx::CloseConnection(state.Cn);
         vx::CloseConnection(state.Cn2);
     };
-    if (!OpenAccCn(state, AccountsDatabase) || !OpenTransCn(state, AccountTransDatabase)) {
+    bool busy = false;
+    if (!OpenAccCn(state, AccountsDatabase, &busy) || !OpenTransCn(state, AccountTransDatabase, &busy)) {
         closeBoth();
+        result.outcome = busy ? Outcome::Busy : Outcome::Failed;
         return result;
     }
     const vx::ImportRecord batches(vx::ImportRecord::LoyaltyBatch);

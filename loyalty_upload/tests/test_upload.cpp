@@ -185,8 +185,8 @@ void TestUpload::busyDatabaseSaysItIsInUse_data()
     // A writer in the middle of its commit keeps even the opening out; one that holds only the
     // write lock keeps the upload's transaction out.
     QTest::newRow("exclusive lock, at the opening")
-        << QByteArray("EXCLUSIVE") << "The database is in use by another program: %1/Accounts.mdb\r\n\r\n"
-                                      "Nothing was changed. Try again in a moment.";
+        << QByteArray("EXCLUSIVE") << "The account databases are in use by another program, so the cards were not "
+                                      "uploaded; they are kept for the next upload. Try again in a moment.";
     QTest::newRow("write lock, at the upload")
         << QByteArray("IMMEDIATE") << "The account databases are in use by another program, so the cards were not "
                                       "uploaded; they are kept for the next upload. Try again in a moment.";
@@ -217,16 +217,21 @@ void TestUpload::busyDatabaseSaysItIsInUse()
 void TestUpload::busyDatabaseKeepsOneHalf_data()
 {
     QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("exclusive");   // a writer in the middle of its commit: the opening waits
     QTest::addColumn<bool>("cardsKept");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Accounts.mdb held") << "Posdata/Accounts.mdb" << true
+    QTest::newRow("Accounts.mdb held") << "Posdata/Accounts.mdb" << false << true
                                        << "The account databases are in use by another program, so the cards were not "
                                           "uploaded; they are kept for the next upload. The points were posted. Try "
                                           "again in a moment.";
-    QTest::newRow("AccountTrans.mdb held") << "Posdata/AccountTrans.mdb" << false
+    QTest::newRow("AccountTrans.mdb held") << "Posdata/AccountTrans.mdb" << false << false
                                            << "The account databases are in use by another program, so the points were "
                                               "not posted; they are kept for the next upload. The cards were uploaded. "
                                               "Try again in a moment.";
+    QTest::newRow("AccountTrans.mdb held in its commit")
+        << "Posdata/AccountTrans.mdb" << true << false
+        << "The account databases are in use by another program, so the points were not posted; they are kept for the "
+           "next upload. The cards were uploaded. Try again in a moment.";
 }
 
 // Another program holds the write lock of one account database past the wait while cards and
@@ -235,6 +240,7 @@ void TestUpload::busyDatabaseKeepsOneHalf_data()
 void TestUpload::busyDatabaseKeepsOneHalf()
 {
     QFETCH(QString, held);
+    QFETCH(bool, exclusive);
     QFETCH(bool, cardsKept);
     QFETCH(QString, text);
     LoyalFolder f;
@@ -248,7 +254,7 @@ void TestUpload::busyDatabaseKeepsOneHalf()
     w.Form_Load();
     w.CollectData();
     w.CollectPoints();
-    vx::test::DatabaseHolder pos(f.folder.file(held), 8000);
+    vx::test::DatabaseHolder pos(f.folder.file(held), 8000, {}, exclusive);
     QVERIFY(pos.holding());
     w.cmdUpload_Click();
     QVERIFY(pos.finish());
