@@ -367,12 +367,14 @@ void frmMain::cmdUpload_Click()
 
 void frmMain::UploadData()
 {
+    const bool pointsShown = GridPoints->isVisibleTo(this);
     Outcome cards = Outcome::Nothing, points = Outcome::Nothing;
     if (GridCards->isVisibleTo(this))
         cards = UploadCards();
-    if (GridPoints->isVisibleTo(this)) {
+    if (pointsShown)
         points = UploadPoints();
-        ShowBusy(cards, points);
+    ShowBusy(cards, points);
+    if (pointsShown) {
         if (UnallocatedPointsFlag) {
             cmdUnallocPoints->setEnabled(true);
             vx::MessageService::msgBox(
@@ -383,8 +385,6 @@ void frmMain::UploadData()
         }
         GridCards->setVisible(false);
         GridPoints->setVisible(false);
-    } else {
-        ShowBusy(cards, points);
     }
 }
 
