@@ -52,7 +52,7 @@ private:
     int m_running = 0;
     bool m_closed = false;
     QObject *m_context = nullptr;
-    QList<QPointer<QWidget>> m_deleteLater;   // taken over from Qt while a handler runs
+    QList<QPointer<QWidget>> m_deleteLater;   // its delete on close, taken over from Qt
 };
 
 } // namespace pawn
