@@ -36,6 +36,7 @@
 #include <vector>
 #include <vx/database.h>
 #include <vx/programlock.h>
+#include <vx/safefile.h>
 
 namespace kds {
 
@@ -138,18 +139,11 @@ private:
     struct Entry {
         QByteArray name;   // as the folder holds it
         QString shown;     // as messages show it
-        bool regular = false;
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
+        vx::files::Stamp stamp;   // a symlink not followed
     };
     struct Seen {   // a file not known whole, as last looked at
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        qint64 sinceMs = 0;   // monotonic
+        vx::files::Stamp stamp;
+        qint64 sinceMs = 0;   // monotonic, since when it has this stamp
     };
     // What inotify says of a name: its writer closed it (or it was moved in), or a change
     // was seen after which no close came (a hint only).
