@@ -4,7 +4,6 @@
 
 #include "import_fixture.h"
 
-
 using namespace importtest;
 
 class TestImport : public QObject {
