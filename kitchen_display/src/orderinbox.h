@@ -4,9 +4,9 @@
 // Each file is imported exactly once, whole, by one station:
 // - a file is taken once its writer is done with it. A close after the last write, or a move
 //   into the folder, seen through inotify, says so at once. A writer seen at work (a create or
-//   a write with no close after it) is waited for however long it pauses, until it closes the
-//   file or leaves it unchanged for WriterSettleMs (a writer that hangs holding it open; a hard
-//   link and events lost to a queue overflow are judged the same way). A file whose writer
+//   a write with no close after it) is waited for through its pauses: the file is whole at its
+//   close, or once left unchanged for WriterSettleMs (a writer that hangs holding it open; a
+//   hard link and events lost to a queue overflow are judged the same way). A file whose writer
 //   cannot be seen (no inotify, a POS on another machine writing over a share, a file there
 //   before the watch) is whole once its size and times stay unchanged for SettleMs, longer
 //   than the pauses such a writer makes between lines. Both periods run on the monotonic
