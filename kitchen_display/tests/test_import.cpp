@@ -362,16 +362,18 @@ void TestImport::slowWriterIsImportedWhole()
     PickingStation p;
     vx::MessageScript messages;
     SoundCounter sound;
-    // The POS writes the first line, pauses over two ticks, then writes the rest.
+    qint64 now = 0;
+    p.form->inbox->setClock([&now] { return now; });
+    // The POS writes the first line, pauses 2.5 s holding the file open, then writes the rest.
     QFile pos(p.folder.file(p.orders + "/slow.txt"));
     QVERIFY(pos.open(QIODevice::WriteOnly));
     pos.write(orderLine("Burger", "2", "0", "1", "S").toLatin1() + "\r\n");
     pos.flush();
     p.drop("next.txt", ExampleOrder);
     p.tick();
-    QTest::qWait(250);
+    now += 1000;
     p.tick();
-    QTest::qWait(250);
+    now += 1500;
     p.tick();
     QCOMPARE(p.pending(), QStringList{"slow.txt"});
     QCOMPARE(p.orderIds().size(), 1);

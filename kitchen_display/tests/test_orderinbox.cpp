@@ -47,7 +47,7 @@ private slots:
     void moveInto_data();
     void moveInto();
     void openFileWaitsForItsWritersClose();
-    void unknownWriterNeedsAFullTickUnchanged();
+    void unseenWriterIsGivenTheSettlePeriod();
     void settleRules_data();
     void settleRules();
     void overflowMakesClosesHints();
@@ -203,9 +203,9 @@ void TestOrderInbox::openFileWaitsForItsWritersClose()
     writer.write("first line\r\n");
     writer.flush();
     QCOMPARE(in.pass(), 0);
-    in.now += kds::OrderInbox::SettleMs;
-    QCOMPARE(in.pass(), 0);   // unchanged for longer than an unseen writer is given
-    in.now += kds::OrderInbox::WriterSettleMs - kds::OrderInbox::SettleMs - 1;
+    in.now += 2500;   // a writer's pause between two lines
+    QCOMPARE(in.pass(), 0);
+    in.now += kds::OrderInbox::WriterSettleMs - 2500 - 1;
     QCOMPARE(in.pass(), 0);
     writer.write("second line\r\n");
     writer.flush();
@@ -221,14 +221,16 @@ void TestOrderInbox::openFileWaitsForItsWritersClose()
 // A file whose writer was not seen (there before the watch, or written by another machine)
 // is whole once its size and time stay unchanged for SettleMs: a pause of a second between
 // two lines does not cut it.
-void TestOrderInbox::unknownWriterNeedsAFullTickUnchanged()
+void TestOrderInbox::unseenWriterIsGivenTheSettlePeriod()
 {
     Inbox in;
     writeFile(in.path("a.txt"), "one\r\n");
     in.open(true);
     QCOMPARE(in.pass(), 0);
     QCOMPARE(in.pass(), 0);   // seen twice, but not a settle period apart
-    in.now += kds::OrderInbox::SettleMs - 1;
+    in.now += 1000;            // a writer's pause between two lines
+    QCOMPARE(in.pass(), 0);
+    in.now += kds::OrderInbox::SettleMs - 1000 - 1;
     QCOMPARE(in.pass(), 0);
 
     // Its time changes (no write this station could see): the wait starts again.
