@@ -14,14 +14,14 @@ namespace importtest {
 using kdstest::Screen;
 
 inline QString orderLine(const QString &description, const QString &qty, const QString &type, const QString &itemId,
-                  const QString &orderNo = "77", const QString &customer = "")
+                         const QString &orderNo = "77", const QString &customer = "")
 {
     return QStringList{description, qty, "", type, "12", "C07", customer, "1045", "", "", "", orderNo, "", "", "", itemId}
         .join(',');
 }
 
 inline const QStringList ExampleOrder{orderLine("Burger", "2", "0", "501"), orderLine("Chips", "", "0", "502"),
-                               orderLine("No salt", "1", "1", "")};
+                                      orderLine("No salt", "1", "1", "")};
 
 inline kdstest::Line item(const QString &description)
 {

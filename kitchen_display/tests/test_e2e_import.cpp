@@ -65,8 +65,9 @@ struct Kitchen {
         vx::db::Connection c;
         c.openFile(dbPath);
         QStringList orders;
-        for (auto rs = c.query("SELECT tblOrder.OrderNo AS OrderNo, COUNT(tblOrderItems.ID) AS Lines FROM tblOrder LEFT JOIN tblOrderItems "
-                               "ON tblOrderItems.OrderID = tblOrder.ID GROUP BY tblOrder.ID ORDER BY tblOrder.OrderNo");
+        for (auto rs = c.query("SELECT tblOrder.OrderNo AS OrderNo, COUNT(tblOrderItems.ID) AS Lines FROM tblOrder "
+                               "LEFT JOIN tblOrderItems ON tblOrderItems.OrderID = tblOrder.ID "
+                               "GROUP BY tblOrder.ID ORDER BY tblOrder.OrderNo");
              !rs.eof(); rs.moveNext())
             orders << rs.text("OrderNo") + ":" + QString::number(rs.integer("Lines"));
         return orders;
@@ -108,9 +109,8 @@ void TestE2EImport::pausingWritersLoseNoLine()
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int orderNo : {1, 3}) {
         auto &pos = writers.emplace_back(std::make_unique<QProcess>());
-        pos->start("/bin/sh", QStringList{"-c", SlowPos, "pos", kitchen.folder.file(QStringLiteral("KDSOrders/%1.txt").arg(orderNo)),
-                                          pause}
-                                  + orderLines(orderNo, 4));
+        const QString file = kitchen.folder.file(QStringLiteral("KDSOrders/%1.txt").arg(orderNo));
+        pos->start("/bin/sh", QStringList{"-c", SlowPos, "pos", file, pause} + orderLines(orderNo, 4));
         QVERIFY(pos->waitForStarted(10000));
     }
     kitchen.folder.writeLines("2.tmp", orderLines(2, 3));
