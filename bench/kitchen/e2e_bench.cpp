@@ -2,6 +2,8 @@
 // KDSOrders one after the other, timed from the first write to the commit of the last order
 // (seen in the kitchen database). The program is started and given time to load first; its
 // start is not timed. Reported as files per second.
+// And the delay of one order: from its file's close to its commit, with the station seeing
+// the writer through file events and without them (a POS on another machine).
 #include "orderfiles.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <vx/database.h>
+#include <vx/stalledshare.h>
 #include <vx/testfolder.h>
 
 namespace {
@@ -75,6 +78,59 @@ BENCHMARK(BM_OrderwallEndToEnd)
     ->ArgNames({"files"})
     ->Arg(1000)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// range(0): 1 when the station gets file events, 0 when not.
+void BM_OrderwallTakeDelay(benchmark::State &s)
+{
+    const bool fileEvents = s.range(0) != 0;
+    vx::test::ProgramFolder folder;
+    const QString dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
+    QDir().mkpath(folder.file(QStringLiteral("KDSOrders")));
+    QDir().mkpath(folder.file(QStringLiteral("KDSResult")));
+    QProcess station;
+    station.setProcessEnvironment(fileEvents ? folder.environment() : vx::test::withoutFileEvents(folder.environment()));
+    station.setStandardErrorFile(QProcess::nullDevice());
+    station.start(vx::test::executable(QStringLiteral("orderwall")), {});
+    if (!station.waitForStarted(10000)) {
+        s.SkipWithError("orderwall did not start");
+        return;
+    }
+    QThread::msleep(1500);   // its window loads and its poll starts
+
+    vx::db::Connection db;
+    db.openFile(dbPath);
+    int f = 0;
+    for (auto _ : s) {
+        ++f;
+        QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
+        const QByteArray bytes =
+            (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) {
+            s.SkipWithError("an order file could not be written");
+            break;
+        }
+        out.close();
+        QElapsedTimer clock;
+        clock.start();
+        while (storedOrders(db) != f && clock.elapsed() < 60000)
+            QThread::usleep(500);
+        if (storedOrders(db) != f) {
+            s.SkipWithError("an order was not stored within 60 s");
+            break;
+        }
+        s.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    db.close();
+    station.kill();
+    station.waitForFinished(10000);
+}
+BENCHMARK(BM_OrderwallTakeDelay)
+    ->ArgNames({"events"})
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

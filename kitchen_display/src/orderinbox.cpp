@@ -13,14 +13,11 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vx/clock.h>
 #include <vx/failpoint.h>
@@ -32,17 +29,6 @@
 namespace kds {
 
 namespace orderinbox {
-
-namespace {
-
-// Whether the folder has an entry of that name (of any kind; a symlink is not followed).
-bool taken(const QString &folder, const QString &name)
-{
-    struct stat st{};
-    return ::lstat(QFile::encodeName(vx::paths::join(folder, name)).constData(), &st) == 0;
-}
-
-} // namespace
 
 int nameLimit(const QByteArray &folder)
 {
@@ -71,11 +57,14 @@ QString freeName(const QString &folder, const QString &name)
         const QByteArray tail = number + cutName(suffix, limit / 2);
         return QFile::decodeName(cutName(base, limit - tail.size()) + tail);
     };
-    if (QFile::encodeName(name).size() <= limit && !taken(folder, name))
+    const auto taken = [&folder](const QString &entry) {
+        return vx::files::entryExists(vx::paths::join(folder, entry));
+    };
+    if (QFile::encodeName(name).size() <= limit && !taken(name))
         return name;
     for (int n = 2;; ++n) {
         const QString next = candidate(n);
-        if (!taken(folder, next))
+        if (!taken(next))
             return next;
     }
 }
@@ -110,23 +99,20 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-qint64 nanoseconds(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// Calls f(name, status) for each entry of a folder but hidden names, a symlink not followed.
+// Calls f(name, stamp) for each entry of a folder but hidden names, a symlink not followed.
 template <typename F>
 void forEachEntry(const QByteArray &folder, F f)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return;
-    const int fd = ::dirfd(dir);
     while (const dirent *d = ::readdir(dir)) {
-        struct stat st{};
-        if (d->d_name[0] != '.' && ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            f(QByteArray(d->d_name), st);
+        if (d->d_name[0] == '.')
+            continue;
+        const QByteArray name(d->d_name);
+        const vx::files::Stamp stamp = vx::files::stampOf(folder + '/' + name);
+        if (stamp.exists())
+            f(name, stamp);
     }
     ::closedir(dir);
 }
@@ -136,17 +122,13 @@ template <typename Entry>
 std::vector<Entry> listEntries(const QByteArray &folder)
 {
     std::vector<Entry> entries;
-    forEachEntry(folder, [&entries](const QByteArray &name, const struct stat &st) {
-        if (S_ISDIR(st.st_mode))
+    forEachEntry(folder, [&entries](const QByteArray &name, const vx::files::Stamp &stamp) {
+        if (stamp.isDirectory())
             return;
         Entry e;
         e.name = name;
         e.shown = QString::fromUtf8(name);
-        e.regular = S_ISREG(st.st_mode);
-        e.size = qint64(st.st_size);
-        e.mtimeNs = nanoseconds(st.st_mtim);
-        e.ctimeNs = nanoseconds(st.st_ctim);
-        e.inode = quint64(st.st_ino);
+        e.stamp = stamp;
         entries.push_back(std::move(e));
     });
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
@@ -157,10 +139,10 @@ std::vector<Entry> listEntries(const QByteArray &folder)
 QList<QByteArray> listFolders(const QByteArray &folder)
 {
     QList<QByteArray> folders;
-    forEachEntry(folder, [&folders](const QByteArray &name, const struct stat &st) {
+    forEachEntry(folder, [&folders](const QByteArray &name, const vx::files::Stamp &stamp) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString decoded = utf8(name);
-        if (S_ISDIR(st.st_mode) && !utf8.hasError())
+        if (stamp.isDirectory() && !utf8.hasError())
             folders.append(name);
     });
     std::sort(folders.begin(), folders.end());
@@ -177,9 +159,9 @@ QString unusable(const Entry &e)
         return QStringLiteral("its name is not valid text");
     if (decoded.contains(QLatin1Char('\\')))
         return QStringLiteral("its name holds a \"\\\"");
-    if (!e.regular)
+    if (!e.stamp.isRegular())
         return QStringLiteral("it is not a regular file");
-    if (e.size > OrderInbox::MaxFileBytes)
+    if (e.stamp.size > OrderInbox::MaxFileBytes)
         return QStringLiteral("it is larger than %1 bytes").arg(OrderInbox::MaxFileBytes);
     return {};
 }
@@ -237,7 +219,7 @@ void OrderInbox::startWatching()
 {
     // Watch from the start, so that files written from now on are known by their writer's close.
     const QString resolved = vx::paths::resolve(this->folder());
-    if (QFileInfo(resolved).isDir())
+    if (vx::files::stampOf(resolved, vx::files::Follow::Yes).isDirectory())
         watch(QFile::encodeName(resolved));
 }
 
@@ -344,8 +326,7 @@ void OrderInbox::readEvents()
 bool OrderInbox::holdOwnLock(const QString &working)
 {
     const QString lockPath = vx::paths::resolve(working) + QLatin1Char('/') + QLatin1String(LockName);
-    struct stat st{};
-    if (m_ownLock.held() && m_ownLockPath == lockPath && ::lstat(QFile::encodeName(lockPath).constData(), &st) == 0)
+    if (m_ownLock.held() && m_ownLockPath == lockPath && vx::files::entryExists(lockPath))
         return true;
     // The working folder (or KDSOrders) was removed under the station: made again below.
     m_ownLock.release();
@@ -371,7 +352,7 @@ void OrderInbox::lookForClaims(const QString &working)
         claims.station = QString::fromUtf8(name);
         claims.path = root + '/' + name;
         for (Entry &e : listEntries<Entry>(claims.path)) {
-            if (e.regular && !m_unmoved.contains(claims.path + '/' + e.name))
+            if (e.stamp.isRegular() && !m_unmoved.contains(claims.path + '/' + e.name))
                 claims.files.push_back(std::move(e));
         }
         if (claims.files.empty())
@@ -402,7 +383,7 @@ bool OrderInbox::look()
     }
     const QString resolved = vx::paths::resolve(folder());
     m_lookedAt = QFile::encodeName(resolved);
-    const bool exists = QFileInfo(resolved).isDir();
+    const bool exists = vx::files::stampOf(resolved, vx::files::Follow::Yes).isDirectory();
     if (exists)
         watch(m_lookedAt);
     readEvents();
@@ -424,10 +405,7 @@ bool OrderInbox::look()
     m_overflowed = false;
     m_hints.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
     m_seen.removeIf([&present](const auto &it) { return !present.contains(it.key()); });
-    m_unmoved.removeIf([](const QByteArray &path) {
-        struct stat st{};
-        return ::lstat(path.constData(), &st) != 0 && errno == ENOENT;
-    });
+    m_unmoved.removeIf([](const QByteArray &path) { return !vx::files::stampOf(path).exists(); });
     return !m_entries.empty() || !m_claims.empty();
 }
 
@@ -441,10 +419,9 @@ bool OrderInbox::whole(const Entry &e, qint64 nowMs)
     // Otherwise size and times must stay unchanged for the settle period.
     const qint64 period = hint != m_hints.cend() ? WriterSettleMs : SettleMs;
     const auto seen = m_seen.find(e.name);
-    if (seen != m_seen.end() && seen->size == e.size && seen->mtimeNs == e.mtimeNs && seen->ctimeNs == e.ctimeNs
-        && seen->inode == e.inode)
+    if (seen != m_seen.end() && seen->stamp == e.stamp)
         return nowMs - seen->sinceMs >= period;
-    m_seen.insert(e.name, Seen{e.size, e.mtimeNs, e.ctimeNs, e.inode, nowMs});
+    m_seen.insert(e.name, Seen{e.stamp, nowMs});
     return false;
 }
 
@@ -552,8 +529,7 @@ void OrderInbox::claimAndImport(Tick &tick, const std::vector<Entry> &fresh, con
         const QByteArray claimBytes = prefix + orderinbox::cutName(e.name, limit - prefix.size());
         const QByteArray source = m_lookedAt + '/' + e.name;
         vx::files::Status claimed = vx::files::renameNoReplace(source, workingPath + '/' + claimBytes);
-        struct stat st{};
-        if (claimed.failure == vx::files::Failure::Missing && ::lstat(source.constData(), &st) == 0) {
+        if (claimed.failure == vx::files::Failure::Missing && vx::files::stampOf(source).exists()) {
             // The file is there, so the working folder is gone: made again, and tried once more.
             if (!holdOwnLock(working)) {
                 cannotClaim(working);
@@ -665,12 +641,13 @@ void OrderInbox::commit(Tick &tick)
 void OrderInbox::removeImported(Tick &tick)
 {
     for (Tick::Done &d : tick.done) {
-        if (::unlink(d.path.constData()) == 0 || errno == ENOENT) {
+        const vx::files::Status removed = vx::files::removeFile(QFile::decodeName(d.path));
+        if (removed) {
             vx::failpoint("orderwall.after-delete");
         } else if (!m_reported.contains(d.claim)) {
             m_reported.insert(d.claim);
             d.notes.prepend(QStringLiteral("the imported order file \"") + d.name
-                            + QStringLiteral("\" could not be deleted (") + systemError(errno)
+                            + QStringLiteral("\" could not be deleted (") + systemError(removed.error)
                             + QStringLiteral("); it is not imported again"));
         }
         if (!d.notes.isEmpty()) {

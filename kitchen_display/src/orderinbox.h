@@ -3,11 +3,14 @@
 //
 // Each file is imported exactly once, whole, by one station:
 // - a file is taken once its writer is done with it. A close after the last write, or a move
-//   into the folder, seen through inotify, says so at once. Otherwise (a writer seen at work
-//   that has not closed, a hard link, events lost to a queue overflow, a writer not seen at
-//   all) the file is whole once its size and times stay unchanged for a settle period on the
-//   monotonic clock: WriterSettleMs when a writer may still be at work, SettleMs when none
-//   was seen;
+//   into the folder, seen through inotify, says so at once. A writer seen at work (a create or
+//   a write with no close after it) is waited for through its pauses: the file is whole at its
+//   close, or once left unchanged for WriterSettleMs (a writer that hangs holding it open; a
+//   hard link and events lost to a queue overflow are judged the same way). A file whose writer
+//   cannot be seen (no inotify, a POS on another machine writing over a share, a file there
+//   before the watch) is whole once its size and times stay unchanged for SettleMs, longer
+//   than the pauses such a writer makes between lines. Both periods run on the monotonic
+//   clock;
 // - the station claims it by renaming it (never replacing) into a working folder of its own,
 //   KDSOrders\Working\<station>, which it locks while it runs;
 // - the file's rows and its record (vx::ImportRecord::ImportedFile, keyed by the working
@@ -36,6 +39,7 @@
 #include <vector>
 #include <vx/database.h>
 #include <vx/programlock.h>
+#include <vx/safefile.h>
 
 namespace kds {
 
@@ -67,11 +71,12 @@ public:
     };
 
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
-    // A file whose writer was not seen is whole once unchanged for this long (a full tick).
-    static constexpr qint64 SettleMs = 300;
-    // A file whose writer may still be at work (seen writing without a close, a hard link,
-    // events lost) is whole once unchanged for this long.
-    static constexpr qint64 WriterSettleMs = 2000;
+    // A file whose writer cannot be seen is whole once unchanged for this long: a writer that
+    // pauses up to a second between lines is never taken mid-file.
+    static constexpr qint64 SettleMs = 2000;
+    // A file seen in writing and not closed (or a hard link, or one whose events were lost)
+    // is whole at its writer's close, or once unchanged for this long.
+    static constexpr qint64 WriterSettleMs = 30000;
     // Records of imported files are kept this long.
     static constexpr int RecordDays = 7;
     // The lock file of a working folder (hidden, so never taken for a claim).
@@ -138,18 +143,11 @@ private:
     struct Entry {
         QByteArray name;   // as the folder holds it
         QString shown;     // as messages show it
-        bool regular = false;
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
+        vx::files::Stamp stamp;   // a symlink not followed
     };
     struct Seen {   // a file not known whole, as last looked at
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        qint64 sinceMs = 0;   // monotonic
+        vx::files::Stamp stamp;
+        qint64 sinceMs = 0;   // monotonic, since when it has this stamp
     };
     // What inotify says of a name: its writer closed it (or it was moved in), or a change
     // was seen after which no close came (a hint only).

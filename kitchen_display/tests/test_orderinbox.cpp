@@ -47,7 +47,7 @@ private slots:
     void moveInto_data();
     void moveInto();
     void openFileWaitsForItsWritersClose();
-    void unknownWriterNeedsAFullTickUnchanged();
+    void unseenWriterIsGivenTheSettlePeriod();
     void settleRules_data();
     void settleRules();
     void overflowMakesClosesHints();
@@ -192,20 +192,26 @@ struct Inbox {
 
 } // namespace
 
-// A writer that still has the file open is waited for however long it pauses; its close
-// makes the file whole.
+// A writer that still has the file open is waited for however long it pauses, up to
+// WriterSettleMs; its close makes the file whole.
 void TestOrderInbox::openFileWaitsForItsWritersClose()
 {
     Inbox in;
-    in.open();
+    in.open(true);
     QFile writer(in.path("slow.txt"));
     QVERIFY(writer.open(QIODevice::WriteOnly));
     writer.write("first line\r\n");
     writer.flush();
     QCOMPARE(in.pass(), 0);
-    QTest::qWait(kds::OrderInbox::SettleMs + 100);
-    QCOMPARE(in.pass(), 0);   // unchanged over a tick, but its writer has not closed it
-    writer.write("second line\r\nthird line\r\n");
+    in.now += 2500;   // a writer's pause between two lines
+    QCOMPARE(in.pass(), 0);
+    in.now += kds::OrderInbox::WriterSettleMs - 2500 - 1;
+    QCOMPARE(in.pass(), 0);
+    writer.write("second line\r\n");
+    writer.flush();
+    in.now += kds::OrderInbox::WriterSettleMs - 1;
+    QCOMPARE(in.pass(), 0);   // a write starts the wait again
+    writer.write("third line\r\n");
     writer.close();
     QCOMPARE(in.pass(), 1);
     QCOMPARE(in.written, QStringList{"slow.txt:3"});
@@ -213,22 +219,29 @@ void TestOrderInbox::openFileWaitsForItsWritersClose()
 }
 
 // A file whose writer was not seen (there before the watch, or written by another machine)
-// is whole once its size and time stay unchanged over a full tick.
-void TestOrderInbox::unknownWriterNeedsAFullTickUnchanged()
+// is whole once its size and time stay unchanged for SettleMs: a pause of a second between
+// two lines does not cut it.
+void TestOrderInbox::unseenWriterIsGivenTheSettlePeriod()
 {
     Inbox in;
     writeFile(in.path("a.txt"), "one\r\n");
-    in.open();
+    in.open(true);
     QCOMPARE(in.pass(), 0);
-    QCOMPARE(in.pass(), 0);   // seen twice, but not a tick apart
-    QTest::qWait(kds::OrderInbox::SettleMs + 100);
+    QCOMPARE(in.pass(), 0);   // seen twice, but not a settle period apart
+    in.now += 1000;            // a writer's pause between two lines
+    QCOMPARE(in.pass(), 0);
+    in.now += kds::OrderInbox::SettleMs - 1000 - 1;
+    QCOMPARE(in.pass(), 0);
 
     // Its time changes (no write this station could see): the wait starts again.
     const QByteArray path = QFile::encodeName(in.path("a.txt"));
     const timespec times[2] = {{1000, 0}, {1000, 0}};   // both times: seen as a change of attributes only
     QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    in.now += 1;
     QCOMPARE(in.pass(), 0);
-    QTest::qWait(kds::OrderInbox::SettleMs + 100);
+    in.now += kds::OrderInbox::SettleMs - 1;
+    QCOMPARE(in.pass(), 0);
+    in.now += 1;
     QCOMPARE(in.pass(), 1);
     QCOMPARE(in.written, QStringList{"a.txt:1"});
 }

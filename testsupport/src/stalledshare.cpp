@@ -26,4 +26,11 @@ QProcessEnvironment withStalledShare(QProcessEnvironment env, const Stall &stall
     return env;
 }
 
+QProcessEnvironment withoutFileEvents(QProcessEnvironment env)
+{
+    env = preloading(std::move(env), stalledShareLibrary(), "veltrix_test_uses_robot(<test> <exe> veltrix_stalledshare)");
+    env.insert(QStringLiteral("VELTRIX_NO_FILE_EVENTS"), QStringLiteral("1"));
+    return env;
+}
+
 } // namespace vx::test

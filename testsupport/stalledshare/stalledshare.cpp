@@ -11,9 +11,12 @@
 //   VELTRIX_STALL_UNTIL  when set, the share answers again once this file exists: blocked calls
 //                        go on, late, and no call blocks any more. Without it calls block for
 //                        good.
+//   VELTRIX_NO_FILE_EVENTS  when set, inotify_init and inotify_init1 fail (EMFILE): the program
+//                        gets no file events, as for a folder that another machine writes.
 // Kept apart from Qt and the system's file headers, whose declarations of these functions
 // would clash with the definitions here.
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +254,21 @@ VISIBLE int truncate(const char *path, long size)
     blockIfStalled("truncate", path);
     static const auto real = next<int (*)(const char *, long)>("truncate");
     return real(path, size);
+}
+
+VISIBLE int inotify_init1(int flags)
+{
+    if (std::getenv("VELTRIX_NO_FILE_EVENTS")) {
+        errno = EMFILE;   // as when the user's inotify instances are used up
+        return -1;
+    }
+    static const auto real = next<int (*)(int)>("inotify_init1");
+    return real(flags);
+}
+
+VISIBLE int inotify_init()
+{
+    return inotify_init1(0);
 }
 
 } // extern "C"

@@ -27,4 +27,8 @@ QString stalledShareLibrary();
 // `stall` says.
 QProcessEnvironment withStalledShare(QProcessEnvironment env, const Stall &stall);
 
+// `env` with the library preloaded making inotify_init fail: the program gets no file events,
+// as for a folder that a POS on another machine writes over a share.
+QProcessEnvironment withoutFileEvents(QProcessEnvironment env);
+
 } // namespace vx::test
