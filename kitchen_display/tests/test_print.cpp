@@ -205,7 +205,7 @@ void TestPrint::missingDetailFile()
     // The job is ended with the opening sequences only, and the printer released.
     QCOMPARE(printer.jobs().size(), 1);
     QCOMPARE(printer.job(1), hex("1B 40 1B 47 01"));
-    QVERIFY(!docket->printer.isOpen());
+    QVERIFY(!docket->printer->isOpen());
     QVERIFY(messages.shown.empty());
     // The docket window stays loaded and is used again.
     QCOMPARE(sc.state.frmPrint.data(), docket);
