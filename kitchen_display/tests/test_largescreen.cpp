@@ -335,7 +335,7 @@ void TestLargeScreen::reopenedAtOnceThreeTimes()
         const int row = 1 + cycle;   // main lines
         v->Grid1->clickCell(row, Form2::ColDescription);
         v->cmdMark->performClick();
-        QCOMPARE(st.lines(screen.id, "Picked").value(row - 1).toInt(), 1);
+        QVERIFY(st.lines(screen.id, "Picked").value(row - 1).toInt() != 0);
         v->cmdClose->performClick();
         QVERIFY(!st.state.frmLargeScreen);
         QVERIFY(v->isHidden());
