@@ -136,7 +136,7 @@ void frmDisplay::DisplayCloseOrders()
     state.frmOldOrders = recall;
     vx::MessageService::showModal(recall);
     if (recall && state.frmOldOrders == recall) {
-        // Closed without its buttons (its close box): released as they release it.
+        // Closed without its buttons (its close box, or unattended): released as they release it.
         state.frmOldOrders = nullptr;
         recall->hide();
         state.release(recall);

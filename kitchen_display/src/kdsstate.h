@@ -69,7 +69,6 @@ struct KdsState {
     }
     // Deletes the window, closed by its caller, now when no handler runs, else after the last.
     void release(QWidget *window);
-    bool handling() const { return m_handlers > 0; }
 
     KdsState();
     ~KdsState();
