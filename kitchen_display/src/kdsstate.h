@@ -71,7 +71,8 @@ struct KdsState {
     void release(QWidget *window);
 
     KdsState();
-    ~KdsState();
+    ~KdsState();   // deleteWindows()
+    void deleteWindows();   // those left, released or not
     KdsState(const KdsState &) = delete;
     KdsState &operator=(const KdsState &) = delete;
 
