@@ -152,24 +152,24 @@ void Form2::connectEvents()
         const Form2Panel &p = panel[n];
         const auto select = [this, n] { SetFrameCol(std::int16_t(n)); };
         for (QWidget *w : std::initializer_list<QWidget *>{p.Frame, p.lblTableNo, p.lblTime, p.lblCashier, p.lblCust, p.lblID})
-            vx::onClick(w, select);
-        connect(p.Grid, &vx::Grid::Click, this, select);
-        connect(p.Grid, &vx::Grid::DblClick, this, [this] { MarkItem(QString()); });
-        connect(p.cmdBig, &vx::Button::Click, this, [this, n] { cmdBig_Click(std::int16_t(n)); });
+            vx::onClick(w, state.handler(select));
+        connect(p.Grid, &vx::Grid::Click, this, state.handler(select));
+        connect(p.Grid, &vx::Grid::DblClick, this, state.handler([this] { MarkItem(QString()); }));
+        connect(p.cmdBig, &vx::Button::Click, this, state.handler([this, n] { cmdBig_Click(std::int16_t(n)); }));
     }
-    connect(Grid0, &vx::Grid::Click, this, &Form2::Grid0_Click);
-    connect(cmdUP0, &vx::Button::Click, this, &Form2::cmdUP0_Click);
-    connect(cmdDOWN0, &vx::Button::Click, this, &Form2::cmdDOWN0_Click);
-    connect(cmdDone, &vx::Button::Click, this, &Form2::cmdDone_Click);
-    connect(cmdNewOrder, &vx::Button::Click, this, &Form2::cmdNewOrder_Click);
-    connect(cmdClear, &vx::Button::Click, this, &Form2::cmdClear_Click);
-    connect(cmdMenu, &vx::Button::Click, this, &Form2::cmdMenu_Click);
-    connect(cmdFilter, &vx::Button::Click, this, &Form2::cmdFilter_Click);
-    connect(cmdFilter, &vx::Button::DropDownClick, this, &Form2::cmdFilter_Click);
-    connect(GridMenu, &vx::Grid::Click, this, &Form2::GridMenu_Click);
-    connect(MyButton2, &vx::Button::Click, this, &Form2::MyButton2_Click);
-    vx::onClick(Picture2, [this] { Picture2_Click(); });
-    connect(&Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+    connect(Grid0, &vx::Grid::Click, this, state.handler(this, &Form2::Grid0_Click));
+    connect(cmdUP0, &vx::Button::Click, this, state.handler(this, &Form2::cmdUP0_Click));
+    connect(cmdDOWN0, &vx::Button::Click, this, state.handler(this, &Form2::cmdDOWN0_Click));
+    connect(cmdDone, &vx::Button::Click, this, state.handler(this, &Form2::cmdDone_Click));
+    connect(cmdNewOrder, &vx::Button::Click, this, state.handler(this, &Form2::cmdNewOrder_Click));
+    connect(cmdClear, &vx::Button::Click, this, state.handler(this, &Form2::cmdClear_Click));
+    connect(cmdMenu, &vx::Button::Click, this, state.handler(this, &Form2::cmdMenu_Click));
+    connect(cmdFilter, &vx::Button::Click, this, state.handler(this, &Form2::cmdFilter_Click));
+    connect(cmdFilter, &vx::Button::DropDownClick, this, state.handler(this, &Form2::cmdFilter_Click));
+    connect(GridMenu, &vx::Grid::Click, this, state.handler(this, &Form2::GridMenu_Click));
+    connect(MyButton2, &vx::Button::Click, this, state.handler(this, &Form2::MyButton2_Click));
+    vx::onClick(Picture2, state.handler([this] { Picture2_Click(); }));
+    connect(&Timer1, &QTimer::timeout, this, state.handler(this, &Form2::Timer1_Timer));
 }
 
 void Form2::resizeEvent(QResizeEvent *e)

@@ -165,7 +165,7 @@ void Form2::CloseForm()
     closeLargeScreen();
     Timer1.stop();
     close();
-    deleteLater();
+    state.release(this);
 }
 
 void Form2::cmdDone_Click()

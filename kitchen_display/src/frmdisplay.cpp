@@ -143,37 +143,37 @@ void frmDisplay::connectEvents()
         OrderPanel &p = panel[n];
         const QString first = QStringLiteral("%1_0").arg(n);
         const auto selectFirst = [this, n, first] { SetFrameCol(std::int16_t(n), first); };
-        vx::onClick(p.Frame, selectFirst);
+        vx::onClick(p.Frame, state.handler(selectFirst));
         for (QLabel *l : {p.lblCashier, p.lblCust, p.lblTableNo, p.lblTime})
-            vx::onClick(l, selectFirst);
+            vx::onClick(l, state.handler(selectFirst));
         if (n <= 8)
-            vx::onClick(p.lblID, selectFirst);
+            vx::onClick(p.lblID, state.handler(selectFirst));
         const int grids = n <= 8 ? 4 : 1;
         for (int k = 0; k < grids; ++k) {
             const QString name = QStringLiteral("%1_%2").arg(n).arg(k);
-            connect(p.Grid[k], &vx::Grid::Click, this, [this, n, name] { SetFrameCol(std::int16_t(n), name); });
+            connect(p.Grid[k], &vx::Grid::Click, this, state.handler([this, n, name] { SetFrameCol(std::int16_t(n), name); }));
             if (n <= 8)
-                connect(p.Grid[k], &vx::Grid::DblClick, this, [this] { MarkItem(QString()); });
+                connect(p.Grid[k], &vx::Grid::DblClick, this, state.handler([this] { MarkItem(QString()); }));
         }
-        connect(p.cmdTick, &vx::Button::DblClick, this, [this, n] { MarkJobDone(QString::number(n)); });
+        connect(p.cmdTick, &vx::Button::DblClick, this, state.handler([this, n] { MarkJobDone(QString::number(n)); }));
     }
-    connect(cmdUp1, &vx::Button::Click, this, [this] { ScrollUp(Grid(1, 3)); });
-    connect(cmdDown1, &vx::Button::Click, this, [this] { ScrollDown(Grid(1, 3)); });
-    connect(cmdDone, &vx::Button::Click, this, &frmDisplay::cmdDone_Click);
-    connect(cmdRefresh, &vx::Button::Click, this, &frmDisplay::cmdRefresh_Click);
-    connect(cmdClear, &vx::Button::Click, this, &frmDisplay::cmdClear_Click);
-    connect(cmdPageUp, &vx::Button::Click, this, &frmDisplay::cmdPageUp_Click);
-    connect(cmdPageDown, &vx::Button::Click, this, &frmDisplay::cmdPageDown_Click);
-    connect(cmdNew, &vx::Button::Click, this, &frmDisplay::cmdNew_Click);
-    connect(cmdMenu, &vx::Button::Click, this, &frmDisplay::cmdMenu_Click);
-    connect(cmdFilter, &vx::Button::Click, this, &frmDisplay::cmdFilter_Click);
-    connect(cmdFilter, &vx::Button::DropDownClick, this, &frmDisplay::cmdFilter_DropDownClick);
-    connect(GridMenu, &vx::Grid::Click, this, &frmDisplay::GridMenu_Click);
-    vx::onClick(Picture2, [this] { Picture2_Click(); });
-    connect(cmdPrint, &vx::Button::Click, this, &frmDisplay::cmdPrint_Click);
-    connect(MyButton2, &vx::Button::Click, this, &frmDisplay::MyButton2_Click);
-    connect(&Timer1, &QTimer::timeout, this, &frmDisplay::Timer1_Timer);
-    connect(&Timer2, &QTimer::timeout, this, &frmDisplay::Timer2_Timer);
+    connect(cmdUp1, &vx::Button::Click, this, state.handler([this] { ScrollUp(Grid(1, 3)); }));
+    connect(cmdDown1, &vx::Button::Click, this, state.handler([this] { ScrollDown(Grid(1, 3)); }));
+    connect(cmdDone, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdDone_Click));
+    connect(cmdRefresh, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdRefresh_Click));
+    connect(cmdClear, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdClear_Click));
+    connect(cmdPageUp, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdPageUp_Click));
+    connect(cmdPageDown, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdPageDown_Click));
+    connect(cmdNew, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdNew_Click));
+    connect(cmdMenu, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdMenu_Click));
+    connect(cmdFilter, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdFilter_Click));
+    connect(cmdFilter, &vx::Button::DropDownClick, this, state.handler(this, &frmDisplay::cmdFilter_DropDownClick));
+    connect(GridMenu, &vx::Grid::Click, this, state.handler(this, &frmDisplay::GridMenu_Click));
+    vx::onClick(Picture2, state.handler([this] { Picture2_Click(); }));
+    connect(cmdPrint, &vx::Button::Click, this, state.handler(this, &frmDisplay::cmdPrint_Click));
+    connect(MyButton2, &vx::Button::Click, this, state.handler(this, &frmDisplay::MyButton2_Click));
+    connect(&Timer1, &QTimer::timeout, this, state.handler(this, &frmDisplay::Timer1_Timer));
+    connect(&Timer2, &QTimer::timeout, this, state.handler(this, &frmDisplay::Timer2_Timer));
 }
 
 void frmDisplay::resizeEvent(QResizeEvent *e)

@@ -51,10 +51,14 @@ void frmDisplay::MarkJobDone(const QString &panelText)
         return;
 
     if (state.StationLocation == 1) {
-        frmConfirm confirm(state, this);
-        vx::MessageService::showModal(&confirm);
+        // A new prompt for each showing, released once shown.
+        const QPointer<frmDisplay> alive(this);
+        const QPointer<frmConfirm> confirm = new frmConfirm(state, this);
+        vx::MessageService::showModal(confirm);
+        state.release(confirm);
+        if (!alive)
+            return;
         if (state.ConfirmReply != 1) {
-            const QPointer<frmDisplay> alive(this);
             SetOrderAsPicked(orderId, std::int16_t(p));
             if (!alive)
                 return;   // closed while the write waited
@@ -153,9 +157,10 @@ bool frmDisplay::pickOrder(std::int32_t orderId, std::int16_t panelNo)
     // Hide the panel only while it still shows this order.
     if (panelNo >= 1 && panelNo <= PanelCount && captionOrderId(panel[panelNo].lblID->text()) == orderId)
         panel[panelNo].Frame->hide();
-    KdsState &s = state;
     kitchen.run<bool>(
-        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
+        [kdsPath = state.KdsPath] {
+            return vx::text::createEmpty(vx::paths::join(kdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+        });
     return true;
 }
 
@@ -184,6 +189,8 @@ std::optional<bool> frmDisplay::isPicked(std::int32_t orderId, const std::functi
         return true;
 
     DisplayMessage(QStringLiteral("This order has not been picked completely yet"));
+    if (!alive)
+        return std::nullopt;
     if (state.MessageReply != QLatin1String("OVER")) {
         overrideFlag = false;
         return false;
@@ -201,10 +208,12 @@ std::optional<bool> frmDisplay::isPicked(std::int32_t orderId, const std::functi
 
 void frmDisplay::DisplayMessage(const QString &text)
 {
-    frmMessage message(state, this);
-    message.Label1->setText(text);
-    vx::setBackColour(message.Label1, vx::colours::White);
-    vx::MessageService::showModal(&message);
+    // A new prompt for each showing, released once shown.
+    const QPointer<frmMessage> message = new frmMessage(state, this);
+    message->Label1->setText(text);
+    vx::setBackColour(message->Label1, vx::colours::White);
+    vx::MessageService::showModal(message);
+    state.release(message);
 }
 
 } // namespace kds

@@ -6,10 +6,7 @@
 #include "orderstore.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
-#include <sys/stat.h>
-#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/safefile.h>
 #include <vx/programexit.h>
@@ -70,11 +67,10 @@ void frmDisplay::checkFornewOrders()
         lastTickImported = 0;
         // Every path below KdsPath is resolved by the job: resolving lists folders of the share.
         const std::shared_ptr<OrderInbox> box = inbox;
-        KdsState &s = state;
-        const auto job = [box, &s] {
+        const auto job = [box, kdsPath = state.KdsPath] {
             PickingTick r;
-            const QString orders = s.ordersFolder();
-            r.orderNew = vx::paths::join(s.resultFolder(), QStringLiteral("\\OrderNew"));
+            const QString orders = KdsState::ordersFolderOf(kdsPath);
+            r.orderNew = vx::paths::join(KdsState::resultFolderOf(kdsPath), QStringLiteral("\\OrderNew"));
             r.looked = box->look();
             // Only the exact name is the dispatch station's completion signal (whatever it
             // is: what is not a regular file is set aside).
@@ -113,20 +109,14 @@ void frmDisplay::checkFornewOrders()
             return r;
         };
         const QPointer<frmDisplay> alive(this);
-        const vx::OffThreadResult<PickingTick> done =
-            state.Shares.run<PickingTick>(state.KdsPath, job, KdsState::ShareTimeoutMs, this);
+        const std::optional<PickingTick> done = kitchen.run<PickingTick>(job);
         if (!alive) {   // closed and deleted while waiting: nothing of it may be touched
             guard.keepStopped();
             return;
         }
-        if (done.waited == vx::Waited::TimedOut) {
-            noteStall(state.KdsPath);
-            return;
-        }
-        if (!done.done())
-            return;
-        clearStall();
-        const PickingTick &r = done.value;
+        if (!done)
+            return;   // timed out (named in the strip) or given up
+        const PickingTick &r = *done;
         lastTickImported = r.imported;
         if (!r.looked) {
             messages = r.messages;

@@ -101,7 +101,7 @@ void frmDisplay::Form_Load()
     // 10. "New Orders" stays as created (hidden, disabled); the splash window goes.
     if (state.frmSplash) {
         state.frmSplash->close();
-        state.frmSplash->deleteLater();
+        state.release(state.frmSplash);
         state.frmSplash = nullptr;
     }
 }
@@ -186,12 +186,13 @@ std::optional<frmDisplay::PageRows> frmDisplay::readRows(bool withList, std::int
             ids << Grid0->cellText(row, 0).toInt();
     }
     // The database's path is resolved by the job: resolving lists folders of the share.
-    KdsState &s = state;
     const bool rebuild = withList && withLines;
     if (rebuild)
         rebuildPending = true;   // until it is read
     std::optional<PageRows> rows = kitchen.run<PageRows>(
-        [&s, list, ids, startRow, count] { return ReadRows(s.databaseFile(), list, ids, startRow, count); });
+        [kdsPath = state.KdsPath, list, ids, startRow, count] {
+            return ReadRows(KdsState::databaseFileOf(kdsPath), list, ids, startRow, count);
+        });
     if (!rows)
         return std::nullopt;
     if (rows->noDatabase)

@@ -67,9 +67,10 @@ void frmDisplay::SetFrameCol(std::int16_t panelNo, const QString &gridName)
             markMainGrid(orderId);
         }
     }
-    KdsState &s = state;
     kitchen.run<bool>(
-        [&s] { return vx::text::createEmpty(vx::paths::join(s.KdsPath, QStringLiteral("\\KDSResult\\PickedOrder"))); });
+        [kdsPath = state.KdsPath] {
+            return vx::text::createEmpty(vx::paths::join(kdsPath, QStringLiteral("\\KDSResult\\PickedOrder")));
+        });
 }
 
 void frmDisplay::MarkFrameViewed(std::int32_t orderId)

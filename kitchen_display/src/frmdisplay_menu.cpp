@@ -116,7 +116,7 @@ void frmDisplay::CloseForm()
     Timer2.stop();
     GridMenu->hide();
     close();
-    deleteLater();
+    state.release(this);
 }
 
 void frmDisplay::Picture2_Click() { GridMenu->hide(); }
@@ -130,11 +130,17 @@ void frmDisplay::DisplayCloseOrders()
     if (!alive || !recall)
         return;
     if (recall->listUnanswered) {
-        delete recall;   // the folder did not answer (named in the status strip): not opened
+        state.release(recall);   // the folder did not answer (named in the status strip): not opened
         return;
     }
     state.frmOldOrders = recall;
     vx::MessageService::showModal(recall);
+    if (recall && state.frmOldOrders == recall) {
+        // Closed without its buttons (its close box, or unattended): released as they release it.
+        state.frmOldOrders = nullptr;
+        recall->hide();
+        state.release(recall);
+    }
     if (alive && state.OrderRecalled)
         RefreshWindow();
 }

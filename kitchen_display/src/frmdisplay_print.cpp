@@ -41,10 +41,14 @@ void frmDisplay::cmdPrint_Click()
         return;
     }
 
-    if (!state.frmPrint)
-        state.frmPrint = new frmPrint(state);
-    if (auto *printer = qobject_cast<frmPrint *>(state.frmPrint.data()))
-        printer->PrintDetail();
+    // The loaded docket window, unless it is still delivering an earlier docket.
+    auto *printer = qobject_cast<frmPrint *>(state.frmPrint.data());
+    if (!printer || printer->delivering()) {
+        printer = new frmPrint(state);
+        state.frmPrint = printer;
+    }
+    // Delivered while serving events; a docket that fails is not reported.
+    printer->PrintDetail();
 }
 
 } // namespace kds

@@ -2,11 +2,8 @@
 // picking station's handling of OrderCompleted.
 #include "frmdisplay.h"
 
-#include <QFile>
 #include <QPointer>
-#include <sys/stat.h>
 #include <vx/messages.h>
-#include <vx/offthread.h>
 #include <vx/paths.h>
 #include <vx/programexit.h>
 #include <vx/safefile.h>
@@ -28,20 +25,7 @@ void frmDisplay::Timer2_Timer()
 void frmDisplay::CheckForResults()
 {
     // The folder is listed, and each signal deleted after its reload, off the window's thread.
-    KdsState &s = state;
     const QPointer<frmDisplay> alive(this);
-    const auto onShare = [this, &s, &alive](auto job) {
-        using T = decltype(job());
-        vx::OffThreadResult<T> done =
-            s.Shares.run<T>(s.KdsPath, std::function<T()>(job), KdsState::ShareTimeoutMs, this);
-        if (!alive)   // closed and deleted while waiting: nothing of it may be touched
-            done.waited = vx::Waited::GaveUp;
-        else if (done.waited == vx::Waited::TimedOut)
-            noteStall(state.KdsPath);
-        else if (done.done())
-            clearStall();
-        return done;
-    };
     vx::TimerGuard guard(Timer2);
     const auto gone = [&] {
         if (!alive)
@@ -49,15 +33,16 @@ void frmDisplay::CheckForResults()
         return !alive;
     };
     // Paths below KdsPath are resolved off the window's thread too (resolving lists folders).
-    const auto listed = onShare([&s] {
-        const QString folder = s.resultFolder();
+    using Listing = std::pair<QString, QStringList>;
+    const std::optional<Listing> listed = kitchen.run<Listing>([kdsPath = state.KdsPath] {
+        const QString folder = KdsState::resultFolderOf(kdsPath);
         return std::make_pair(folder, vx::paths::listFiles(folder));
     });
-    if (gone() || !listed.done() || listed.value.second.isEmpty())
+    if (gone() || !listed || listed->second.isEmpty())
         return;
-    const QString folder = listed.value.first;
+    const QString folder = listed->first;
     try {
-        for (const QString &name : listed.value.second) {
+        for (const QString &name : listed->second) {
             fileName = name;
             if (name == QLatin1String("OrderNew") || name == QLatin1String("PickedOrder")) {
                 // A reload that timed out keeps the signal: the next poll reloads again.
@@ -65,7 +50,7 @@ void frmDisplay::CheckForResults()
                 if (gone() || !reloaded)
                     return;
                 const QString path = vx::paths::join(folder, name);
-                onShare([path] { return QFile::remove(path); });
+                kitchen.run<bool>([path] { return bool(vx::files::removeFile(path)); });
                 if (gone())
                     return;
             }
@@ -115,21 +100,21 @@ frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFol
                 result.ids << id;
         }
     };
-    struct stat st{};
-    if (::lstat(QFile::encodeName(taken).constData(), &st) == 0) {
+    if (vx::files::entryExists(taken)) {
         // A take that a kill interrupted is finished first.
         result.found = true;
         if (const vx::files::ReadResult left = vx::files::readFile(taken, OrderInbox::MaxFileBytes))
             readIds(left.bytes);
-        QFile::remove(taken);
+        vx::files::removeFile(taken);
     }
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    const vx::files::Stamp signal = vx::files::stampOf(path);
+    if (!signal.exists() || signal.isDirectory())
         return result;   // gone, or a folder of that name, which is left alone
     result.found = true;
     // Take the file under a private (hidden, so never listed) name first: an id that the
     // dispatch station appends meanwhile goes into a new OrderCompleted, not into a file
     // that is about to be deleted.
-    QFile::remove(taken);
+    vx::files::removeFile(taken);
     if (!vx::files::renameNoReplace(path, taken))
         return result;   // gone, or cannot be taken now: read again on the next tick
     const vx::files::ReadResult read = vx::files::readFile(taken, OrderInbox::MaxFileBytes);
@@ -139,7 +124,7 @@ frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFol
             const auto failure = orderinbox::moveInto(taken, failedFolder, QStringLiteral("OrderCompleted"));
             QString where = QStringLiteral("It has been moved to the folder ") + failedFolder + QLatin1Char('.');
             if (failure) {
-                QFile::remove(taken);
+                vx::files::removeFile(taken);
                 where = QStringLiteral("It could not be moved to the folder ") + failedFolder + QStringLiteral(" (")
                     + *failure + QStringLiteral(") and has been removed.");
             }
@@ -151,7 +136,7 @@ frmDisplay::CompletedFile frmDisplay::TakeCompletedFile(const QString &ordersFol
         return result;
     }
     readIds(read.bytes);
-    QFile::remove(taken);
+    vx::files::removeFile(taken);
     return result;
 }
 

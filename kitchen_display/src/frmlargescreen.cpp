@@ -36,7 +36,7 @@ void CloseLargeScreen(KdsState &s)
     if (QWidget *view = s.frmLargeScreen) {
         s.frmLargeScreen = nullptr;
         view->hide();
-        view->deleteLater();
+        s.release(view);
     }
 }
 
@@ -90,9 +90,9 @@ frmLargeScreen::frmLargeScreen(KdsState &s, Form2 &screen)
     for (vx::Button *b : {cmdClose, cmdMark})
         b->setForeColor(DarkBlue);
 
-    connect(Grid1, &vx::Grid::DblClick, this, &frmLargeScreen::Grid1_DblClick);
-    connect(cmdMark, &vx::Button::Click, this, &frmLargeScreen::cmdMark_Click);
-    connect(cmdClose, &vx::Button::Click, this, &frmLargeScreen::cmdClose_Click);
+    connect(Grid1, &vx::Grid::DblClick, this, state.handler(this, &frmLargeScreen::Grid1_DblClick));
+    connect(cmdMark, &vx::Button::Click, this, state.handler(this, &frmLargeScreen::cmdMark_Click));
+    connect(cmdClose, &vx::Button::Click, this, state.handler(this, &frmLargeScreen::cmdClose_Click));
 }
 
 void frmLargeScreen::Form_Load()

@@ -81,9 +81,9 @@ frmOldOrders::frmOldOrders(KdsState &s, QWidget *parent) : QDialog(parent), stat
     cmdMenu = barButton(Picture2, QStringLiteral("cmdMenu"), QStringLiteral("Close"), 180, 0x404040);
     cmdNewOrder = barButton(Picture2, QStringLiteral("cmdNewOrder"), QStringLiteral("Recall"), 2565, 0x808080);
 
-    connect(Grid1, &vx::Grid::Click, this, &frmOldOrders::Grid1_Click);
-    connect(cmdMenu, &vx::Button::Click, this, &frmOldOrders::cmdMenu_Click);
-    connect(cmdNewOrder, &vx::Button::Click, this, &frmOldOrders::cmdNewOrder_Click);
+    connect(Grid1, &vx::Grid::Click, this, state.handler(this, &frmOldOrders::Grid1_Click));
+    connect(cmdMenu, &vx::Button::Click, this, state.handler(this, &frmOldOrders::cmdMenu_Click));
+    connect(cmdNewOrder, &vx::Button::Click, this, state.handler(this, &frmOldOrders::cmdNewOrder_Click));
 }
 
 void frmOldOrders::Form_Load()
@@ -304,7 +304,7 @@ void frmOldOrders::unload(int result)
     if (state.frmOldOrders == this)
         state.frmOldOrders = nullptr;
     done(result);
-    deleteLater();
+    state.release(this);
 }
 
 } // namespace kds

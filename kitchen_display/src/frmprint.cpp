@@ -1,5 +1,6 @@
 #include "frmprint.h"
 
+#include <QPointer>
 #include <vx/paths.h>
 #include <vx/textfile.h>
 
@@ -56,15 +57,23 @@ frmPrint::frmPrint(KdsState &s) : QWidget(nullptr), state(s)
 void frmPrint::writePiece(const QByteArray &bytes)
 {
     piece = bytes;
-    bytesWritten = printer.write(piece);
+    bytesWritten = printer->write(piece);
     lastResult = bytesWritten == piece.size();
 }
 
-void frmPrint::endJob()
+bool frmPrint::endJob()
 {
-    lastResult = printer.endPage();
-    lastResult = printer.endDoc();
-    lastResult = printer.close();
+    const QPointer<frmPrint> alive(this);
+    const std::shared_ptr<vx::RawPrinter> job = printer;
+    m_delivering = true;
+    lastResult = job->endPage();
+    const bool delivered = job->endDoc();
+    job->close();
+    if (!alive)
+        return false;
+    m_delivering = false;
+    lastResult = delivered;
+    return true;
 }
 
 void frmPrint::PrintDetail()
@@ -74,9 +83,9 @@ void frmPrint::PrintDetail()
     docInfo = DocInfo{printerName, QString(), QStringLiteral("RAW")};
     lines.clear();
     lineCount = 0;
-    lastResult = printer.open(printerName);
-    jobNumber = printer.startDoc(docInfo.docName, docInfo.dataType);
-    lastResult = printer.startPage();
+    lastResult = printer->open(printerName);
+    jobNumber = printer->startDoc(docInfo.docName, docInfo.dataType);
+    lastResult = printer->startPage();
     for (const QByteArray &bytes : DocketOpening())
         writePiece(bytes);
 
@@ -88,8 +97,10 @@ void frmPrint::PrintDetail()
         const QString description = missing ? QStringLiteral("File not found") : QStringLiteral("Path/File access error");
         vx::text::writeText(vx::paths::join(state.AppDir, QStringLiteral("\\PrintCompleteFail")),
                             QStringLiteral("LoadDetailNew %1\r\n%2\r\n").arg(number).arg(description));
-        // The job started is ended and the printer released; the window stays loaded.
-        endJob();
+        // The job started is ended and the printer released; the window stays loaded, unless
+        // a print asked for meanwhile took its place.
+        if (endJob() && state.frmPrint != this)
+            state.release(this);
         return;
     }
     lines = *read;
@@ -98,12 +109,12 @@ void frmPrint::PrintDetail()
     const QStringList header{state.PrintTableNo, state.PrintCashier, state.PrintTime, state.PrintCustomer};
     for (const QByteArray &bytes : DocketBody(header, lines))
         writePiece(bytes);
-    endJob();
 
     // Unload: the next print starts from a new window.
     if (state.frmPrint == this)
         state.frmPrint = nullptr;
-    deleteLater();
+    if (endJob())
+        state.release(this);
 }
 
 } // namespace kds

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <vx/rawprinter.h>
 
 namespace kds {
@@ -37,7 +38,8 @@ public:
         QString dataType;
     };
     QString printerName;
-    vx::RawPrinter printer;
+    // Shared with the delivery that endDoc waits for, which outlives a window released meanwhile.
+    std::shared_ptr<vx::RawPrinter> printer = std::make_shared<vx::RawPrinter>();
     bool lastResult = false;      // result of the last printer call (not acted on)
     qint64 bytesWritten = 0;      // by the last write
     DocInfo docInfo;
@@ -48,12 +50,17 @@ public:
 
     // Prints the docket. On success the window unloads itself (the next print starts from a
     // new one); when PrintDetail.txt cannot be read it writes PrintCompleteFail, ends the
-    // job (only the opening sequences were sent) and stays loaded.
+    // job (only the opening sequences were sent) and stays loaded. Ending the job waits for
+    // its delivery while serving events: a print asked for meanwhile uses a new window
+    // (delivering()), and nothing of this one is touched once it has gone.
     void PrintDetail();
+    bool delivering() const { return m_delivering; }
 
 private:
     void writePiece(const QByteArray &bytes);
-    void endJob();
+    // False when the window went while the job was delivered.
+    bool endJob();
+    bool m_delivering = false;
 };
 
 } // namespace kds

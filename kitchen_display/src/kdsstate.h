@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <vx/database.h>
 #include <vx/dbconnect.h>
 #include <vx/offthread.h>
@@ -45,8 +47,32 @@ struct KdsState {
     vx::ShareCalls Shares;
     static constexpr int ShareTimeoutMs = 10000;
 
+    // A handler of a window may serve events (a wait off the window's thread, a prompt, a
+    // print) and a window may be closed meanwhile. No window is deleted while any handler
+    // runs: release() deletes it once the last running handler has returned. Every event of
+    // the program's windows is connected through handler().
+    class Handling {
+    public:
+        explicit Handling(KdsState &s) : m_state(s) { ++m_state.m_handlers; }
+        ~Handling();
+        Handling(const Handling &) = delete;
+        Handling &operator=(const Handling &) = delete;
+
+    private:
+        KdsState &m_state;
+    };
+    std::function<void()> handler(std::function<void()> f);
+    template <class W>
+    std::function<void()> handler(W *window, void (W::*member)())
+    {
+        return handler([window, member] { (window->*member)(); });
+    }
+    // Deletes the window, closed by its caller, now when no handler runs, else after the last.
+    void release(QWidget *window);
+
     KdsState();
-    ~KdsState();
+    ~KdsState();   // deleteWindows()
+    void deleteWindows();   // those left, released or not
     KdsState(const KdsState &) = delete;
     KdsState &operator=(const KdsState &) = delete;
 
@@ -55,6 +81,15 @@ struct KdsState {
     QString ordersFolder() const;       // KdsPath + "\KDSOrders"
     QString resultFolder() const;       // KdsPath + "\KDSResult"
     QString databaseFile() const;       // KdsPath + "\Posdata\KDS.mdb"
+    // The same below a KdsPath given: for work off the window's thread, which may outlive the
+    // state when its share stopped answering, and so takes a copy of KdsPath.
+    static QString ordersFolderOf(const QString &kdsPath);
+    static QString resultFolderOf(const QString &kdsPath);
+    static QString databaseFileOf(const QString &kdsPath);
+
+private:
+    int m_handlers = 0;
+    std::vector<QPointer<QWidget>> m_released;
 };
 
 } // namespace kds

@@ -57,12 +57,12 @@ std::optional<QString> KitchenCalls::onDatabase(std::function<void(vx::db::Conne
     // Set once the wait is given up: a commit the work reaches after that is not made.
     const auto givenUp = std::make_shared<std::atomic<bool>>(false);
     KdsState &s = m_state;
-    const std::optional<Done> done = run<Done>([&s, givenUp, work = std::move(work)] {
+    const std::optional<Done> done = run<Done>([kdsPath = s.KdsPath, givenUp, work = std::move(work)] {
         Done d;
         vx::db::Connection c;
         c.setCommitGate([givenUp] { return !givenUp->load(); });
         try {
-            c.open(vx::JetConnectionText(s.databaseFile()));   // resolving it lists the share's folders
+            c.open(vx::JetConnectionText(KdsState::databaseFileOf(kdsPath)));   // resolving it lists the share's folders
         } catch (const vx::db::Error &e) {
             d.noDatabase = e.description();
             return d;

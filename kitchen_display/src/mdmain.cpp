@@ -26,8 +26,8 @@ void makeExchangeFolders(KdsState &s)
 {
     const vx::OffThreadResult<QString> made = s.Shares.run<QString>(
         s.KdsPath,
-        [&s] {
-            for (const QString &folder : {vx::paths::join(s.KdsPath, QStringLiteral("\\KDSorders")), s.resultFolder()}) {
+        [kdsPath = s.KdsPath] {
+            for (const QString &folder : {vx::paths::join(kdsPath, QStringLiteral("\\KDSorders")), KdsState::resultFolderOf(kdsPath)}) {
                 if (!vx::paths::dirExists(folder) && !vx::paths::makeDir(folder))
                     return folder;
                 vx::files::removeStaleTemporaries(vx::paths::resolve(folder));

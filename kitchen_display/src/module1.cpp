@@ -40,7 +40,7 @@ void EndProgram(KdsState &s)
                                  &s.frmSetup}) {
         if (*w) {
             (*w)->hide();
-            (*w)->deleteLater();
+            s.release(*w);
             *w = nullptr;
         }
     }

@@ -223,7 +223,9 @@ void TestE2EShare::rebuildWhileStalled()
     stall.until = s.at("unstall");
     const QString tail = "shown lblStatus\ntouch " + s.at("named") + "\nexpect lblTableNo1 7001\ntouch "
                          + s.at("rebuilt") + "\nwait " + s.at("close") + "\nclick MyButton2\n";
-    const QString act = fromStart ? QString() : "wait " + s.at("stall") + "\n" + action + "\n";
+    // An order there at the start is on its panel before the share hangs.
+    const QString shown = shownAtStart && !fromStart ? "expect lblTableNo1 7001\ntouch " + s.at("shown") + "\n" : QString();
+    const QString act = fromStart ? QString() : shown + "wait " + s.at("stall") + "\n" + action + "\n";
     if (fromStart || shownAtStart)
         s.addOrder("7001");
     if (fromStart)
@@ -233,7 +235,9 @@ void TestE2EShare::rebuildWhileStalled()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("ready")), 30000);
 
     if (!fromStart) {
-        if (!shownAtStart)
+        if (shownAtStart)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.at("shown")), 30000);
+        else
             s.addOrder("7001");
         QFile(s.at("stall")).open(QIODevice::WriteOnly);
     }

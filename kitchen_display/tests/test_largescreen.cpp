@@ -71,6 +71,7 @@ private slots:
     void tenPanelScreenClosesIt_data();
     void tenPanelScreenClosesIt();
     void reopeningFollowsThePanel();
+    void reopenedAtOnceThreeTimes();
     void endProgramClosesIt();
     void screenshot();
 };
@@ -316,6 +317,34 @@ void TestLargeScreen::reopeningFollowsThePanel()
     QCOMPARE(v->lblID1->text(), QString::number(ids[2]));
     const int columnThreeLeft = f.mapToGlobal(QPoint(0, 0)).x() + f.Frame0->x() + f.Frame(3)->x();
     QCOMPARE(v->x() + v->width(), columnThreeLeft);
+}
+
+// Opened, used and closed three times in one run, each reopened before the closed one's
+// deferred delete ran: a new view each time, each mark stored.
+void TestLargeScreen::reopenedAtOnceThreeTimes()
+{
+    LongOrderOnPanel screen(2);
+    Station &st = screen.st;
+    Form2 &f = *st.form;
+    QList<QPointer<frmLargeScreen>> closed;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        f.panel[2].cmdBig->performClick();
+        const QPointer<frmLargeScreen> v = view(st);
+        QVERIFY(v && !closed.contains(v));
+        QVERIFY(v->isVisible());
+        const int row = 1 + cycle;   // main lines
+        v->Grid1->clickCell(row, Form2::ColDescription);
+        v->cmdMark->performClick();
+        QVERIFY(st.lines(screen.id, "Picked").value(row - 1).toInt() != 0);
+        v->cmdClose->performClick();
+        QVERIFY(!st.state.frmLargeScreen);
+        QVERIFY(v->isHidden());
+        closed << v;
+    }
+    form2test::runDeferredDeletes();
+    for (const QPointer<frmLargeScreen> &v : closed)
+        QVERIFY(v.isNull());
+    QVERIFY(st.messages.shown.empty());
 }
 
 void TestLargeScreen::endProgramClosesIt()

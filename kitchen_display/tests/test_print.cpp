@@ -72,6 +72,8 @@ private slots:
     void nothingPrintedWithoutTheSelectedOrder_data();
     void nothingPrintedWithoutTheSelectedOrder();
     void detailFileCannotBeWritten();
+    void hangingPrinterCommand_data();
+    void hangingPrinterCommand();
 };
 
 void TestPrint::docketPieces_data()
@@ -205,7 +207,7 @@ void TestPrint::missingDetailFile()
     // The job is ended with the opening sequences only, and the printer released.
     QCOMPARE(printer.jobs().size(), 1);
     QCOMPARE(printer.job(1), hex("1B 40 1B 47 01"));
-    QVERIFY(!docket->printer.isOpen());
+    QVERIFY(!docket->printer->isOpen());
     QVERIFY(messages.shown.empty());
     // The docket window stays loaded and is used again.
     QCOMPARE(sc.state.frmPrint.data(), docket);
@@ -264,6 +266,92 @@ void TestPrint::detailFileCannotBeWritten()
     QVERIFY(messages.shown[0].text.startsWith("The docket could not be printed: the file "));
     QVERIFY(messages.shown[0].text.contains("printDetail.txt"));
     QVERIFY(printer.jobs().isEmpty());
+}
+
+void TestPrint::hangingPrinterCommand_data()
+{
+    QTest::addColumn<bool>("closeScreen");
+    QTest::newRow("the screen stays") << false;
+    QTest::newRow("the screen closed meanwhile") << true;
+}
+
+// An lp that hangs (a stalled print server) until the test lets it fail: the screen answers
+// clicks while it hangs, a second Print meanwhile is a docket of its own, the failed dockets
+// are not reported, and a screen closed meanwhile goes only once the print has returned.
+void TestPrint::hangingPrinterCommand()
+{
+    QFETCH(bool, closeScreen);
+    QTemporaryDir bin;
+    const QString lp = bin.filePath("lp");
+    {
+        QFile script(lp);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "d=$(dirname \"$0\")\n"
+                     "cat > \"$d/job.$$\"\n"
+                     "touch \"$d/started.$$\"\n"
+                     "while [ ! -e \"$d/release\" ]; do sleep 0.05; done\n"
+                     "exit 1\n");
+    }
+    QVERIFY(QFile::setPermissions(lp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + oldPath);
+    qunsetenv(vx::RawPrinter::PrinterDirVariable);
+    const auto started = [&] { return QDir(bin.path()).entryList({"started.*"}, QDir::Files).size(); };
+
+    Screen sc(Screen::Picking);
+    vx::MessageScript messages;
+    selectOrder(sc, {item("Burger")});
+    kds::frmDisplay *form = sc.form.release();   // the screen deletes itself when closed
+    const QPointer<kds::frmDisplay> display = form;
+
+    // Driven while the first docket's lp hangs: a click on "Menu" and a second Print; then,
+    // while both hang, "Close" (or nothing) and the release of lp.
+    bool menuAnswered = false;
+    bool secondPrinted = false;
+    QTimer user, release;
+    for (QTimer *t : {&user, &release})
+        t->setInterval(10);
+    connect(&user, &QTimer::timeout, [&] {
+        if (started() != 1 || menuAnswered)
+            return;
+        form->cmdMenu->performClick();
+        menuAnswered = !form->GridMenu->isHidden();
+        form->Picture2_Click();
+        form->cmdPrint->performClick();   // returns once its own lp has ended
+        secondPrinted = true;
+    });
+    connect(&release, &QTimer::timeout, [&] {
+        if (started() != 2 || QFile::exists(bin.filePath("release")))
+            return;
+        if (closeScreen)
+            form->MyButton2->performClick();
+        QFile(bin.filePath("release")).open(QIODevice::WriteOnly);
+    });
+    user.start();
+    release.start();
+    form->cmdPrint->performClick();
+    user.stop();
+    release.stop();
+    qputenv("PATH", oldPath);
+
+    QVERIFY(menuAnswered);
+    QVERIFY(secondPrinted);
+    QCOMPARE(started(), 2);
+    const QStringList jobs = QDir(bin.path()).entryList({"job.*"}, QDir::Files);
+    QCOMPARE(jobs.size(), 2);
+    for (const QString &job : jobs) {
+        QFile f(bin.filePath(job));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("1       Burger\r\n"));
+    }
+    QVERIFY(messages.shown.empty());   // a docket that fails is not reported
+    QVERIFY(!sc.state.frmPrint);
+    QVERIFY(display);                  // never deleted under the print
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(display.isNull(), closeScreen);
+    if (display)
+        sc.form.reset(form);
 }
 
 QTEST_MAIN(TestPrint)
