@@ -36,8 +36,10 @@ public:
     // True while the window waits for "Click to Continue".
     bool WaitingForClick = false;
     // The program holds its lock, so a second start may come: no payment unless the request
-    // is kept for it.
+    // is kept for it. The kept request of the run before is looked at, then forgotten.
     bool KeepRequestRequired = false;
+    // The window was closed other than by its own end (the user ended the program).
+    bool ClosedByUser = false;
 
     QString Folder;
     PaymentDetails Details;
@@ -48,9 +50,20 @@ public:
     QLabel *lblInfo;
     vx::Button *cmdAccept;
 
+    // The decline text when the run before ended with this request sent and no outcome.
+    static QString UnfinishedText();
+
+signals:
+    // The window closed, in whatever way: the program ends.
+    void Unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void Unload();
     void WaitForClick();
+    void ShowDecline(const QString &reason);
 };
 
 } // namespace bridge

@@ -5,8 +5,6 @@
 #include <vx/settings.h>
 #include <vx/safefile.h>
 
-#include <QFile>
-
 namespace bridge {
 
 namespace {
@@ -14,6 +12,7 @@ const QString kApp = QStringLiteral("VELTRIX");
 const QString kSection = QStringLiteral("CARDPAYMENT");
 // Four short values.
 constexpr qint64 RequestLimit = 64 * 1024;
+const QString SentMark = QStringLiteral("sent");
 } // namespace
 
 PaymentRequest CurrentRequest()
@@ -24,16 +23,20 @@ PaymentRequest CurrentRequest()
             vx::GetSetting(kApp, kSection, QStringLiteral("AMOUNT"))};
 }
 
-QStringList RequestLines(const PaymentRequest &r)
+QStringList KeptLines(const KeptPayment &kept)
 {
-    return {r.Terminal, r.CashierId, r.Reference, r.Amount};
+    QStringList lines = {kept.Request.Terminal, kept.Request.CashierId, kept.Request.Reference, kept.Request.Amount};
+    if (kept.Sent)
+        lines.append(SentMark);
+    return lines;
 }
 
-std::optional<PaymentRequest> ParseRequest(const QStringList &lines)
+std::optional<KeptPayment> ParseKept(const QStringList &lines)
 {
-    if (lines.size() != 4)
+    const bool sent = lines.size() == 5 && lines[4] == SentMark;
+    if (lines.size() != 4 && !sent)
         return std::nullopt;
-    return PaymentRequest{lines[0], lines[1], lines[2], lines[3]};
+    return KeptPayment{{lines[0], lines[1], lines[2], lines[3]}, sent};
 }
 
 QString KeptRequestPath()
@@ -43,34 +46,35 @@ QString KeptRequestPath()
     return path + QStringLiteral(".request");
 }
 
-QString KeepRequest(const PaymentRequest &request)
+QString KeepRequest(const PaymentRequest &request, bool sent)
 {
+    const KeptPayment kept{request, sent};
     // A value holding a line break would not read back as itself.
-    for (const QString &v : RequestLines(request))
+    for (const QString &v : KeptLines(kept))
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
             return QStringLiteral("a value of the request holds a line break");
     const vx::files::Status written =
-        vx::files::writeFile(KeptRequestPath(), RequestLines(request).join(QLatin1Char('\n')).toUtf8());
+        vx::files::writeFile(KeptRequestPath(), KeptLines(kept).join(QLatin1Char('\n')).toUtf8());
     return written ? QString() : written.text();
 }
 
-void ForgetKeptRequest()
+vx::files::Status ForgetKeptRequest()
 {
-    QFile::remove(KeptRequestPath());
+    return vx::files::removeFile(KeptRequestPath());
 }
 
-std::optional<PaymentRequest> KeptRequest()
+std::optional<KeptPayment> KeptRequest()
 {
     const vx::files::ReadResult read = vx::files::readFile(KeptRequestPath(), RequestLimit);
     if (!read)
         return std::nullopt;
-    return ParseRequest(QString::fromUtf8(read.bytes).split(QLatin1Char('\n')));
+    return ParseKept(QString::fromUtf8(read.bytes).split(QLatin1Char('\n')));
 }
 
 bool DeclineAnotherSale()
 {
     const auto kept = KeptRequest();
-    if (kept && *kept == CurrentRequest())
+    if (kept && kept->Request == CurrentRequest())
         return false;
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
     return true;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <csignal>
 #include <vx/rawprinter.h>
+#include <vx/robot.h>
 
 using namespace bridgetest;
 
@@ -17,6 +18,7 @@ private slots:
     void run();
     void killedAfterSendingLeavesDecline();
     void killedWhileTheSlipPrintsLeavesSuccess();
+    void windowAnswersWhileTheSlipPrints();
     void unwritableStoreSendsNothing();
     void secondCopyChargesNothing();
     void secondCopyForAnotherSaleDeclinesIt();
@@ -165,6 +167,37 @@ void TestEndToEnd::killedWhileTheSlipPrintsLeavesSuccess()
                                                           [&] { return slipPrinting(f); }, 60000);
     QVERIFY(releaseLp(f));
     QVERIFY2(run.stoppedWhenDone, qPrintable(run.standardError));
+    QCOMPARE(success(), QString("SUCCESS"));
+    QCOMPARE(svc.requests.size(), 1);
+}
+
+// While the slip waits for a printer command that hangs, the window answers, and closing it
+// ends the program: the approval stays written and no slip failure is reported.
+void TestEndToEnd::windowAnswersWhileTheSlipPrints()
+{
+    vx::test::ProgramFolder f;
+    CardService svc;
+    setUp(f, svc.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("DECLINE"));
+    const QString ping = f.file(QStringLiteral("ping")), pong = f.file(QStringLiteral("pong"));
+    QProcess p;
+    p.setProcessEnvironment(vx::test::withRobot(
+        withHangingLp(f), QStringList{"wait " + ping, "touch " + pong, "close frmMain"}.join(QLatin1Char('\n'))));
+    p.start(vx::test::executable(QStringLiteral("paybridge")), {});
+    QVERIFY(p.waitForStarted(30000));
+    QVERIFY(QTest::qWaitFor([&] { return slipPrinting(f); }, 60000));
+    // lp holds the slip until released (30 s at most): the answer comes from a window that
+    // serves its events meanwhile.
+    f.writeBytes(QStringLiteral("ping"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(QStringLiteral("pong")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 10000);
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    const qint64 lp = f.readBytes(QStringLiteral("lp.pid")).trimmed().toLongLong();
+    QVERIFY2(lp > 0 && ::kill(pid_t(lp), 0) == 0, "the program ended before the slip's wait did");
+    QVERIFY(releaseLp(f));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(!errors.contains(QStringLiteral("MSGBOX")), qPrintable(errors));
     QCOMPARE(success(), QString("SUCCESS"));
     QCOMPARE(svc.requests.size(), 1);
 }

@@ -55,6 +55,8 @@ private slots:
     void replacedRequestWritesNothing();
     void requestThatCannotBeKept_data();
     void requestThatCannotBeKept();
+    void earlierAttempt_data();
+    void earlierAttempt();
 };
 
 void TestPayment::approvedPrintsWritesAndEnds()
@@ -88,15 +90,19 @@ void TestPayment::approvedPrintsWritesAndEnds()
 
 namespace {
 
-// A card component whose slip printing first notes what the POS would find.
+// A card component whose slip printing first notes what the POS would find, in a place of
+// the test's own (the window frees its component when the payment is done).
 class WatchedClient : public HttpCardPaymentClient {
 public:
-    QString successAtPrint;
+    explicit WatchedClient(QString &successAtPrint) : m_successAtPrint(successAtPrint) {}
     bool PrintSlip(const QString &printerName) override
     {
-        successAtPrint = success();
+        m_successAtPrint = success();
         return HttpCardPaymentClient::PrintSlip(printerName);
     }
+
+private:
+    QString &m_successAtPrint;
 };
 
 } // namespace
@@ -109,17 +115,12 @@ void TestPayment::approvalWrittenBeforeTheSlip()
     CardService service;
     setUp(folder, service.siteUrl());
     vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("previous"));
-    WatchedClient *client = nullptr;
-    frmMain form(folder.path(), [&] {
-        auto c = std::make_unique<WatchedClient>();
-        client = c.get();
-        return c;
-    });
+    QString successAtPrint = QStringLiteral("<not printed>");
+    frmMain form(folder.path(), [&] { return std::make_unique<WatchedClient>(successAtPrint); });
     qputenv(vx::RawPrinter::PrinterDirVariable, folder.file(QStringLiteral("printed")).toLocal8Bit());
     form.Form_Load();
     qunsetenv(vx::RawPrinter::PrinterDirVariable);
-    QVERIFY(client);
-    QCOMPARE(client->successAtPrint, QString("SUCCESS"));
+    QCOMPARE(successAtPrint, QString("SUCCESS"));
     QVERIFY(messages.shown.empty());
     QVERIFY(form.Ended);
 }
@@ -231,6 +232,8 @@ void TestPayment::notApproved()
     QTest::qWait(answer.delayMs > 0 ? 2 * answer.delayMs : 0);
     QCOMPARE(f.service.requests.size(), listening ? 1 : 0);
     QCOMPARE(f.service.connections, listening ? 1 : 0);
+    // The outcome written, the request stays kept without its mark.
+    QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99"));
     f.form.cmdAccept->performClick();
     QVERIFY(f.form.Ended);
     QCOMPARE(success(), QString("DECLINE"));
@@ -341,13 +344,16 @@ void TestPayment::replacedRequestWritesNothing()
     if (!approved)
         f.service.fallback = outcome(R"({"approved":false,"responseText":"CARD EXPIRED"})");
     f.service.onRequest = [&](const vx::test::HttpRequest &) {
-        QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99"));
+        // Kept and marked sent before it went out.
+        QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99\nsent"));
         vx::SaveSetting(kApp, kSection, QStringLiteral("AMOUNT"), QStringLiteral("5.00"));
         vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("the other sale's"));
     };
     f.form.Form_Load();
     QCOMPARE(f.service.requests.size(), 1);
     QCOMPARE(success(), QString("the other sale's"));
+    // No outcome of its own was written: the mark stays.
+    QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99\nsent"));
     if (approved) {
         QCOMPARE(f.messages.texts().size(), 1);
         QVERIFY2(f.messages.texts()[0].startsWith("The payment was approved, but the POS has asked for another "
@@ -391,6 +397,55 @@ void TestPayment::requestThatCannotBeKept()
         QCOMPARE(f.service.requests.size(), 1);
         QCOMPARE(success(), QString("SUCCESS"));
     }
+}
+
+// What the run before kept beside the lock. This sale, marked sent with no outcome written
+// since, is not sent again: DECLINE with the reason, and the mark is gone, so the next start
+// pays. Another sale, or this one once its outcome was written, pays as ever.
+void TestPayment::earlierAttempt_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("pays");
+    QTest::newRow("this sale, sent without an outcome") << QByteArray("3\n17\nINV-1042\n19.99\nsent") << false;
+    QTest::newRow("another sale, sent without an outcome") << QByteArray("3\n17\nINV-1041\n19.99\nsent") << true;
+    QTest::newRow("this sale, its outcome written") << QByteArray("3\n17\nINV-1042\n19.99") << true;
+}
+
+void TestPayment::earlierAttempt()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, pays);
+    Fixture f;
+    setUp(f.folder, f.service.siteUrl());
+    vx::SaveSetting(kApp, kSection, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+    f.folder.writeBytes(QStringLiteral(".paybridge.request"), kept);
+    f.form.KeepRequestRequired = true;
+    f.form.Form_Load();
+    if (!pays) {
+        QCOMPARE(f.service.connections, 0);
+        QCOMPARE(success(), QString("DECLINE"));
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(f.form.Label6->text(), QString("Declined"));
+        QVERIFY(f.form.lblInfo->isVisibleTo(&f.form));
+        QCOMPARE(f.form.lblInfo->text(),
+                 QString("The earlier attempt at this payment ended without an outcome, so it was not sent again. "
+                         "The card may have been charged: check the terminal before charging it again."));
+        QCOMPARE(vx::backColour(&f.form), std::uint32_t(0xC0C0FF));
+        QVERIFY(!f.folder.exists(QStringLiteral(".paybridge.request")));
+        QVERIFY(f.form.WaitingForClick);
+        f.form.cmdAccept->performClick();
+        QVERIFY(f.form.Ended);
+        // The next start pays.
+        frmMain next(f.folder.path());
+        next.KeepRequestRequired = true;
+        next.Form_Load();
+        QVERIFY(next.Ended);
+    }
+    QVERIFY(f.messages.shown.empty());
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(success(), QString("SUCCESS"));
+    // The outcome written, the request stays kept without its mark.
+    QCOMPARE(f.folder.readBytes(QStringLiteral(".paybridge.request")), QByteArray("3\n17\nINV-1042\n19.99"));
 }
 
 QTEST_MAIN(TestPayment)

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
 #include <vx/formkit.h>
@@ -73,7 +74,7 @@ template <class T> T *hidden(QWidget *parent, const QString &name)
 } // namespace
 
 Form1::Form1(RoomState &s, QWidget *parent)
-    : QWidget(parent), state(s)
+    : QWidget(parent), state(s), QuietTimer(s.Clock), Reply(s.Clock)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTRIX -  Roomlink integration"));
@@ -151,8 +152,7 @@ Form1::Form1(RoomState &s, QWidget *parent)
     Timer2.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(&Timer2, &QTimer::timeout, this, &Form1::Timer2_Timer);
-    QuietTimer.setSingleShot(true);
-    connect(&QuietTimer, &QTimer::timeout, this, &Form1::QuietTimer_Timer);
+    connect(&QuietTimer, &OneShot::timeout, this, &Form1::QuietTimer_Timer);
     connect(&Reply, &PostingReply::charged, this, &Form1::PostingCharged);
     connect(&Reply, &PostingReply::failed, this, &Form1::PostingError);
     connect(&Winsock1, &TcpLink::DataArrival, this, &Form1::Winsock1_DataArrival);
@@ -366,7 +366,7 @@ void Form1::ParseExtractedData()
         cmdReconnect->setEnabled(true);
         cmdProcess->setEnabled(true);
         WriteJournal(QStringLiteral("File read"));
-        if (const auto earlier = EarlierPosting()) {
+        if (const auto earlier = SaleLoaded ? EarlierPosting(LoadedSale) : std::nullopt) {
             WriteJournal(QStringLiteral("Sale already sent: ") + earlier->State);
             QString text = EarlierPostingText(*earlier);
             if (earlier->State == Charged)
@@ -463,6 +463,15 @@ void Form1::loadSalesDetails()
 {
     lstItems->clear();
     const vx::files::ReadResult read = Files.readSale();
+    SaleLoaded = read.ok();
+    LoadedSale = read.bytes;
+    // A second start by the POS compares its Hotel.txt with this.
+    if (SaleLoaded) {
+        if (const vx::files::Status kept = Files.keepLoadedMark(SaleHash(LoadedSale)); !kept)
+            WriteJournal(QStringLiteral("Fingerprint of the sale not kept, as ") + kept.text());
+    } else
+        Files.clearLoadedMark();
+    vx::failpoint("roomlink.sale-loaded");
     const QStringList lines = read ? vx::text::splitLines(vx::text::decode1252(read.bytes)) : QStringList();
     const Sale sale = SaleFromLines(lines);
     SaleRefusal = read ? SaleProblem(lines)
@@ -499,7 +508,7 @@ void Form1::cmdProcess_Click()
                                    vx::MsgButtons::YesNo, vx::MsgIcon::Information, RoomCharge)
         == vx::MsgResult::No)
         return;
-    if (const auto earlier = EarlierPosting()) {
+    if (const auto earlier = EarlierPosting(LoadedSale)) {
         if (vx::MessageService::msgBox(EarlierPostingText(*earlier) + QStringLiteral("\r\n\r\nPost it again?"),
                                        vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, RoomCharge, 1)
             != vx::MsgResult::Yes)
@@ -539,8 +548,9 @@ void Form1::SendData()
     WriteJournal(QStringLiteral("Start file send"));
     if (Winsock1.State() == TcpLink::Connected) {
         lblResult->setCaption(QString());
+        Posted = {LoadedSale, txtRes->text(), SelectedCustomer, SelectedSplit};
         // Recorded before it goes out: a crash after the send must not let it go out again.
-        if (!RecordPosting(QStringLiteral("SENT"))) {
+        if (!RecordPosting(Sent)) {
             CommState = 0;
             return;
         }
@@ -571,32 +581,62 @@ void Form1::PostingCharged(PostingReply::When when)
     else if (when == PostingReply::AfterWait)
         WriteJournal(QStringLiteral("Comms2 Success after the reply wait"));
     RecordPosting(Charged);
-    TellCharged(SelectedCustomer, txtRes->text(), SelectedSplit);
+    TellCharged(Posted);
     if (when != PostingReply::WithinWait)
         vx::MessageService::msgBox(QStringLiteral("The hotel has now reported the sale as charged to reservation ")
-                                       + txtRes->text() + QStringLiteral(" (") + SelectedCustomer
+                                       + Posted.Reservation + QStringLiteral(" (") + Posted.Customer
                                        + QStringLiteral("), after the error shown before. The POS is told."),
                                    vx::MsgButtons::Ok, vx::MsgIcon::Information, RoomCharge);
     Unload();
 }
 
-void Form1::TellCharged(const QString &customer, const QString &resno, const QString &split)
+void Form1::TellCharged(const Posting &charged)
 {
-    const bool copied = CreateABackupOfTheFile(customer, resno, split);
+    const bool copied = CreateABackupOfTheFile(charged);
     WriteResponse(QStringLiteral("SUCCESS"));
     vx::failpoint("roomlink.after-response");
     // The sale file goes only once the POS can learn of the charge; its record stays, so the
     // same sale brought again is not charged again without a warning.
     if (copied) {
-        Files.removeSale();
         WriteJournal(QStringLiteral("Backup file created"));
+        RemoveChargedSale(charged.Sale);
     }
 }
 
-bool Form1::CreateABackupOfTheFile(const QString &customer, const QString &resno, const QString &split)
+void Form1::RemoveChargedSale(const QByteArray &sale)
 {
-    const QString name = HistoryFileName(customer, resno, split, vx::Clock::now());
-    const bool copied = Files.copyToHistory(name);
+    const SaleFiles::RemovalResult result = Files.removeSale(sale);
+    QString text;
+    switch (result.removal) {
+    case SaleFiles::Removal::Removed:
+        return;
+    case SaleFiles::Removal::Changed:
+        WriteJournal(QStringLiteral("Hotel.txt not removed: it holds another sale"));
+        text = QStringLiteral("The sale was charged to the room, but Hotel.txt now holds another sale, written after "
+                              "this one was loaded. That sale was not sent; Hotel.txt is left as it is.");
+        break;
+    case SaleFiles::Removal::Gone:
+        WriteJournal(QStringLiteral("Hotel.txt not removed: it is gone"));
+        text = QStringLiteral("The sale was charged to the room, but Hotel.txt was removed after the sale was "
+                              "loaded. Its copy in Roomlink_History holds the sale charged.");
+        break;
+    case SaleFiles::Removal::Failed:
+        WriteJournal(QStringLiteral("Hotel.txt not removed, as ") + result.status.text());
+        text = QStringLiteral("The sale was charged to the room, but Hotel.txt could not be removed, as ")
+               + result.status.text() + QStringLiteral(". The record of the posting is kept, so the sale is not "
+                                                       "posted again without a warning.");
+        break;
+    }
+    vx::MessageService::msgBox(text, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
+}
+
+bool Form1::CreateABackupOfTheFile(const Posting &charged)
+{
+    const QString name = HistoryFileName(charged.Customer, charged.Reservation, charged.Split, vx::Clock::now());
+    if (Files.makeHistoryFolder())
+        QCoreApplication::processEvents();
+    const bool copied = Files.writeHistoryCopy(name, charged.Sale);
+    QCoreApplication::processEvents();
     // Without its copy the sale file stays where it is. The room is charged all the same.
     if (!copied) {
         WriteJournal(QStringLiteral("Backup file not created: ") + name);
@@ -608,19 +648,16 @@ bool Form1::CreateABackupOfTheFile(const QString &customer, const QString &resno
     return copied;
 }
 
-std::optional<PostingRecord> Form1::EarlierPosting()
+std::optional<PostingRecord> Form1::EarlierPosting(const QByteArray &sale)
 {
-    const vx::files::ReadResult sale = Files.readSale();
-    if (!sale)
-        return std::nullopt;
-    return PostingBook(Files.recordPath()).find(SaleHash(sale.bytes));
+    return PostingBook(Files.recordPath()).find(SaleHash(sale));
 }
 
 bool Form1::RecordPosting(const QString &state)
 {
     const QString failure = PostingBook(Files.recordPath())
-                                .put({SaleHash(Files.readSale().bytes), state, QString(), txtRes->text(),
-                                      SelectedCustomer, SelectedSplit});
+                                .put({SaleHash(Posted.Sale), state, QString(), Posted.Reservation, Posted.Customer,
+                                      Posted.Split});
     if (failure.isEmpty())
         return true;
     WriteJournal(QStringLiteral("Posting record not written: ") + failure);
@@ -701,11 +738,20 @@ void Form1::cmdClose_Click()
         return;
     if (Winsock1.State() == TcpLink::Connected)
         Winsock1.Close();
-    // A sale the hotel has charged is never reported as closed.
-    if (const auto earlier = EarlierPosting(); earlier && earlier->State == Charged) {
+    // A sale the hotel has charged is never reported as closed. Before a listing loaded the
+    // sale, Hotel.txt is read now, once.
+    QByteArray sale = LoadedSale;
+    bool known = SaleLoaded;
+    if (!known) {
+        const vx::files::ReadResult read = Files.readSale();
+        known = read.ok();
+        sale = read.bytes;
+    }
+    const auto earlier = known ? EarlierPosting(sale) : std::nullopt;
+    if (earlier && earlier->State == Charged) {
         WriteJournal(QStringLiteral("Sale charged before: SUCCESS"));
         Reply.linkRestarted();
-        TellCharged(earlier->Customer, earlier->Reservation, earlier->Split);
+        TellCharged({sale, earlier->Reservation, earlier->Customer, earlier->Split});
         Unload();
         return;
     }
@@ -714,9 +760,12 @@ void Form1::cmdClose_Click()
 
 void Form1::cmdSetup_Click()
 {
-    frmSetup setup(*this, this);
-    setup.Form_Load();
-    vx::MessageService::showModal(&setup);
+    // A new window each time, deleted here once its modal wait is over (by then none of its
+    // handlers runs); the guard is empty when it went with this window meanwhile.
+    const QPointer<frmSetup> setup = new frmSetup(*this, this);
+    setup->Form_Load();
+    vx::MessageService::showModal(setup);
+    delete setup.data();
 }
 
 } // namespace hotel

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the link to the hotel system, the in-house list, and posting the POS
 // sale of Hotel.txt to the picked room.
+#include "oneshot.h"
 #include "posting.h"
 #include "roomrules.h"
 #include "salefiles.h"
@@ -69,7 +70,7 @@ public:
     // Ends the gathering of an in-house list, or judges a posting's reply without "Success"
     // as an error, once the hotel system has sent nothing for QuietMs.
     int QuietMs = 1000;
-    QTimer QuietTimer;
+    OneShot QuietTimer;
     TcpLink Winsock1;
     // The reply to the posting sent on the link.
     PostingReply Reply;
@@ -89,6 +90,15 @@ public:
     JsonEnd ListEnd;
     bool ListArrived = false;     // a whole in-house list waits for Timer2
     QString SaleRefusal;          // why the loaded sale cannot be posted ("" when it can)
+    // The bytes of Hotel.txt as the last listing loaded them (SaleLoaded: they could be read).
+    QByteArray LoadedSale;
+    bool SaleLoaded = false;
+    // The sale and the pick as the last posting sent them: what a "Success" charged.
+    struct Posting {
+        QByteArray Sale;
+        QString Reservation, Customer, Split;
+    };
+    Posting Posted;
 
     // Link (start, status, request, arrivals).
     void Form_Load();
@@ -117,18 +127,23 @@ public:
     // The hotel charged the room: record, then the POS is told (TellCharged).
     void PostingCharged(PostingReply::When when);
     void PostingError();          // the reply holds no "Success"
-    // History copy, "SUCCESS" for the POS, then the sale file goes.
-    void TellCharged(const QString &customer, const QString &resno, const QString &split);
+    // History copy, "SUCCESS" for the POS, then the sale file goes (when it still holds the
+    // sale charged).
+    void TellCharged(const Posting &charged);
     // The history copy; false when it could not be made.
-    bool CreateABackupOfTheFile(const QString &customer, const QString &resno, const QString &split);
+    bool CreateABackupOfTheFile(const Posting &charged);
+    // Hotel.txt goes when it still holds the sale charged; otherwise the user is told.
+    void RemoveChargedSale(const QByteArray &sale);
     void CreateSuccessNote(const QString &str);
     // Writes HOTEL_RESPONSE.TXT; when it cannot be written, says so and ends the program with
     // the fatal exit code, leaving the sale file and the posting record in place.
     void WriteResponse(const QString &str);
     void Unload();
-    // The record of a posting of the sale in Hotel.txt.
-    std::optional<PostingRecord> EarlierPosting();
-    bool RecordPosting(const QString &state);   // false, with a message, when it cannot be kept
+    // The record of a posting of the sale with these bytes.
+    std::optional<PostingRecord> EarlierPosting(const QByteArray &sale);
+    // Records the state of the posting sent (Posted); false, with a message, when it cannot
+    // be kept.
+    bool RecordPosting(const QString &state);
     // Removes a HOTEL_RESPONSE.TXT and temporaries an earlier run left; when the answer file
     // cannot be removed, says so and ends the program with the fatal exit code.
     void RemoveEarlierResponse();

@@ -120,12 +120,10 @@ QString PostingBook::put(PostingRecord record) const
     return written ? QString() : written.text();
 }
 
-PostingReply::PostingReply()
+PostingReply::PostingReply(DrivenClock *clock) : Quiet(clock), Wait(clock)
 {
-    Quiet.setSingleShot(true);
-    Wait.setSingleShot(true);
-    connect(&Quiet, &QTimer::timeout, this, &PostingReply::quietEnded);
-    connect(&Wait, &QTimer::timeout, this, &PostingReply::waitEnded);
+    connect(&Quiet, &OneShot::timeout, this, &PostingReply::quietEnded);
+    connect(&Wait, &OneShot::timeout, this, &PostingReply::waitEnded);
 }
 
 void PostingReply::sent()

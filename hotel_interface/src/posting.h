@@ -6,8 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <optional>
+
+#include "oneshot.h"
 
 namespace hotel {
 
@@ -63,7 +64,7 @@ public:
     enum When { WithinWait, AfterError, AfterWait };
     Q_ENUM(When)
 
-    PostingReply();
+    explicit PostingReply(DrivenClock *clock = nullptr);
 
     int QuietMs = 1000;        // a pause after a reply without "Success": an error
     int ReplyWaitMs = 30000;   // how long the posting counts as outstanding
@@ -83,8 +84,8 @@ public:
     // Everything received since the posting went out.
     const QString &text() const { return m_text; }
 
-    QTimer Quiet;
-    QTimer Wait;
+    OneShot Quiet;
+    OneShot Wait;
 
 signals:
     void charged(hotel::PostingReply::When when);

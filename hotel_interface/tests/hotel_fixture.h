@@ -11,8 +11,7 @@ namespace hoteltest {
 // Answers the in-house request with `inHouseReply` (in one write, or in segments of
 // `segment` bytes `gapMs` apart, as a LAN delivers it; then closes the link when
 // `closeAfterList`) and an accountpost text with `postReply` in one write (nothing when it is
-// empty), or with the timed writes of `postScript`. Everything received is kept, one entry
-// per read.
+// empty; the test then answers with send()). Everything received is kept, one entry per read.
 class HotelServer : public QObject {
 public:
     QByteArray inHouseReply;
@@ -20,7 +19,6 @@ public:
     int gapMs = 5;
     bool closeAfterList = false;
     QByteArray postReply = "{\"result\":\"Success\"}";
-    QList<QPair<int, QByteArray>> postScript;   // (ms after the posting arrived, bytes)
     QList<QByteArray> received;
     std::function<void()> onPosting;   // runs when a posting arrives, before the answer
     QPointer<QTcpSocket> client;
@@ -39,11 +37,8 @@ public:
                         onPosting();
                     if (data == "\"request\" : \"inhouse\"")
                         writeInSegments(s, inHouseReply, 0);
-                    else if (data.contains("accountpost") && postScript.isEmpty())
+                    else if (data.contains("accountpost") && !postReply.isEmpty())
                         s->write(postReply);
-                    else if (data.contains("accountpost"))
-                        for (const auto &[ms, bytes] : postScript)
-                            QTimer::singleShot(ms, s, [s, bytes] { s->write(bytes); });
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }

@@ -35,6 +35,7 @@ private slots:
     void reply_data();
     void reply();
     void replyOnANewLinkIsNoReply();
+    void drivenClockFiresInTimeOrder();
 };
 
 // Sale A sent, sale B sent and charged: A's record is still there, and each keeps its own.
@@ -134,6 +135,8 @@ void TestPosting::reply_data()
     QTest::addColumn<int>("charged");   // -1: not charged; else a PostingReply::When
     QTest::newRow("Success at once") << Arrivals{{0, "{\"result\":\"Success\"}"}} << 0 << int(PostingReply::WithinWait);
     QTest::newRow("Success in two pieces") << Arrivals{{0, "Suc"}, {100, "cess"}} << 0 << int(PostingReply::WithinWait);
+    QTest::newRow("a piece just inside the pause") << Arrivals{{0, "Suc"}, {299, "cess"}} << 0
+                                                   << int(PostingReply::WithinWait);
     QTest::newRow("a pause, then Success") << Arrivals{{0, "Processing"}, {600, "Success"}} << 1
                                            << int(PostingReply::AfterError);
     QTest::newRow("Success after the wait") << Arrivals{{0, "Processing"}, {1600, "Success"}} << 1
@@ -148,7 +151,8 @@ void TestPosting::reply()
     QFETCH(Arrivals, arrivals);
     QFETCH(int, failed);
     QFETCH(int, charged);
-    PostingReply reply;
+    DrivenClock clock;
+    PostingReply reply(&clock);
     reply.QuietMs = 300;
     reply.ReplyWaitMs = 1000;
     QSignalSpy failures(&reply, &PostingReply::failed);
@@ -156,9 +160,11 @@ void TestPosting::reply()
     QVERIFY(!reply.arrival("before the send"));
     reply.sent();
     QVERIFY(reply.outstanding());
-    for (const auto &[ms, text] : arrivals)
-        QTimer::singleShot(ms, &reply, [&reply, text] { QVERIFY(reply.arrival(text)); });
-    QTest::qWait(2200);
+    for (const auto &[ms, text] : arrivals) {
+        clock.advance(ms - clock.elapsedMs());
+        QVERIFY(reply.arrival(text));
+    }
+    clock.advance(2200 - clock.elapsedMs());
     QCOMPARE(failures.count(), failed);
     QCOMPARE(charges.count(), charged < 0 ? 0 : 1);
     if (charged >= 0) {
@@ -167,6 +173,8 @@ void TestPosting::reply()
         QVERIFY(!reply.arrival("Success"));
     }
     QVERIFY(!reply.outstanding());
+    QVERIFY(!reply.Quiet.isActive());
+    QVERIFY(!reply.Wait.isActive());
 }
 
 // A posting's reply can only come on the link it went out on.
@@ -179,6 +187,33 @@ void TestPosting::replyOnANewLinkIsNoReply()
     QVERIFY(!reply.outstanding());
     QVERIFY(!reply.arrival("Success"));
     QCOMPARE(charges.count(), 0);
+}
+
+// Timers on a driven clock fire in the order they fall due, each at its own time, also one a
+// timeout starts; a restarted timer counts from its restart, a stopped one never fires.
+void TestPosting::drivenClockFiresInTimeOrder()
+{
+    DrivenClock clock;
+    OneShot a(&clock), b(&clock), c(&clock), stopped(&clock);
+    QList<QPair<char, qint64>> fired;
+    QObject::connect(&a, &OneShot::timeout, [&] {
+        fired.append({'a', clock.elapsedMs()});
+        c.start(50);
+    });
+    QObject::connect(&b, &OneShot::timeout, [&] { fired.append({'b', clock.elapsedMs()}); });
+    QObject::connect(&c, &OneShot::timeout, [&] { fired.append({'c', clock.elapsedMs()}); });
+    QObject::connect(&stopped, &OneShot::timeout, [&] { fired.append({'s', clock.elapsedMs()}); });
+    b.start(100);
+    a.start(300);
+    clock.advance(60);
+    b.start(100);   // restarted at 60: due at 160
+    stopped.start(10);
+    stopped.stop();
+    QVERIFY(!stopped.isActive());
+    clock.advance(340);
+    QCOMPARE(fired, (QList<QPair<char, qint64>>{{'b', 160}, {'a', 300}, {'c', 350}}));
+    QCOMPARE(clock.elapsedMs(), 400);
+    QVERIFY(!a.isActive() && !b.isActive() && !c.isActive());
 }
 
 QTEST_GUILESS_MAIN(TestPosting)

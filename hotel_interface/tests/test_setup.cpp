@@ -12,6 +12,9 @@
 #include <vx/messages.h>
 #include <vx/screenshot.h>
 
+#include <QPointer>
+#include <functional>
+
 using namespace hotel;
 using namespace hoteltest;
 
@@ -21,6 +24,7 @@ private slots:
     void saveWritesTrimmedValues();
     void closeChangesNothing();
     void saveWhileConnectedKeepsTheLink();
+    void reopenedAtOnceAfterEachClose();
 };
 
 namespace {
@@ -105,6 +109,45 @@ void TestSetup::saveWhileConnectedKeepsTheLink()
     QCOMPARE(form.txtPort->caption(), QString("1"));
     QCOMPARE(form.Winsock1.State(), 7);
     QCOMPARE(hotel.connections, 1);
+}
+
+// Opened, used and closed three times in one run, each time reopened at once from the handler
+// that closed it (as a click queued behind the close would): a new window each time, every
+// closed one gone, the last Save's values kept.
+void TestSetup::reopenedAtOnceAfterEachClose()
+{
+    vx::test::ProgramFolder folder;
+    writeIni(folder, "10.0.0.5", "5050");
+    RoomState state;
+    Form1 form(state);
+    form.show();
+    QList<QPointer<frmSetup>> opened;
+    std::function<void()> use = [&] {
+        auto *w = qobject_cast<frmSetup *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible() || (!opened.isEmpty() && opened.last() == w)) {
+            QTimer::singleShot(10, &form, use);   // until the window is up
+            return;
+        }
+        opened.append(w);
+        const int round = int(opened.size());
+        w->txtIP->setText(QString("10.0.0.%1").arg(round));
+        w->txtPort->setText(QString::number(6000 + round));
+        (round == 3 ? w->cmdClose : w->cmdSave)->performClick();
+        QVERIFY(!w->isVisible());
+        if (round < 3) {
+            QTimer::singleShot(0, &form, use);
+            form.cmdSetup->performClick();
+        }
+    };
+    QTimer::singleShot(0, &form, use);
+    form.cmdSetup->performClick();
+    QCOMPARE(opened.size(), 3);
+    for (const QPointer<frmSetup> &w : opened)
+        QVERIFY(w.isNull());
+    QVERIFY(form.findChildren<frmSetup *>().isEmpty());
+    QCOMPARE(state.ServerIP, QString("10.0.0.2"));
+    QCOMPARE(form.txtPort->caption(), QString("6002"));
+    QCOMPARE(vx::ReadINI(RoomlinkIni(), "settings", "IP"), QString("10.0.0.2"));
 }
 
 QTEST_MAIN(TestSetup)

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +14,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 #include <vx/failpoint.h>
@@ -37,6 +35,9 @@ struct Claim {
     qint64 taken = 0;  // bytes appended to the merged file so far
     QString station;   // its station folder as the list gave it ("" in older records)
     LineReader::Look seen;   // as the last collection found it (size -1: not looked at yet)
+    // Where the last line taken begins when it was taken before its end; -1 when none. What
+    // follows it later is its rest.
+    qint64 openLine = -1;
 };
 
 struct Record {
@@ -79,7 +80,8 @@ std::optional<Record> loadRecord(const QString &appDir, QString *problem)
         const QJsonObject c = v.toObject();
         Claim claim{c.value(QStringLiteral("claim")).toString(), c.value(QStringLiteral("merged")).toString(),
                     c.value(QStringLiteral("row")).toInt(), qint64(c.value(QStringLiteral("taken")).toDouble(-1)),
-                    c.value(QStringLiteral("station")).toString(), {}};
+                    c.value(QStringLiteral("station")).toString(), {},
+                    qint64(c.value(QStringLiteral("openLine")).toDouble(-1))};
         if (c.contains(QStringLiteral("seenSize"))) {
             claim.seen.size = qint64(c.value(QStringLiteral("seenSize")).toDouble(-1));
             claim.seen.changed = c.value(QStringLiteral("seenChanged")).toString().toLongLong();
@@ -104,6 +106,8 @@ Status saveRecord(const QString &appDir, const Record &r)
                       {QStringLiteral("taken"), double(c.taken)}};
         if (!c.station.isEmpty())
             o.insert(QStringLiteral("station"), c.station);
+        if (c.openLine >= 0)
+            o.insert(QStringLiteral("openLine"), double(c.openLine));
         if (c.seen.size >= 0) {
             o.insert(QStringLiteral("seenSize"), double(c.seen.size));
             o.insert(QStringLiteral("seenChanged"), QString::number(c.seen.changed));   // beyond a double's digits
@@ -150,43 +154,71 @@ bool isBlank(const QByteArray &line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
 }
 
-// Hands bytes on to a line splitter with every run of NUL bytes turned into one line end.
+// Hands bytes on to a line splitter with every run of NUL bytes turned into one line end, and
+// keeps where the piece not yet ended begins. While the line a run ends is handed on,
+// `endedByRun` is set.
 class NulRunsEndLines {
 public:
-    explicit NulRunsEndLines(LineSplitter &lines) : m_lines(lines) {}
+    NulRunsEndLines(LineSplitter &lines, bool &endedByRun, qint64 at)
+        : m_lines(lines), m_endedByRun(endedByRun), m_at(at), m_pieceStart(at)
+    {
+    }
     bool feed(const char *bytes, qint64 size)
     {
         qint64 start = 0;
         for (qint64 i = 0; i < size; ++i) {
+            if (bytes[i] == '\r' || bytes[i] == '\n')
+                m_pieceStart = m_at + i + 1;
             if (bytes[i] != '\0') {
                 m_inRun = false;
                 continue;
             }
+            m_pieceStart = m_at + i + 1;
             if (!m_lines.feed(bytes + start, i - start))
                 return false;
             start = i + 1;
             if (!m_inRun) {
                 m_inRun = true;
                 ++m_runs;
-                if (!m_lines.feed("\n", 1))
+                m_endedByRun = true;
+                const bool more = m_lines.feed("\n", 1);
+                m_endedByRun = false;
+                if (!more)
                     return false;
             }
         }
+        m_at += size;
         return m_lines.feed(bytes + start, size - start);
     }
     // The runs met.
     int runs() const { return m_runs; }
+    // The offset where the bytes after the last line end or NUL begin.
+    qint64 pieceStart() const { return m_pieceStart; }
 
 private:
     LineSplitter &m_lines;
+    bool &m_endedByRun;
+    qint64 m_at;
+    qint64 m_pieceStart;
     bool m_inRun = false;
     int m_runs = 0;
 };
 
+// The folder part of a path as written ("/" for an entry of the root), and its last name.
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 bool folderReachable(const QString &file)
 {
-    struct stat st{};
-    return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return vx::files::stampOf(folderOf(file), vx::files::Follow::Yes).isDirectory();
 }
 
 QString stationProblem(int row, const QString &path, const QString &what)
@@ -198,7 +230,7 @@ QString stationProblem(int row, const QString &path, const QString &what)
 // does not name it, the claim's own folder.
 QString shareOf(const Claim &c)
 {
-    return c.station.isEmpty() ? QFileInfo(c.path).absolutePath() : c.station;
+    return c.station.isEmpty() ? folderOf(c.path) : c.station;
 }
 
 // The station folder a claim belongs to: the one the record names, or (older records) the
@@ -207,10 +239,10 @@ QString stationOf(const Claim &c, const QString &stationFile)
 {
     if (!c.station.isEmpty())
         return c.station;
-    QString folder = QFileInfo(c.path).path();
+    QString folder = folderOf(c.path);
     const qsizetype depth = stationFile.split(QLatin1Char('\\'), Qt::SkipEmptyParts).size() - 1;
     for (qsizetype i = 0; i < depth; ++i)
-        folder = QFileInfo(folder).path();
+        folder = folderOf(folder);
     return folder;
 }
 
@@ -219,17 +251,16 @@ QString stationOf(const Claim &c, const QString &stationFile)
 // and an offset in range. Anything else (a damaged or edited record) is never read or removed.
 bool isSoundClaim(const Claim &c, const QString &stationFile)
 {
-    if (c.row < 1 || c.taken < 0 || !QDir::isAbsolutePath(c.path))
+    if (c.row < 1 || c.taken < 0 || c.openLine > c.taken || !QDir::isAbsolutePath(c.path))
         return false;
     const QString station = stationOf(c, stationFile);
     if (station.trimmed().isEmpty())
         return false;
-    const QFileInfo expected(vx::paths::join(station, stationFile));
-    const QFileInfo claim(c.path);
-    if (QDir::cleanPath(claim.path()) != QDir::cleanPath(expected.path()))
+    const QString expected = vx::paths::join(station, stationFile);
+    if (QDir::cleanPath(folderOf(c.path)) != QDir::cleanPath(folderOf(expected)))
         return false;
-    const QString name = claim.fileName();
-    const QString base = expected.fileName() + QLatin1Char('.');
+    const QString name = nameOf(c.path);
+    const QString base = nameOf(expected) + QLatin1Char('.');
     if (!name.startsWith(base, Qt::CaseInsensitive) || !name.endsWith(CollectingSuffix))
         return false;
     const QString tag = name.mid(base.size(), name.size() - base.size() - CollectingSuffix.size());
@@ -393,7 +424,7 @@ struct Looked {
     bool removed = false;
 };
 
-Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
+Looked lookAgain(const Taking &t, const QString &path, qint64 taken, bool lineOpen)
 {
     Looked l;
     l.after = t.file->look();
@@ -406,8 +437,9 @@ Looked lookAgain(const Taking &t, const QString &path, qint64 taken)
     // the file is found as the previous collection left it.
     const bool settled = unchanged && t.leftover && l.after == t.seen;
     l.end = settled ? l.after.size : t.file->lastLineEnd(taken, unchanged ? l.after.size : qMax(taken, t.before.size));
-    // Taken whole by an earlier collection and unchanged since: no writer holds it.
-    if (l.end == taken && unchanged && t.leftover && t.takenBefore == l.after.size)
+    // Taken whole by an earlier collection and unchanged since: no writer holds it, unless
+    // its last line was taken before its end (the rest may still come).
+    if (l.end == taken && unchanged && t.leftover && t.takenBefore == l.after.size && !lineOpen)
         l.removed = removeFile(path).ok();
     return l;
 }
@@ -585,7 +617,7 @@ private:
                 continue;
             }
             const QString claim = file->path + QLatin1Char('.') + uniqueTag() + CollectingSuffix;
-            m_record.claims.append({claim, m_mergedFile, s.row, 0, folder, {}});
+            m_record.claims.append({claim, m_mergedFile, s.row, 0, folder, {}, -1});
             if (!save(s.row, file->path)) {
                 m_record.claims.removeLast();
                 continue;
@@ -631,8 +663,9 @@ private:
             m_hooks.reading(c.row);
         const QString path = c.path;
         const qint64 taken = c.taken;
+        const bool lineOpen = c.openLine >= 0;
         const std::optional<Looked> looked =
-            m_calls.call<Looked>(share, c.row, [t, path, taken] { return lookAgain(t, path, taken); });
+            m_calls.call<Looked>(share, c.row, [t, path, taken, lineOpen] { return lookAgain(t, path, taken, lineOpen); });
         if (m_calls.stopped())
             return false;
         if (!looked)
@@ -669,11 +702,14 @@ private:
         if (appendedAll)
             vx::failpoint("loyaltypush.collect.after-append");
         const qint64 takenFrom = c.taken;
+        const qint64 openBefore = c.openLine;
         m_record.pendingSize = -1;
         c.taken = end;
+        c.openLine = appended.pieceStart < end ? appended.pieceStart : -1;
         const Status recorded = appendedAll ? saveRecord(m_appDir, m_record) : Status{};
         if (!appendedAll || !recorded) {
             c.taken = takenFrom;
+            c.openLine = openBefore;
             return putRight(c, mergedSize, appended, recorded);
         }
         vx::failpoint("loyaltypush.collect.after-record");
@@ -693,28 +729,35 @@ private:
         Status written;
         int lines = 0;
         int nulRuns = 0;
+        qint64 pieceStart = 0;   // where the bytes after the last line end begin
     };
 
     // Appends the claim's lines from how far it was taken to `end` to the merged file, each
     // with its station's row. A run of NUL bytes ends a line: the lines around what a power
-    // cut left are taken whole, and a piece cut short is set aside by the upload with the
-    // other bad lines.
+    // cut left are taken whole, and the piece it cut short is marked, so that the upload sets
+    // it aside. After a line taken before its end, the bytes up to the next line end are its
+    // rest: the whole line goes in once more, marked as such, never the rest as a line.
     Appended append(const Taking &t, const Claim &c, const QString &share, qint64 end)
     {
         Appended a;
         LineWriter out(m_merged, LineWriter::Mode::Append);
         const QByteArray suffix = ',' + QByteArray::number(c.row);
+        const qint64 from = c.openLine >= 0 ? c.openLine : c.taken;
+        bool rest = c.openLine >= 0;   // the first line handed on is the open one, now with its rest
+        bool endedByRun = false;
         LineSplitter splitter([&](const QByteArray &line) {
+            const Cut cut = rest ? Cut::Rest : endedByRun ? Cut::NulRun : Cut::None;
+            rest = false;
             if (!isBlank(line)) {
-                out.writeLine(line + suffix);
+                out.writeLine(cut == Cut::None ? line + suffix : MarkCut(line + suffix, cut));
                 ++a.lines;
             }
             return out.status().ok();
         });
-        NulRunsEndLines pieces(splitter);
+        NulRunsEndLines pieces(splitter, endedByRun, from);
         // The claim is read a piece at a time, each piece in one call on its station.
         a.read = end > MaxFileBytes ? Status{Failure::TooLarge, 0} : Status{};
-        for (qint64 at = c.taken; a.read && at < end && out.status().ok();) {
+        for (qint64 at = from; a.read && at < end && out.status().ok();) {
             const FileRef file = t.file;
             const qint64 size = qMin(PieceBytes, end - at);
             const std::optional<Piece> piece =
@@ -733,6 +776,7 @@ private:
             splitter.finish();
         a.written = out.finish();
         a.nulRuns = pieces.runs();
+        a.pieceStart = pieces.pieceStart();
         return a;
     }
 

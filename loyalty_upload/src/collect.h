@@ -8,8 +8,12 @@
 // is taken whole; one that grew is taken up to the last line end it had before the tick;
 // the rest stays in the claim and is taken by a later collection. A last line without its line
 // end waits in the claim until a later collection finds it ended, or finds the claim as the
-// collection before left it. A claim taken whole is removed by the next collection that finds
-// it unchanged. A run of NUL bytes ends a line; the file is reported as damaged.
+// collection before left it; what the writer adds to that line later is its rest, and the
+// whole line goes to the merged file once more, marked (Cut::Rest), never the rest as a line
+// of its own. A claim taken whole is removed by the next collection that finds it unchanged,
+// unless its last line was taken before its end. A run of NUL bytes ends a line, and the
+// piece it ends is marked (Cut::NulRun); the file is reported as damaged. The upload sets
+// marked lines aside.
 //
 // Which claims are ours and how far each was taken is kept in STATIONCLAIMS.JSON in the
 // program folder; an entry that names anything but such a claim beside its station's file is

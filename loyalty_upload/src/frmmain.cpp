@@ -279,7 +279,7 @@ void frmMain::CopyPointsFileAcross()
 bool frmMain::readWorkFile(const QString &name, GridLines &rows)
 {
     const vx::files::Status read = forEachLine(workPath(m_state.AppDir, name), [&](const QByteArray &line) {
-        rows.append(line);
+        rows.append(WithoutCutMark(line));
         return true;
     });
     if (!read)
@@ -367,10 +367,14 @@ void frmMain::cmdUpload_Click()
 
 void frmMain::UploadData()
 {
+    const bool pointsShown = GridPoints->isVisibleTo(this);
+    Outcome cards = Outcome::Nothing, points = Outcome::Nothing;
     if (GridCards->isVisibleTo(this))
-        UploadCards();
-    if (GridPoints->isVisibleTo(this)) {
-        UploadPoints();
+        cards = UploadCards();
+    if (pointsShown)
+        points = UploadPoints();
+    ShowBusy(cards, points);
+    if (pointsShown) {
         if (UnallocatedPointsFlag) {
             cmdUnallocPoints->setEnabled(true);
             vx::MessageService::msgBox(
@@ -384,16 +388,17 @@ void frmMain::UploadData()
     }
 }
 
-void frmMain::UploadCards()
+Outcome frmMain::UploadCards()
 {
-    loyal::UploadCards(m_state);
+    return loyal::UploadCards(m_state);
 }
 
-void frmMain::UploadPoints()
+Outcome frmMain::UploadPoints()
 {
     UnallocatedPointsFlag = false;
     const PointsUpload result = loyal::UploadPoints(m_state, cbStore->currentText(), UnallocatedMode);
     UnallocatedPointsFlag = result.unallocated;
+    return result.outcome;
 }
 
 } // namespace loyal

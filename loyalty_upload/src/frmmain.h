@@ -8,6 +8,8 @@
 #include <vx/button.h>
 #include <vx/grid.h>
 
+#include "upload.h"
+
 namespace loyal {
 
 struct LoyalState;
@@ -52,8 +54,8 @@ public:
     void CollectData();
     void CollectPoints();
     void UploadData();
-    void UploadCards();
-    void UploadPoints();
+    Outcome UploadCards();
+    Outcome UploadPoints();
 
     // Messages of the last collection about station files not (wholly) collected.
     QStringList CollectErrors;

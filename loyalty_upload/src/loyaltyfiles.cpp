@@ -87,6 +87,23 @@ Status PutBack(const QString &claim, const QString &home)
     return vx::files::renameNoReplace(claim, home);
 }
 
+QByteArray MarkCut(const QByteArray &line, Cut why)
+{
+    return QByteArray(1, '\0') + char(why) + line;
+}
+
+Cut CutOf(const QByteArray &line)
+{
+    if (line.size() < 2 || line[0] != '\0')
+        return Cut::None;
+    return line[1] == char(Cut::NulRun) ? Cut::NulRun : line[1] == char(Cut::Rest) ? Cut::Rest : Cut::None;
+}
+
+QByteArray WithoutCutMark(const QByteArray &line)
+{
+    return CutOf(line) == Cut::None ? line : line.mid(2);
+}
+
 QString FileProblem(const QString &file, const QString &what, const Status &status)
 {
     return QStringLiteral("%1 %2: %3.").arg(file, what, status.text(MaxFileBytes));

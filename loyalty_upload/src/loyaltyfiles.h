@@ -28,6 +28,19 @@ inline const QString BadPoints = QStringLiteral("MASTERPOINTS.BAD.TXT");
 inline const QString StationCardFile = QStringLiteral("\\CARD_REGISTRATION.TXT");
 inline const QString StationPointsFile = QStringLiteral("\\Posdata\\FinPoints.txt");
 
+// A piece of a station file that is no whole line goes into its merged file behind a mark:
+// a NUL byte, which no collected line holds, and a letter saying why. The upload sets such a
+// line aside, without its mark.
+enum class Cut : char {
+    None = 0,
+    NulRun = 'N',   // ended by a run of NUL bytes (what a power cut leaves)
+    Rest = 'R',     // a line whose first part was taken before the station had ended it,
+                    // joined to the rest that followed
+};
+QByteArray MarkCut(const QByteArray &line, Cut why);
+Cut CutOf(const QByteArray &line);
+QByteArray WithoutCutMark(const QByteArray &line);
+
 // The largest station or work file read: a regular file cannot be endless, but one this
 // large is no file the POS writes.
 constexpr qint64 MaxFileBytes = qint64(1) << 30;

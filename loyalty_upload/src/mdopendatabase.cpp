@@ -14,8 +14,10 @@ const QString CheckText = QStringLiteral(
     "Check that the folder name was not changed. If the main database is on a network then check all the network settings.");
 
 // Opens `path` into `connection`; on failure shows the location message made by `message`.
+// A database held by another program past the wait is said to be in use, or, when `busy` is
+// given, only marked there for the caller to say.
 bool openInto(vx::ConnectionPtr &connection, const QString &connectionText, const QString &path,
-              const QString &lead, const QString &afterPath, const QString &title)
+              const QString &lead, const QString &afterPath, const QString &title, bool *busy = nullptr)
 {
     if (connection)
         vx::CloseConnection(connection);
@@ -25,6 +27,10 @@ bool openInto(vx::ConnectionPtr &connection, const QString &connectionText, cons
     } catch (const vx::db::Error &e) {
         if (e.isBusy()) {
             // Held by another program past the wait: the path is right.
+            if (busy) {
+                *busy = true;
+                return false;
+            }
             vx::MessageService::msgBox(QStringLiteral("The database is in use by another program: ") + path
                                            + QStringLiteral("\r\n\r\nNothing was changed. Try again in a moment."),
                                        vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
@@ -66,20 +72,20 @@ bool OpenStoreCn(LoyalState &state)
                     QStringLiteral("Database Location Error"));
 }
 
-bool OpenAccCn(LoyalState &state, const QString &name)
+bool OpenAccCn(LoyalState &state, const QString &name, bool *busy)
 {
     const QString path = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\") + name);
     return openInto(state.Cn, vx::JetConnectionText(path), path,
                     QStringLiteral("The system can't connect to the main database path: "), QString(),
-                    QStringLiteral("Master Account Database Error"));
+                    QStringLiteral("Master Account Database Error"), busy);
 }
 
-bool OpenTransCn(LoyalState &state, const QString &name)
+bool OpenTransCn(LoyalState &state, const QString &name, bool *busy)
 {
     const QString path = vx::paths::join(state.AppDir, QStringLiteral("\\Posdata\\") + name);
     return openInto(state.Cn2, vx::JetConnectionText(path), path,
                     QStringLiteral("The system can't connect to the AccountTrans database path: "), QString(),
-                    QStringLiteral("Master Account Database Error"));
+                    QStringLiteral("Master Account Database Error"), busy);
 }
 
 } // namespace loyal

@@ -11,8 +11,9 @@ struct LoyalState;
 bool OpenCn(LoyalState &state, const QString &storeName);
 // Opens AppDir\store.mdb on state.Cn2 without password. False after its message.
 bool OpenStoreCn(LoyalState &state);
-// Open AppDir\Posdata\<name> on state.Cn / state.Cn2. False after their message.
-bool OpenAccCn(LoyalState &state, const QString &name);
-bool OpenTransCn(LoyalState &state, const QString &name);
+// Open AppDir\Posdata\<name> on state.Cn / state.Cn2. False after their message; with
+// `busy` given, a database held by another program sets *busy instead of its message.
+bool OpenAccCn(LoyalState &state, const QString &name, bool *busy = nullptr);
+bool OpenTransCn(LoyalState &state, const QString &name, bool *busy = nullptr);
 
 } // namespace loyal

@@ -53,16 +53,14 @@ void showWriteError(const QString &description)
                                vx::MsgButtons::Ok, vx::MsgIcon::None, AppTitle);
 }
 
-// A database held by another program past the wait: the input is not at fault.
-void showUploadError(const vx::db::Error &e)
+// A database held by another program past the wait is not the input's fault: the caller
+// says so once both halves of the upload are done (ShowBusy).
+Outcome uploadError(const vx::db::Error &e)
 {
     if (e.isBusy())
-        vx::MessageService::msgBox(QStringLiteral("The account databases are in use by another program, so nothing was "
-                                                  "uploaded; the lines are kept for the next upload. Try again in a "
-                                                  "moment."),
-                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, AppTitle);
-    else
-        showWriteError(e.description());
+        return Outcome::Busy;
+    showWriteError(e.description());
+    return Outcome::Failed;
 }
 
 void showFileProblems(const QStringList &problems)
@@ -308,6 +306,20 @@ QString lineProblem(const QStringList &fields, int needed)
     return {};
 }
 
+// Why a marked piece is no line to upload; empty for a line as the station wrote it.
+QString cutProblem(const QByteArray &bytes)
+{
+    switch (CutOf(bytes)) {
+    case Cut::NulRun:
+        return QStringLiteral("no whole line: cut short by a run of NUL bytes");
+    case Cut::Rest:
+        return QStringLiteral("no whole line: its first part was collected before the station had ended it");
+    case Cut::None:
+        break;
+    }
+    return {};
+}
+
 QString newBatchName()
 {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-')
@@ -537,18 +549,19 @@ void RecoverAtStart(LoyalState &state)
     }
 }
 
-bool UploadCards(LoyalState &state)
+Outcome UploadCards(LoyalState &state)
 {
     const QString &dir = state.AppDir;
     QStringList problems = FinishAppends(dir);
     problems += RecoverCollection(dir);
     problems += recoverCards(dir);
-    if (!OpenAccCn(state, AccountsDatabase))
-        return false;
+    bool busy = false;
+    if (!OpenAccCn(state, AccountsDatabase, &busy))
+        return busy ? Outcome::Busy : Outcome::Failed;
     if (!problems.isEmpty()) {
         vx::CloseConnection(state.Cn);
         showWriteError(QStringLiteral("An earlier upload could not be finished. ") + problems.join(QLatin1Char(' ')));
-        return false;
+        return Outcome::Failed;
     }
 
     const QString batch = newBatchName();
@@ -557,9 +570,9 @@ bool UploadCards(LoyalState &state)
     if (const Status s = vx::files::renameNoReplace(master, claim); !s) {
         vx::CloseConnection(state.Cn);
         if (s.failure == Failure::Missing)
-            return true;   // nothing to upload
+            return Outcome::Nothing;
         showWriteError(FileProblem(MasterCards, QStringLiteral("could not be claimed for the upload"), s));
-        return false;
+        return Outcome::Failed;
     }
     vx::failpoint("loyaltypush.cards.after-claim");
     BatchFile bad(workPath(dir, CardsPrefix + batch + BadSuffix));
@@ -571,11 +584,15 @@ bool UploadCards(LoyalState &state)
         vx::db::Transaction transaction(*state.Cn);
         CardAdder cards(*state.Cn);
         int n = 0;
-        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &marked) {
+            const QByteArray bytes = WithoutCutMark(marked);
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
-            if (const QString problem = lineProblem(f, 3); !problem.isEmpty()) {
+            QString problem = cutProblem(marked);
+            if (problem.isEmpty())
+                problem = lineProblem(f, 3);
+            if (!problem.isEmpty()) {
                 rejected.add(n, MasterCards, problem, line);
                 bad.writeLine(bytes);
             } else {
@@ -595,9 +612,9 @@ bool UploadCards(LoyalState &state)
             undo << FileProblem(bad.path(), QStringLiteral("could not be removed"), s);
         if (const Status s = PutBack(claim, master); !s)
             undo << FileProblem(MasterCards, QStringLiteral("could not be put back"), s);
-        showUploadError(e);
+        const Outcome outcome = uploadError(e);
         showFileProblems(undo);
-        return false;
+        return outcome;
     }
     vx::CloseConnection(state.Cn);
     vx::failpoint("loyaltypush.cards.after-commit");
@@ -613,7 +630,7 @@ bool UploadCards(LoyalState &state)
     }
     showFileProblems(finish);
     showSetAside(rejected, BadCards);
-    return true;
+    return Outcome::Done;
 }
 
 PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unallocatedMode)
@@ -624,8 +641,10 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
         vx::CloseConnection(state.Cn);
         vx::CloseConnection(state.Cn2);
     };
-    if (!OpenAccCn(state, AccountsDatabase) || !OpenTransCn(state, AccountTransDatabase)) {
+    bool busy = false;
+    if (!OpenAccCn(state, AccountsDatabase, &busy) || !OpenTransCn(state, AccountTransDatabase, &busy)) {
         closeBoth();
+        result.outcome = busy ? Outcome::Busy : Outcome::Failed;
         return result;
     }
     const vx::ImportRecord batches(vx::ImportRecord::LoyaltyBatch);
@@ -637,7 +656,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
                                 + problems.join(QLatin1Char(' ')));
     } catch (const vx::db::Error &e) {
         closeBoth();
-        showUploadError(e);
+        result.outcome = uploadError(e);
         return result;
     }
 
@@ -650,7 +669,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     if (const Status s = vx::files::renameNoReplace(source, claim); !s) {
         closeBoth();
         if (s.failure == Failure::Missing) {
-            result.ok = true;   // nothing to post
+            result.outcome = Outcome::Nothing;
             return result;
         }
         showWriteError(FileProblem(journal.source, QStringLiteral("could not be claimed for the upload"), s));
@@ -679,10 +698,15 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
             rejected.add(n, journal.source, reason, line);
             bad.writeLine(bytes);
         };
-        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &bytes) {
+        const Status read = file.forEachLine(0, file.look().size, [&](const QByteArray &marked) {
+            const QByteArray bytes = WithoutCutMark(marked);
             const QString line = vx::text::decode1252(bytes);
             ++n;
             const QStringList f = SplitFields(line);
+            if (const QString cut = cutProblem(marked); !cut.isEmpty()) {
+                setAside(bytes, line, cut);
+                return true;
+            }
             if (const QString problem = lineProblem(f, 6); !problem.isEmpty()) {
                 setAside(bytes, line, problem);
                 return true;
@@ -727,7 +751,7 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     } catch (const vx::db::Error &e) {
         closeBoth();
         const QStringList undo = undoPointsBatch(dir, journal);
-        showUploadError(e);
+        result.outcome = uploadError(e);
         showFileProblems(undo);
         result.posted = 0;
         return result;
@@ -738,8 +762,26 @@ PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unal
     // Posted; files that cannot be put right now are put right at the next start or upload.
     showFileProblems(finishPointsBatch(dir, journal));
     showSetAside(rejected, BadPoints);
-    result.ok = true;
+    result.outcome = Outcome::Done;
     return result;
+}
+
+void ShowBusy(Outcome cards, Outcome points)
+{
+    const bool cardsKept = cards == Outcome::Busy, pointsKept = points == Outcome::Busy;
+    if (!cardsKept && !pointsKept)
+        return;
+    QString text = QStringLiteral("The account databases are in use by another program, so ");
+    if (cardsKept && pointsKept)
+        text += QStringLiteral("nothing was uploaded; the lines are kept for the next upload.");
+    else if (cardsKept)
+        text += QStringLiteral("the cards were not uploaded; they are kept for the next upload.")
+            + (points == Outcome::Done ? QStringLiteral(" The points were posted.") : QString());
+    else
+        text += QStringLiteral("the points were not posted; they are kept for the next upload.")
+            + (cards == Outcome::Done ? QStringLiteral(" The cards were uploaded.") : QString());
+    vx::MessageService::msgBox(text + QStringLiteral(" Try again in a moment."), vx::MsgButtons::Ok,
+                               vx::MsgIcon::Exclamation, AppTitle);
 }
 
 } // namespace loyal

@@ -53,14 +53,23 @@ bool RecoverUploads(LoyalState &state, vx::db::Connection *trans, QStringList *p
 // without messages: what cannot be finished now is finished by the next upload.
 void RecoverAtStart(LoyalState &state);
 
+// How one half of an upload (the cards or the points) ended.
+enum class Outcome {
+    Done,      // uploaded, the work files updated
+    Nothing,   // there was nothing to upload
+    Busy,      // an account database was held by another program past the wait: nothing
+               // written, the lines kept, no message yet (ShowBusy)
+    Failed,    // nothing written, the lines kept, the failure shown
+};
+
 // Adds an account to ACCOUNTS.MDB for every card of MASTERCARDS.TXT that has none, all in
 // one transaction. Then MASTERCARDS.TXT is gone and lines that cannot be uploaded are set
-// aside in MASTERCARDS.BAD.TXT (one message). On failure: the error message, nothing
-// written, MASTERCARDS.TXT as it was. True on success.
-bool UploadCards(LoyalState &state);
+// aside in MASTERCARDS.BAD.TXT (one message). On failure: nothing written, MASTERCARDS.TXT
+// as it was.
+Outcome UploadCards(LoyalState &state);
 
 struct PointsUpload {
-    bool ok = false;           // posted and the work files updated
+    Outcome outcome = Outcome::Failed;
     bool unallocated = false;  // some points found no account (UNALLOCATEDPOINTS.TXT)
     int posted = 0;
 };
@@ -70,5 +79,9 @@ struct PointsUpload {
 // an account go to UNALLOCATEDPOINTS.TXT, lines that cannot be posted to
 // MASTERPOINTS.BAD.TXT (one message). After a failure every line is back where it was.
 PointsUpload UploadPoints(LoyalState &state, const QString &storeName, bool unallocatedMode);
+
+// The one message for an upload whose cards or points (or both) found an account database
+// held by another program: which half was kept, and whether the other was uploaded.
+void ShowBusy(Outcome cards, Outcome points);
 
 } // namespace loyal

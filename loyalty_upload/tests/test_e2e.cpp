@@ -27,6 +27,9 @@ private slots:
     void nulBlocksEndLines();
     void lineWrittenAcrossCollections_data();
     void lineWrittenAcrossCollections();
+    void restOfALineTakenBeforeItsEnd_data();
+    void restOfALineTakenBeforeItsEnd();
+    void progressWindowOpenedThreeTimes();
 };
 
 namespace {
@@ -223,30 +226,36 @@ void TestE2E::claimRenamedLateIsCollectedLater()
     QVERIFY(!f.folder.exists("Stations/Till2/Posdata/FinPoints.txt"));
 }
 
-// A power cut left NUL blocks in the station files. Each run of NULs ends a line, so the
-// whole lines around it post (sale 3, the card 7001) and the piece cut short is set aside;
-// the damage is said once per file.
+// A power cut left NUL blocks in the station files. Each run of NULs ends a line: the whole
+// lines around it post (sale 3, the card 7002), and a piece a run cut short is set aside
+// whatever its number of fields (the card 7001 with its cell cut, sale 2 cut in its last
+// field); the damage is said once per file.
 void TestE2E::nulBlocksEndLines()
 {
     LoyalFolder f;
     f.addAccount(500, "6001");
     f.addStation(1, "Stations/Till1");
     f.folder.writeBytes("Stations/Till1/Posdata/FinPoints.txt",
-                        "6001,5,1,d,c,1\r\n6001,5,2,d" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n6001,5,4,d,c,1\r\n");
-    f.folder.writeBytes("Stations/Till1/CARD_REGISTRATION.TXT", QByteArray(4096, '\0') + "7001,082\r\n");
+                        "6001,5,1,d,c,1\r\n6001,5,2,d,c" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n6001,5,4,d,c,1\r\n");
+    f.folder.writeBytes("Stations/Till1/CARD_REGISTRATION.TXT",
+                        "7001,0821" + QByteArray(4096, '\0') + "7002,0831234567\r\n");
     const loyaltest::Run first = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
     QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.standardError));
     const QStringList shown = loyaltest::messageLines(first);
-    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.size(), 3);
     QCOMPARE(shown[0].count("was damaged: it holds runs of NUL bytes"), 2);   // one for each file
-    QVERIFY2(shown[1].contains("1 line(s) could not be uploaded and have been set aside in MASTERPOINTS.BAD.TXT"),
+    QVERIFY2(shown[1].contains("1 line(s) could not be uploaded and have been set aside in MASTERCARDS.BAD.TXT")
+                 && shown[1].contains("(no whole line: cut short by a run of NUL bytes): 7001,0821,1"),
              qPrintable(shown[1]));
+    QVERIFY2(shown[2].contains("1 line(s) could not be uploaded and have been set aside in MASTERPOINTS.BAD.TXT"),
+             qPrintable(shown[2]));
     QCOMPARE(loyaltest::postedRows(f), QStringList({"500|1|5", "500|3|5", "500|4|5"}));
-    QCOMPARE(loyaltest::cards(f), QStringList({"6001|500", "7001|1041"}));
-    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"6001,5,2,d,1"}));
+    QCOMPARE(loyaltest::cards(f), QStringList({"6001|500", "7002|1041"}));
+    QCOMPARE(f.lines("MASTERCARDS.BAD.TXT"), QStringList({"7001,0821,1"}));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"6001,5,2,d,c,1"}));
 
     // The card's points find its account.
-    f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt", {"7001,8,5,d,c,1"});
+    f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt", {"7002,8,5,d,c,1"});
     const loyaltest::Run second = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
     QVERIFY2(second.finished && loyaltest::messageLines(second).isEmpty(), qPrintable(second.standardError));
     QCOMPARE(loyaltest::balance(f, 1041), qint64(8));
@@ -284,6 +293,88 @@ void TestE2E::lineWrittenAcrossCollections()
     QVERIFY2(second.finished && loyaltest::messageLines(second).isEmpty(), qPrintable(second.standardError));
     QCOMPARE(loyaltest::postedRows(f), QStringList({"500|76|5", "500|77|5"}));
     QVERIFY(!f.folder.exists("MASTERPOINTS.BAD.TXT"));
+}
+
+void TestE2E::restOfALineTakenBeforeItsEnd_data()
+{
+    QTest::addColumn<int>("idleRuns");   // collections that find nothing new before the rest comes
+    QTest::newRow("the rest comes by the next collection") << 0;
+    QTest::newRow("a collection finds nothing new first") << 1;
+}
+
+// A POS stops mid-card-number, its file held open, past two collections: the second takes
+// "60" as it stands (too short: set aside). The rest it writes later is no line of its own:
+// the whole line is set aside with it, and the next line posts.
+void TestE2E::restOfALineTakenBeforeItsEnd()
+{
+    QFETCH(int, idleRuns);
+    LoyalFolder f;
+    f.addAccount(500, "6001");
+    f.addAccount(501, "01");
+    f.addStation(1, "Stations/Till1");
+    const int fd = ::open(QFile::encodeName(f.folder.file("Stations/Till1/Posdata/FinPoints.txt")).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const auto write = [&](const QByteArray &bytes) { return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size(); };
+    QVERIFY(write("6001,5,76,d,c,1\r\n60"));
+    for (int run = 0; run < 2 + idleRuns; ++run) {
+        const loyaltest::Run r = loyaltest::runLoyaltypush(f, loyaltest::CollectUploadIfAny);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.standardError));
+    }
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"60,1"}));
+    QVERIFY(write("01,5,77,d,c,1\r\n6001,5,78,d,c,1\r\n"));
+    const loyaltest::Run last = loyaltest::runLoyaltypush(f, loyaltest::CollectUpload);
+    ::close(fd);
+    QVERIFY2(last.finished && last.exitCode == 0, qPrintable(last.standardError));
+    const QStringList shown = loyaltest::messageLines(last);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("set aside in MASTERPOINTS.BAD.TXT")
+                 && shown[0].contains("its first part was collected before the station had ended it"),
+             qPrintable(shown[0]));
+    QCOMPARE(f.lines("MASTERPOINTS.BAD.TXT"), QStringList({"60,1", "6001,5,77,d,c,1,1"}));
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|76|5", "500|78|5"}));
+    QVERIFY(!f.folder.exists("UNALLOCATEDPOINTS.TXT"));
+}
+
+// One run as a shop uses it: three rounds of Collect Data, UnAllocated Points at once after
+// it (the progress window closed and opened again straight away) and Upload, a station line
+// written between the rounds; then the collected points go up. Every line is posted once and
+// the run ends cleanly (under AddressSanitizer too).
+void TestE2E::progressWindowOpenedThreeTimes()
+{
+    LoyalFolder f;
+    f.addAccount(500, "6001");
+    f.addStation(1, "Stations/Till1");
+    f.folder.writeLines("UNALLOCATEDPOINTS.TXT", {loyaltest::Unknown});
+    const auto stationLine = [&](int round) {
+        f.folder.writeLines("Stations/Till1/Posdata/FinPoints.txt", {QString("6001,1,%1,2026-12-12,ANN,1").arg(round)});
+    };
+    stationLine(1);
+    QString steps;
+    for (int round = 1; round <= 3; ++round) {
+        steps += "click frmMain/cmdCollect\nclick frmMain/cmdUnallocPoints\nclick frmMain/cmdUpload\n";
+        if (round < 3)
+            steps += QString("touch %1\nwait %2\n").arg(f.folder.file(QString("round%1").arg(round)),
+                                                       f.folder.file(QString("go%1").arg(round)));
+    }
+    steps += "click frmMain/cmdCollect\nclick frmMain/cmdUpload\nclick frmMain/cmdClose\n";
+    // The next round's station line, once the robot is between rounds.
+    const auto between = [&] {
+        for (int round = 1; round < 3; ++round) {
+            if (f.folder.exists(QString("round%1").arg(round)) && !f.folder.exists(QString("go%1").arg(round))) {
+                stationLine(round + 1);
+                f.folder.writeBytes(QString("go%1").arg(round), {});
+            }
+        }
+        return false;
+    };
+    const vx::test::ProgramRun run =
+        vx::test::runProgram("loyaltypush", vx::test::withRobot(f.folder.environment(), steps), {}, between, 120000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QCOMPARE(run.standardError.count("MSGBOX Upload Error: There were points that were no allocated"), 3);
+    QCOMPARE(loyaltest::postedRows(f), QStringList({"500|1|1", "500|2|1", "500|3|1"}));
+    QCOMPARE(f.lines("UNALLOCATEDPOINTS.TXT"), QStringList({loyaltest::Unknown}));
 }
 
 QTEST_GUILESS_MAIN(TestE2E)

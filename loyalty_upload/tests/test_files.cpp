@@ -162,14 +162,25 @@ void TestFiles::stationsInRowOrder()
     QCOMPARE(f.readBytes("MASTERPOINTS.TXT"), linesOf({"6001,1,1", "6002,1,2", "6004,1,4"}));
 }
 
+// A merged line marked as a piece that a NUL run ended.
+QString nulCut(const QString &line)
+{
+    return QChar(0) + QStringLiteral("N") + line;
+}
+
 void TestFiles::nulRunsEndLines_data()
 {
     QTest::addColumn<QByteArray>("station");
-    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<QStringList>("merged");   // \0N: a piece a NUL run ended, marked
     QTest::addColumn<bool>("damaged");
     QTest::newRow("NUL block inside a line")
         << ("6001,5,1,d,c,1\r\n6001,5,2,d" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n")
-        << QStringList{"6001,5,1,d,c,1,1", "6001,5,2,d,1", "6001,5,3,d,c,1,1"} << true;
+        << QStringList{"6001,5,1,d,c,1,1", nulCut("6001,5,2,d,1"), "6001,5,3,d,c,1,1"} << true;
+    QTest::newRow("NUL block inside the last field")
+        << ("6001,5,2,d,c" + QByteArray(8192, '\0') + "6001,5,3,d,c,1\r\n")
+        << QStringList{nulCut("6001,5,2,d,c,1"), "6001,5,3,d,c,1,1"} << true;
+    QTest::newRow("card line cut by a NUL block") << ("7001,0821" + QByteArray(4096, '\0') + "7002,0831234567\r\n")
+                                                 << QStringList{nulCut("7001,0821,1"), "7002,0831234567,1"} << true;
     QTest::newRow("NUL block at the start") << (QByteArray(4096, '\0') + "7001,082\r\n") << QStringList{"7001,082,1"}
                                             << true;
     QTest::newRow("NUL block after a line end, and at the end")
@@ -178,8 +189,8 @@ void TestFiles::nulRunsEndLines_data()
     QTest::newRow("no NUL") << QByteArray("6001,1\r\n") << QStringList{"6001,1,1"} << false;
 }
 
-// A run of NUL bytes (a power cut) ends a line: each piece is a line of its own, and the file
-// is said to be damaged once.
+// A run of NUL bytes (a power cut) ends a line: each piece is a line of its own, a piece the
+// run ended is marked as no whole line, and the file is said to be damaged once.
 void TestFiles::nulRunsEndLines()
 {
     QFETCH(QByteArray, station);

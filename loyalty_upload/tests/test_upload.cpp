@@ -63,6 +63,8 @@ private slots:
     void lastCustomerIdIsNotWrapped();
     void busyDatabaseSaysItIsInUse_data();
     void busyDatabaseSaysItIsInUse();
+    void busyDatabaseKeepsOneHalf_data();
+    void busyDatabaseKeepsOneHalf();
     void points_data();
     void points();
     void unallocatedAndReupload();
@@ -183,11 +185,11 @@ void TestUpload::busyDatabaseSaysItIsInUse_data()
     // A writer in the middle of its commit keeps even the opening out; one that holds only the
     // write lock keeps the upload's transaction out.
     QTest::newRow("exclusive lock, at the opening")
-        << QByteArray("EXCLUSIVE") << "The database is in use by another program: %1/Accounts.mdb\r\n\r\n"
-                                      "Nothing was changed. Try again in a moment.";
+        << QByteArray("EXCLUSIVE") << "The account databases are in use by another program, so the cards were not "
+                                      "uploaded; they are kept for the next upload. Try again in a moment.";
     QTest::newRow("write lock, at the upload")
-        << QByteArray("IMMEDIATE") << "The account databases are in use by another program, so nothing was uploaded; "
-                                      "the lines are kept for the next upload. Try again in a moment.";
+        << QByteArray("IMMEDIATE") << "The account databases are in use by another program, so the cards were not "
+                                      "uploaded; they are kept for the next upload. Try again in a moment.";
 }
 
 // The POS holds ACCOUNTS.MDB past the wait: the message says it is in use (not that the
@@ -210,6 +212,58 @@ void TestUpload::busyDatabaseSaysItIsInUse()
     QCOMPARE(messages.texts(), QStringList(text.arg(QDir::cleanPath(f.folder.file("Posdata")))));
     QVERIFY(readAccounts(f).rows.isEmpty());
     QCOMPARE(f.lines("MASTERCARDS.TXT"), QStringList({"6001,0825550101,1"}));
+}
+
+void TestUpload::busyDatabaseKeepsOneHalf_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("exclusive");   // a writer in the middle of its commit: the opening waits
+    QTest::addColumn<bool>("cardsKept");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Accounts.mdb held") << "Posdata/Accounts.mdb" << false << true
+                                       << "The account databases are in use by another program, so the cards were not "
+                                          "uploaded; they are kept for the next upload. The points were posted. Try "
+                                          "again in a moment.";
+    QTest::newRow("AccountTrans.mdb held") << "Posdata/AccountTrans.mdb" << false << false
+                                           << "The account databases are in use by another program, so the points were "
+                                              "not posted; they are kept for the next upload. The cards were uploaded. "
+                                              "Try again in a moment.";
+    QTest::newRow("AccountTrans.mdb held in its commit")
+        << "Posdata/AccountTrans.mdb" << true << false
+        << "The account databases are in use by another program, so the points were not posted; they are kept for the "
+           "next upload. The cards were uploaded. Try again in a moment.";
+}
+
+// Another program holds the write lock of one account database past the wait while cards and
+// points are uploaded: the half that needs it is kept, the other goes in, and the message
+// says which.
+void TestUpload::busyDatabaseKeepsOneHalf()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, exclusive);
+    QFETCH(bool, cardsKept);
+    QFETCH(QString, text);
+    LoyalFolder f;
+    f.addAccount(500, "6002");
+    const QStringList cards{"6001,0825550101,1"}, points{"6002,10,1,2026-12-10,ANN,1,1"};
+    f.folder.writeLines("MASTERCARDS.TXT", cards);
+    f.folder.writeLines("MASTERPOINTS.TXT", points);
+    vx::MessageScript messages;
+    LoyalState s;
+    frmMain w(s);
+    w.Form_Load();
+    w.CollectData();
+    w.CollectPoints();
+    vx::test::DatabaseHolder pos(f.folder.file(held), 8000, {}, exclusive);
+    QVERIFY(pos.holding());
+    w.cmdUpload_Click();
+    QVERIFY(pos.finish());
+    QCOMPARE(messages.texts(), QStringList(text));
+    QCOMPARE(messages.shown[0].icon, vx::MsgIcon::Exclamation);
+    QCOMPARE(readAccounts(f).rows.size(), cardsKept ? 1 : 2);
+    QCOMPARE(f.lines("MASTERCARDS.TXT"), cardsKept ? cards : QStringList());
+    QCOMPARE(readPoints(f).size(), cardsKept ? 1 : 0);
+    QCOMPARE(f.lines("MASTERPOINTS.TXT"), cardsKept ? QStringList() : points);
 }
 
 void TestUpload::points_data()

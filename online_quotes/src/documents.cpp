@@ -3,10 +3,8 @@
 #include "mdopendatabase.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMap>
 #include <cmath>
-#include <sys/stat.h>
 #include <vx/importrecord.h>
 #include <vx/numbers.h>
 #include <vx/paths.h>
@@ -41,23 +39,9 @@ QStringList ListDocuments(const QString &folder, const QString &prefix)
     return result;
 }
 
-std::optional<DocumentStamp> StampOf(const QString &path)
+bool SameContent(const vx::files::Stamp &a, const vx::files::Stamp &b)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    DocumentStamp stamp;
-    stamp.device = quint64(st.st_dev);
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return stamp;
-}
-
-bool SameContent(const DocumentStamp &a, const DocumentStamp &b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs;
+    return a.isRegular() && b.isRegular() && a.sameEntry(b) && a.size == b.size && a.modifiedNs == b.modifiedNs;
 }
 
 namespace {
@@ -67,6 +51,12 @@ const QString ClaimSuffix = QStringLiteral(".saving");
 QString ClaimedName(const QString &fileName)
 {
     return QLatin1Char('.') + fileName + ClaimSuffix;
+}
+
+QString ClaimedPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + ClaimedName(path.mid(slash + 1));
 }
 
 QString ClaimedDocument(const QString &claimedName)
@@ -99,14 +89,14 @@ QStringList WholeDocuments(const QString &folder, const QStringList &names, Look
     QStringList whole;
     const QString base = vx::paths::resolve(folder) + QLatin1Char('/');
     for (const QString &name : names) {
-        const std::optional<DocumentStamp> stamp = StampOf(base + name);
-        if (!stamp)
+        const vx::files::Stamp stamp = vx::files::stampOf(base + name);
+        if (!stamp.isRegular())
             continue;
         const auto earlier = looks.constFind(name);
         const Look look =
-            earlier != looks.cend() && earlier->stamp == *stamp ? *earlier : Look{*stamp, steadyMs};
+            earlier != looks.cend() && earlier->stamp == stamp ? *earlier : Look{stamp, steadyMs};
         seen.insert(name, look);
-        if (wallNs - stamp->changedNs >= tickMs * 1000000 || steadyMs - look.since >= tickMs)
+        if (wallNs - stamp.changedNs >= tickMs * 1000000 || steadyMs - look.since >= tickMs)
             whole.append(name);
     }
     looks = std::move(seen);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 #include <vx/database.h>
+#include <vx/safefile.h>
 
 namespace quotes {
 
@@ -23,23 +24,16 @@ bool IsDocumentOf(const QString &fileName, const QString &prefix);
 // The document files of the prefix in the folder, in listing order.
 QStringList ListDocuments(const QString &folder, const QString &prefix);
 
-// What tells one state of a document file from another: its identity, size and times.
-struct DocumentStamp {
-    quint64 device = 0, inode = 0;
-    qint64 size = 0, modifiedNs = 0, changedNs = 0;
-    bool operator==(const DocumentStamp &) const = default;
-};
-// The stamp of the plain file at path (a link is not followed); none when there is no plain
-// file there.
-std::optional<DocumentStamp> StampOf(const QString &path);
-
-// Whether two stamps show the same bytes of the same file: identity, size and modification
-// time (a rename changes the change time only).
-bool SameContent(const DocumentStamp &a, const DocumentStamp &b);
+// Whether two stamps (vx::files::stampOf, a link not followed) show the same bytes of the
+// same plain file: identity, size and modification time (a rename changes the change time
+// only).
+bool SameContent(const vx::files::Stamp &a, const vx::files::Stamp &b);
 
 // A document file is claimed for its save by a rename that never replaces, to a hidden name
 // beside it that no listing shows: "." + name + ".saving".
 QString ClaimedName(const QString &fileName);
+// The claim of the document file at path: ClaimedName of its name, beside it.
+QString ClaimedPath(const QString &path);
 // The document name of a claimed name; "" when the name is no claim.
 QString ClaimedDocument(const QString &claimedName);
 // Puts back the document files of the folder that a save claimed and did not finish (a stop
@@ -50,7 +44,7 @@ QStringList RestoreClaims(const QString &folder);
 
 // A look at a document file: its stamp and when it was first seen so (steady clock, ms).
 struct Look {
-    DocumentStamp stamp;
+    vx::files::Stamp stamp;
     qint64 since = 0;
 };
 using Looks = QHash<QString, Look>;

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
@@ -212,8 +210,14 @@ bool frmQuotes::ConnectToCloud()
         [this] { return m_closed; },
         [&](qint64 processId) {
             run = RunOf(processId);
-            if (run.processId > 0)
+            if (run.processId > 0) {
                 AddRun(runs, run);
+                QList<WebServerRun> alive = AliveRuns(runs);
+                if (!alive.contains(run))
+                    alive.append(run);
+                if (!m_closed)
+                    showFetching(alive);
+            }
         });
     --m_webServerRuns;
     if (ran && !m_closed && run.processId > 0)
@@ -259,6 +263,11 @@ void showLabel(QLabel *label, const QString &text)
 
 } // namespace
 
+void frmQuotes::showFetching(const QList<WebServerRun> &runs)
+{
+    showLabel(Label1, FetchingMessage(runs));
+}
+
 void frmQuotes::AllFiles()
 {
     Grid1->hide();
@@ -267,8 +276,9 @@ void frmQuotes::AllFiles()
     Grid1->setActiveCell(-1, -1);
     Grid1->setCurrentItem(nullptr);
     Grid1->clearSelection();
-    if (webServerRunning() || !AliveRuns(WebServerRunPath()).isEmpty()) {
-        showLabel(Label1, QStringLiteral("The web server program is fetching the documents. Please wait."));
+    const QList<WebServerRun> alive = AliveRuns(WebServerRunPath());
+    if (webServerRunning() || !alive.isEmpty()) {
+        showFetching(alive);
         return;
     }
 
@@ -400,9 +410,7 @@ void frmQuotes::saveSelected(const DocumentKind &kind, const QString &noun)
 frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
 {
     const QString path = documentPath(fileName);
-    const QString claim = path.isEmpty() ? QString()
-                                         : QFileInfo(path).absolutePath() + QLatin1Char('/')
-                                               + ClaimedName(QFileInfo(path).fileName());
+    const QString claim = path.isEmpty() ? QString() : ClaimedPath(path);
     bool claimed = false;
     // Puts the claimed file back under its name; false when that name is taken again.
     auto unclaim = [&] { return !claimed || vx::files::renameNoReplace(claim, path).ok(); };
@@ -437,15 +445,14 @@ frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
     } else {
         claimed = true;
         vx::failpoint("offerlift.after-claim");
-        const std::optional<DocumentStamp> before = StampOf(claim);
-        if (listed == m_looks.cend() || !before || !SameContent(*before, listed->stamp))
+        const vx::files::Stamp before = vx::files::stampOf(claim);
+        if (listed == m_looks.cend() || !SameContent(before, listed->stamp))
             return changed();
         const vx::files::ReadResult read = vx::files::readFile(claim, DocumentLimit);
         if (!read) {
             cannotRead(read.status.text(DocumentLimit));
         } else {
-            const std::optional<DocumentStamp> after = StampOf(claim);
-            if (!after || !SameContent(*after, *before))
+            if (!SameContent(vx::files::stampOf(claim), before))
                 return changed();
             bytes = read.bytes;
         }
@@ -460,7 +467,7 @@ frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
         const bool back = unclaim();
         vx::MessageService::msgBox(ImportErrorMessage(*error)
                                        + (back ? QString()
-                                               : QStringLiteral("\r\n\r\nIts file is kept as ") + QFileInfo(claim).fileName()),
+                                               : QStringLiteral("\r\n\r\nIts file is kept as ") + claim.section(QLatin1Char('/'), -1)),
                                    vx::MsgButtons::Ok);
         return Upload::NotSaved;
     }
@@ -468,7 +475,7 @@ frmQuotes::Upload frmQuotes::UploadQuoteDatabase(const QString &fileName)
         vx::failpoint("offerlift.after-commit");
     // The rows and the file's record are committed: the file goes now, also when it had
     // been saved before (and was left behind).
-    const bool removed = QFile::remove(claim);
+    const bool removed = vx::files::removeFile(claim).ok();
     if (outcome == ImportOutcome::AlreadyImported)
         vx::MessageService::msgBox(QStringLiteral("This document was saved already; it is not saved again: ")
                                        + fileName
@@ -535,22 +542,20 @@ frmQuotes::Removal frmQuotes::DeleteDocument(const QString &fileName)
     }
     // Claimed first, like a save, so that only the document listed is removed: a file
     // replaced or grown since is put back and kept.
-    const QString claim = QFileInfo(path).absolutePath() + QLatin1Char('/') + ClaimedName(QFileInfo(path).fileName());
+    const QString claim = ClaimedPath(path);
     if (const vx::files::Status taken = vx::files::renameNoReplace(path, claim); !taken) {
         m_removalError = taken.text();
         return Removal::Failed;
     }
     vx::failpoint("offerlift.delete-after-claim");
     const auto listed = m_looks.constFind(fileName);
-    const std::optional<DocumentStamp> now = StampOf(claim);
-    if (listed == m_looks.cend() || !now || !SameContent(*now, listed->stamp)) {
+    if (listed == m_looks.cend() || !SameContent(vx::files::stampOf(claim), listed->stamp)) {
         if (!vx::files::renameNoReplace(claim, path))
-            m_removalError = QStringLiteral("its file is kept as ") + QFileInfo(claim).fileName();
+            m_removalError = QStringLiteral("its file is kept as ") + claim.section(QLatin1Char('/'), -1);
         return Removal::Changed;
     }
-    QFile file(claim);
-    if (!file.remove()) {
-        m_removalError = file.errorString();
+    if (const vx::files::Status removed = vx::files::removeFile(claim); !removed) {
+        m_removalError = removed.text();
         vx::files::renameNoReplace(claim, path);
         return Removal::Failed;
     }

@@ -8,6 +8,7 @@
 #include <vx/grid.h>
 
 #include "documents.h"
+#include "webserverruns.h"
 
 namespace quotes {
 
@@ -84,6 +85,8 @@ public:
 
     // Whether the web-server program started by a check of this window is running.
     bool webServerRunning() const { return m_webServerRuns > 0; }
+    // The fetching note in Label1, naming the runs.
+    void showFetching(const QList<WebServerRun> &runs);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,9 @@
 #include "webserverruns.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QStringList>
+#include <unistd.h>
 
 namespace quotes {
 
@@ -16,6 +19,22 @@ vx::files::Status writeRuns(const QString &path, const QList<WebServerRun> &runs
     for (const WebServerRun &r : runs)
         bytes += QByteArray::number(r.processId) + ' ' + QByteArray::number(r.startTime) + "\r\n";
     return vx::files::writeFile(path, bytes);
+}
+
+// The kernel's boot time (seconds since the epoch); -1 when unknown.
+qint64 bootTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : stat.read(64 * 1024).split('\n')) {
+        if (line.startsWith("btime ")) {
+            bool ok = false;
+            const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);
+            return ok ? seconds : -1;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -65,7 +84,7 @@ QList<WebServerRun> ReadRuns(const QString &path)
 
 QList<WebServerRun> AliveRuns(const QString &path)
 {
-    if (!QFile::exists(path))
+    if (!vx::files::entryExists(path))
         return {};
     const QList<WebServerRun> runs = ReadRuns(path);
     QList<WebServerRun> alive;
@@ -76,6 +95,32 @@ QList<WebServerRun> AliveRuns(const QString &path)
     if (alive.size() != runs.size() || runs.isEmpty())
         writeRuns(path, alive);
     return alive;
+}
+
+QDateTime StartedAt(const WebServerRun &run)
+{
+    const qint64 boot = bootTime();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (boot < 0 || ticks <= 0 || run.startTime < 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(boot * 1000 + run.startTime * 1000 / ticks);
+}
+
+QString FetchingMessage(const QList<WebServerRun> &runs)
+{
+    QStringList named;
+    for (const WebServerRun &r : runs) {
+        if (r.processId <= 0)
+            continue;
+        const QDateTime started = StartedAt(r);
+        named << QStringLiteral("process %1, running since %2")
+                     .arg(r.processId)
+                     .arg(started.isValid()
+                              ? QLocale::system().toString(started, QStringLiteral("dd MMM yyyy HH:mm:ss"))
+                              : QStringLiteral("an unknown time"));
+    }
+    const QString who = named.isEmpty() ? QString() : QStringLiteral(" (") + named.join(QStringLiteral("; ")) + ')';
+    return QStringLiteral("The web server program%1 is fetching the documents. Please wait.").arg(who);
 }
 
 vx::files::Status AddRun(const QString &path, const WebServerRun &run)

@@ -5,6 +5,7 @@
 // start time being the kernel's (clock ticks since boot), so a process id used again by
 // another program is not taken for the run. While a run of the record is alive, no copy lists
 // the documents.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <vx/safefile.h>
@@ -32,6 +33,13 @@ QList<WebServerRun> ReadRuns(const QString &path);
 // The runs of the record that are still alive. Ended runs are dropped from the record (the
 // record goes when none is left).
 QList<WebServerRun> AliveRuns(const QString &path);
+
+// When the run started, by the wall clock; invalid when the kernel's boot time is unknown.
+QDateTime StartedAt(const WebServerRun &run);
+
+// The note that the web-server program is fetching, naming each run's process id and since
+// when it runs (runs with no process id yet are left out).
+QString FetchingMessage(const QList<WebServerRun> &runs);
 
 // Adds the run to the record, or removes it.
 vx::files::Status AddRun(const QString &path, const WebServerRun &run);

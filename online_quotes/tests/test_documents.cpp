@@ -442,7 +442,7 @@ void TestDocuments::wholeDocumentsStayUnchangedOverATick()
     f.writeBytes("downloads/B.txt", "b");
     const QString folder = f.file("downloads");
     const QStringList names{"A.txt", "B.txt", "Gone.txt"};
-    const qint64 wall = StampOf(f.file("downloads/A.txt"))->changedNs;
+    const qint64 wall = vx::files::stampOf(f.file("downloads/A.txt")).changedNs;
     Looks looks;
     // Just written: not whole yet.
     QCOMPARE(WholeDocuments(folder, names, looks, 1000, wall, 500), QStringList());

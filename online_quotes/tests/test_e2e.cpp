@@ -172,6 +172,9 @@ void TestE2E::laterCopyWaitsForAnEarlierFetch()
     QVERIFY(folder.exists("WEBSERVER.RUN"));
     const qint64 webServer = folder.readBytes("webserver.pid").trimmed().toLongLong();
     QVERIFY(quotes::ProcessStartTime(webServer) >= 0);   // still writing
+    // The note names the web-server program that holds the listing.
+    QVERIFY(quotes::FetchingMessage({quotes::RunOf(webServer)})
+                .startsWith(QString("The web server program (process %1, running since ").arg(webServer)));
 
     // The go-ahead for the second listing comes once the web-server program has ended.
     const auto ended = [&] {
@@ -183,7 +186,7 @@ void TestE2E::laterCopyWaitsForAnEarlierFetch()
         "offerlift",
         vx::test::withRobot(folder.environment(),
                             "click cmdShow\n"
-                            "expect Label1 The web server program is fetching the documents. Please wait.\n"
+                            "expect Label1 " + quotes::FetchingMessage({quotes::RunOf(webServer)}) + "\n"
                             "touch " + folder.file("held") + "\nwait " + folder.file("go")
                                 + "\nclick cmdShow\ncell Grid1 1 1\nclick cmdSave\nclose frmQuotes"),
         {}, ended);

@@ -85,6 +85,7 @@ private slots:
     void documentChangedAfterListingIsKept();
     void closeDuringCheckEndsAtOnce_data();
     void closeDuringCheckEndsAtOnce();
+    void fetchingNoteNamesTheWebServerRun();
 };
 
 void TestFrmQuotes::windowAtLoad()
@@ -717,6 +718,41 @@ void TestFrmQuotes::closeDuringCheckEndsAtOnce()
         QVERIFY(!fx.folder.exists("finished"));
         QTRY_VERIFY_WITH_TIMEOUT(fx.folder.exists("finished"), 20000);
     }
+}
+
+// A web-server program that never ends holds every listing: the note says which process it
+// is and since when it runs, so that it can be found and ended.
+void TestFrmQuotes::fetchingNoteNamesTheWebServerRun()
+{
+    Fixture fx;
+    fx.folder.writeLines("downloads/" + QuoteFile, {"INVNUMBER,Q100"});
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QProcess webServer;
+    webServer.start("sleep", {"300"});
+    QVERIFY(webServer.waitForStarted(10000));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const WebServerRun run = RunOf(webServer.processId());
+    QVERIFY(run.processId > 0);
+    QVERIFY(AddRun(fx.folder.file("WEBSERVER.RUN"), run));
+    for (int copy = 0; copy < 2; ++copy) {   // the window of a later copy too
+        frmQuotes f;
+        f.cmdShow_Click();
+        const QRegularExpressionMatch m =
+            QRegularExpression("^The web server program \\(process (\\d+), running since (.+)\\) is fetching the "
+                               "documents\\. Please wait\\.$")
+                .match(f.Label1->text());
+        QVERIFY2(m.hasMatch(), qPrintable(f.Label1->text()));
+        QCOMPARE(m.captured(1).toLongLong(), webServer.processId());
+        const QDateTime since = QLocale::system().toDateTime(m.captured(2), "dd MMM yyyy HH:mm:ss");
+        QVERIFY2(since >= before.addMSecs(-before.time().msec()) && since <= after, qPrintable(m.captured(2)));
+        QCOMPARE(gridNames(f), QStringList());
+    }
+    webServer.kill();
+    webServer.waitForFinished(10000);
+    frmQuotes f;
+    f.cmdShow_Click();
+    QCOMPARE(gridNames(f).value(0), QuoteFile);   // an ended run holds nothing
+    QVERIFY(!fx.folder.exists("WEBSERVER.RUN"));
 }
 
 QTEST_MAIN(TestFrmQuotes)

@@ -234,12 +234,14 @@ void frmBuyStock::MyButton3_Click()
 {
     // The wait serves window events: this window may be closed, saved or deleted before the
     // accounts program ends. Only the guard is looked at afterwards.
-    const QPointer<frmBuyStock> self(this);
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     // A customer left by an earlier run (from the main menu) is never taken: only one that
     // the accounts program picks now sets CONTINUE again.
     ClearPickedCustomer();
     const bool ran = vx::ShellAndWait(AccountsProgramCommand(state.AppDir), vx::process::WindowStyle::NormalFocus);
-    if (!ran || !self || self->m_closed) {
+    if (!ran || m_life.isClosed()) {
         // Nor the one picked for a window that is gone.
         ClearPickedCustomer();
         return;
@@ -270,6 +272,9 @@ bool frmBuyStock::VerifyBox()
 
 void frmBuyStock::cmdAdd_Click()
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     if (!VerifyBox())
         return;
     txtRepurchDate->setText(EntryDateText(RepurchaseDateFor(vx::Clock::today(), txtLoandays->text())));
@@ -278,6 +283,9 @@ void frmBuyStock::cmdAdd_Click()
 
 void frmBuyStock::AddDetails()
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     // The row and the totals are worked out first: an amount beyond the currency's range
     // adds nothing and keeps what was typed.
     QStringList texts;
@@ -315,6 +323,9 @@ void frmBuyStock::AddDetails()
 
 void frmBuyStock::Form_KeyPress(int &KeyAscii)
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     if (KeyAscii != '+')
         return;
     // The ticket has room for three items: "+" adds no fourth one.
@@ -366,6 +377,9 @@ bool frmBuyStock::eventFilter(QObject *watched, QEvent *event)
 
 void frmBuyStock::cmdDelete_Click()
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     const int row = Grid1->activeRow();
     if (row < 1 || row >= Grid1->rows())
         return;   // the header row stays
@@ -397,8 +411,11 @@ void frmBuyStock::cmdClose_Click()
 void frmBuyStock::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted())
-        m_closed = true;
+    if (!event->isAccepted())
+        return;
+    if (state.BuyStockWindow == this)
+        state.BuyStockWindow = nullptr;
+    m_life.closed();
 }
 
 void frmBuyStock::Unload()

@@ -4,6 +4,7 @@
 // to the customer's account and shows the ticket.
 #include "pawnrules.h"
 #include "pawnstate.h"
+#include "windowlife.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -88,6 +89,9 @@ public:
     // Fills and shows the ticket.
     void CreatetheprintForm();
 
+    // Closed: it never opens again, and handlers still running leave it alone.
+    bool isClosed() const { return m_life.isClosed(); }
+
     // Item rows in the grid (the header row not counted).
     int itemCount() const { return Grid1->rows() - 1; }
 
@@ -96,7 +100,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool m_closed = false;   // closed (it is deleted on close); handlers still running leave it alone
+    WindowLife m_life{this};   // deleted once closed and no handler of it runs
     QList<ItemAmounts> m_itemAmounts;   // one per item row, in the grid's order
     vx::Currency m_fee;                 // the fee when the first row was added
     void buildControls();

@@ -20,6 +20,11 @@ namespace pawn {
 
 void frmBuyStock::cmdSave_Click()
 {
+    // Closed meanwhile (Exit, or its own Close while Save waits), the window stays whole until
+    // this returns: a stored ticket is still announced and shown.
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     if (txtCustomer->text().isEmpty()) {
         vx::MessageService::msgBox(QStringLiteral("You must select an account. "), vx::MsgButtons::Ok,
                                    vx::MsgIcon::Information);
@@ -69,7 +74,7 @@ void frmBuyStock::cmdSave_Click()
     // written at the next Save or start.
     AppendAccountSalesLines(state);
 
-    frmSaved notice(this);
+    frmSaved notice;   // a window of its own: no window's child outlives it
     vx::MessageService::showModal(&notice);
 
     CreatetheprintForm();

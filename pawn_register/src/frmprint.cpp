@@ -2,14 +2,21 @@
 
 #include "pawnstate.h"
 
+#include <QBuffer>
+#include <QCloseEvent>
 #include <QDate>
 #include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <vx/button.h>
 #include <vx/clock.h>
 #include <vx/colour.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/rawprinter.h>
 #include <vx/twips.h>
 
 namespace pawn {
@@ -20,6 +27,31 @@ QString TicketPdfName(const QString &customer, const QString &idNumber, const QS
     const QString date = QLocale::c().toString(today, QStringLiteral("ddMMMyyyy"));
     return QStringList{customer, idNumber, cell, ticketNumber, date}.join(QLatin1Char('_'))
            + QStringLiteral(".PDF");
+}
+
+QString PrintGrid(const vx::Grid &grid, QPrinter &printer, const QString &title, const QObject *context,
+                  bool *gaveUp)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        grid.printTo(&printer);
+        return {};
+    }
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(300);
+        writer.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return QStringLiteral("the ticket could not be drawn");
+        grid.renderPages(painter, QRect(0, 0, writer.width(), writer.height()), nullptr,
+                         [&writer] { return writer.newPage(); });
+        painter.end();
+    }
+    return vx::printDocument(printer.printerName(), title, printer.copyCount(), pdf, context, gaveUp);
 }
 
 frmPrint::frmPrint(PawnState &state, QWidget *parent)
@@ -37,14 +69,15 @@ frmPrint::frmPrint(PawnState &state, QWidget *parent)
     vx::setBackColour(picMenu, 0xF0F0F0);
     picMenu->setGeometry(0, 0, width(), vx::twips(975));
 
-    auto button = [this](const QString &caption, int left) {
+    auto button = [this](const char *name, const QString &caption, int left) {
         auto *b = new vx::Button(caption, picMenu);
+        b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(vx::twipsRect(left, 120, 1500, 735));
         return b;
     };
-    MyButton1 = button(QStringLiteral("Print"), 120);
-    MyButton2 = button(QStringLiteral("Preview"), 1740);
-    cmdClose = button(QStringLiteral("Close"), 3360);
+    MyButton1 = button("MyButton1", QStringLiteral("Print"), 120);
+    MyButton2 = button("MyButton2", QStringLiteral("Preview"), 1740);
+    cmdClose = button("cmdClose", QStringLiteral("Close"), 3360);
 
     Grid1 = new vx::Grid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -85,12 +118,29 @@ QString frmPrint::SaveDocAsPDF()
 
 void frmPrint::MyButton1_Click()
 {
+    // The print system may not answer: the window goes on answering and may be closed
+    // meanwhile, which ends the wait.
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     SaveDocAsPDF();
-    Grid1->printWithDialog();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);   // a window of its own: no window's child outlives it
+    if (vx::MessageService::showModal(&dialog) != QDialog::Accepted || m_life.isClosed())
+        return;
+    bool gaveUp = false;   // closed, or the program ends: nobody to tell
+    const QString failed = PrintGrid(*Grid1, printer, QStringLiteral("Ticket ") + Grid1->cellText(5, 8),
+                                     m_life.closeContext(), &gaveUp);
+    if (!failed.isEmpty() && !gaveUp && !m_life.isClosed())
+        vx::MessageService::msgBox(QStringLiteral("The ticket could not be printed.\r\n") + failed, vx::MsgButtons::Ok,
+                                   vx::MsgIcon::Exclamation);
 }
 
 void frmPrint::MyButton2_Click()
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     SaveDocAsPDF();
     Grid1->setCentreOnPage(true);
     Grid1->printPreview();
@@ -99,6 +149,13 @@ void frmPrint::MyButton2_Click()
 void frmPrint::cmdClose_Click()
 {
     close();
+}
+
+void frmPrint::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        m_life.closed();
 }
 
 } // namespace pawn

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "windowlife.h"
+
+class QPrinter;
+
 namespace vx {
 class Button;
 class Grid;
@@ -17,6 +21,13 @@ struct PawnState;
 // ("ddMMMyyyy", English month) joined by "_", then ".PDF".
 QString TicketPdfName(const QString &customer, const QString &idNumber, const QString &cell,
                       const QString &ticketNumber, const QDate &today);
+
+// Prints the grid on the printer chosen in the print dialog. A file chosen there is written
+// at once; a printer gets the grid as a PDF in the printer's page layout through the print
+// system (vx::printDocument), waited for off the window's thread, the wait ending early (and
+// *gaveUp set) when `context` goes away or the program ends. Empty when printed, else why not.
+QString PrintGrid(const vx::Grid &grid, QPrinter &printer, const QString &title, const QObject *context,
+                  bool *gaveUp = nullptr);
 
 class frmPrint : public QWidget {
     Q_OBJECT
@@ -37,8 +48,14 @@ public:
     void MyButton2_Click();   // Preview
     void cmdClose_Click();
 
+    bool isClosed() const { return m_life.isClosed(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     PawnState &m_state;
+    WindowLife m_life{this};   // deleted once closed and no handler of it runs
 };
 
 } // namespace pawn

@@ -7,6 +7,7 @@
 #include "pawnrules.h"
 #include "pawnstate.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -171,6 +172,7 @@ frmReport::frmReport(PawnState &state, QWidget *parent) : QWidget(parent), m_sta
 
     label(QStringLiteral("Report"), 3960, 120);
     lstReport = new vx::Button(QString(), picMenu);
+    lstReport->setObjectName(QStringLiteral("lstReport"));
     lstReport->setDropDown(true);
     lstReport->setGeometry(vx::twipsRect(3960, 420, 2600, 400));
     List1 = new QListWidget(this);
@@ -181,14 +183,15 @@ frmReport::frmReport(PawnState &state, QWidget *parent) : QWidget(parent), m_sta
     txtSearch->setMaxLength(20);
     txtSearch->setGeometry(vx::twipsRect(6680, 420, 3000, 400));
 
-    auto button = [this](const QString &caption, int left) {
+    auto button = [this](const char *name, const QString &caption, int left) {
         auto *b = new vx::Button(caption, picMenu);
+        b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(vx::twipsRect(left, 300, 1500, 600));
         return b;
     };
-    cmdShow = button(QStringLiteral("Show Report"), 9900);
-    cmdSMS = button(QStringLiteral("sms"), 11520);
-    cmdClose = button(QStringLiteral("Close"), 13140);
+    cmdShow = button("cmdShow", QStringLiteral("Show Report"), 9900);
+    cmdSMS = button("cmdSMS", QStringLiteral("sms"), 11520);
+    cmdClose = button("cmdClose", QStringLiteral("Close"), 13140);
 
     Grid1 = new vx::Grid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
@@ -263,6 +266,9 @@ void frmReport::cmdShow_Click()
 
 void frmReport::runReport(const std::function<vx::db::Recordset(vx::db::Connection &)> &query)
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     try {
         // Another program's lock on the pawn database is waited for without blocking the windows.
         vx::db::Recordset rs;
@@ -298,16 +304,29 @@ void frmReport::ShowBalances()
 
 void frmReport::cmdSMS_Click()
 {
+    const WindowLife::Running running(m_life);
+    if (m_life.isClosed())
+        return;
     const int row = Grid1->activeRow();
     if (row <= 0 || row >= Grid1->rows())
         return;
     const QString message = ReminderMessage(
         vx::paths::join(m_state.AppDir, QStringLiteral("SMS_Comment.txt")),
         Grid1->cellText(row, 8), Grid1->cellText(row, 10));
-    frmSMS sms(m_state, this);
+    frmSMS sms(m_state);   // a window of its own: no window's child outlives it
     sms.Text1->setText(message);
     sms.Text2->setText(Grid1->cellText(row, 4));
     vx::MessageService::showModal(&sms);
+}
+
+void frmReport::closeEvent(QCloseEvent *e)
+{
+    QWidget::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (m_state.ReportWindow == this)
+        m_state.ReportWindow = nullptr;
+    m_life.closed();
 }
 
 void frmReport::cmdClose_Click()

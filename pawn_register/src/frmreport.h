@@ -8,6 +8,8 @@
 #include <functional>
 #include <vx/database.h>
 
+#include "windowlife.h"
+
 class QLineEdit;
 class QListWidget;
 class QLabel;
@@ -72,10 +74,14 @@ public:
     void ShowReport();     // "Customers due"
     void ShowBalances();   // "Late Customers"
 
+    bool isClosed() const { return m_life.isClosed(); }
+
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
+    WindowLife m_life{this};   // deleted once closed and no handler of it runs
     void runReport(const std::function<vx::db::Recordset(vx::db::Connection &)> &query);
     PawnState &m_state;
 };

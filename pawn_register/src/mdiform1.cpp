@@ -80,7 +80,9 @@ void MDIForm1::MyButton5_Click()
 }
 
 namespace {
-// Brings an open child window forward; false when it is not open.
+// Brings an open child window forward; false when it is not open. A window clears its
+// pointer in the state when it closes, so a closed one (its deletion still to come) is never
+// shown again.
 bool bringForward(QMdiArea *area, QWidget *open)
 {
     if (!open)

@@ -3,14 +3,8 @@
 #include "busywait.h"
 #include "opendatabase.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vx/clock.h>
 #include <vx/failpoint.h>
 #include <vx/ini.h>
@@ -50,42 +44,18 @@ QString journalPath(const QString &appDir)
     return vx::paths::join(appDir, QStringLiteral("\\posdata\\JournalDetail.txt"));
 }
 
-// The last `size` bytes of a regular file (all of a shorter one), read as vx::files reads:
-// never through a link, never blocking.
-vx::files::ReadResult readTail(const QString &path, qint64 size)
+// The program folder as the file system knows it (device and inode): the same whatever path
+// spells it (a link, a folder moved). Nulls when it cannot be looked at.
+struct FolderIdentity {
+    QVariant device, inode;
+};
+
+FolderIdentity folderIdentity(const QString &appDir)
 {
-    vx::files::ReadResult r;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        r.status = errno == ELOOP ? vx::files::Status{vx::files::Failure::NotRegular, ELOOP}
-                                  : vx::files::Status::fromErrno(errno);
-        return r;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        r.status = vx::files::Status::fromErrno(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        r.status = {vx::files::Failure::NotRegular, 0};
-    } else {
-        const qint64 from = std::max<qint64>(0, qint64(st.st_size) - size);
-        r.bytes.resize(qsizetype(qint64(st.st_size) - from));
-        qint64 done = 0;
-        while (done < r.bytes.size()) {
-            const ssize_t n = ::pread(fd, r.bytes.data() + done, size_t(r.bytes.size() - done), off_t(from + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                r.status = vx::files::Status::fromErrno(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            done += n;
-        }
-        r.bytes.truncate(qsizetype(done));
-    }
-    ::close(fd);
-    return r;
+    const vx::files::Stamp stamp = vx::files::stampOf(appDir, vx::files::Follow::Yes);
+    if (!stamp.isDirectory())
+        return {};
+    return {qint64(stamp.device), qint64(stamp.inode)};
 }
 
 // Makes the table of recorded lines as the schema has it, or gives an older one the columns
@@ -110,25 +80,28 @@ void ensureSalesLineTable(vx::db::Connection &db)
     if (!names.contains(QStringLiteral("journalbegun")))
         db.execute(QStringLiteral("ALTER TABLE main.tblAccountSalesLine ADD COLUMN JournalBegun INTEGER NOT NULL "
                                   "DEFAULT 0"));
+    for (const char *column : {"FolderDevice", "FolderInode"}) {
+        if (!names.contains(QString::fromLatin1(column).toLower()))
+            db.execute(QStringLiteral("ALTER TABLE main.tblAccountSalesLine ADD COLUMN %1 INTEGER").arg(QLatin1String(column)));
+    }
 }
 
 // Appends lines ended by CR LF, on a line of their own: never glued onto what a failed append
-// left at the file's end.
-void appendLines(const QString &path, const QByteArray &text)
+// left at the file's end. Empty when written, else the file and why not.
+QString appendLines(const QString &path, const QByteArray &text)
 {
     const vx::files::Status appended = vx::files::appendLine(path, text.chopped(2));
-    if (!appended)
-        throw vx::db::Error(QStringLiteral("Cannot write %1: %2").arg(path, appended.text()));
+    return appended ? QString() : QStringLiteral("Cannot write %1: %2").arg(path, appended.text());
 }
 
 // Appends text unless the file holds it already (written before a stop).
-void appendOnce(const QString &path, const QByteArray &text, const vx::files::ReadResult &file)
+QString appendOnce(const QString &path, const QByteArray &text, const vx::files::ReadResult &file)
 {
     if (!file && file.status.failure != vx::files::Failure::Missing)
-        throw vx::db::Error(QStringLiteral("Cannot read %1: %2").arg(path, file.status.text(SalesFileLimit)));
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.status.text(SalesFileLimit));
     if (TextAlreadyThere(file.bytes, text))
-        return;
-    appendLines(path, text);
+        return {};
+    return appendLines(path, text);
 }
 
 } // namespace
@@ -241,9 +214,11 @@ void UpdateWithNewBalance(vx::db::Connection &db, const PostingValues &values, c
     if (changed != 1)
         throw vx::db::Error(QStringLiteral("There is no account %1.").arg(values.CustomerId));
     ensureSalesLineTable(db);
-    db.execute(QStringLiteral("INSERT INTO main.tblAccountSalesLine (Folder, Line, Recorded, Journal) "
-                              "VALUES (?, ?, ?, ?)"),
-               {appDir, AccountSalesLine(values), vx::Clock::now(), PostingJournalBlock(values)});
+    const FolderIdentity folder = folderIdentity(appDir);
+    db.execute(QStringLiteral("INSERT INTO main.tblAccountSalesLine (Folder, FolderDevice, FolderInode, Line, "
+                              "Recorded, Journal) VALUES (?, ?, ?, ?, ?, ?)"),
+               {appDir, folder.device, folder.inode, AccountSalesLine(values), vx::Clock::now(),
+                PostingJournalBlock(values)});
 }
 
 bool TextAlreadyThere(const QByteArray &file, const QByteArray &text)
@@ -262,10 +237,9 @@ bool TextAlreadyThere(const QByteArray &file, const QByteArray &text)
     return false;
 }
 
-bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
+FinishedLines FinishAccountSalesLines(const PawnState &state)
 {
-    if (busy)
-        *busy = false;
+    FinishedLines result;
     const QString file = PawnDatabaseFolder(state) + QStringLiteral("\\PAWNDATA.mdb");
     vx::db::Connection db;
     const QString salesFile = salesFilePath(state.AppDir);
@@ -294,64 +268,89 @@ bool FinishAccountSalesLines(const PawnState &state, QString *error, bool *busy)
             db.beginTrans();
         });
         if (unopened)
-            return true;   // no pawn database: nothing was recorded
+            return result;   // no pawn database: nothing was recorded
         if (!db.inTransaction())
-            return true;
+            return result;
         ensureSalesLineTable(db);
+        // Rows of this program folder by its identity, whatever path spelt it; rows recorded
+        // without one by the path.
+        const FolderIdentity folder = folderIdentity(state.AppDir);
         vx::db::Recordset rs = db.query(QStringLiteral("SELECT id, Line, Journal, JournalBegun FROM tblAccountSalesLine "
-                                                       "WHERE Folder = ? ORDER BY id"),
-                                        {state.AppDir});
+                                                       "WHERE (FolderDevice = ? AND FolderInode = ?) "
+                                                       "OR (FolderDevice IS NULL AND Folder = ?) ORDER BY id"),
+                                        {folder.device, folder.inode, state.AppDir});
         if (rs.eof())
-            return true;
+            return result;
         // A line found in AccountSales.txt was appended before a stop; it is not repeated.
         vx::files::ReadResult sales = vx::files::readFile(salesFile, SalesFileLimit);
+        // Each file on its own: one that cannot be written holds back none of the other's
+        // lines, and takes no later line of its own (they keep their order).
         for (; !rs.eof(); rs.moveNext()) {
             const QVariant id = rs.value(QStringLiteral("id"));
             const QByteArray block = vx::text::encode1252(rs.text(QStringLiteral("Journal")));
-            if (!block.isEmpty() && rs.integer(QStringLiteral("JournalBegun")) == 0) {
-                // Noted first: after a stop from here on the lines may be in the journal.
-                db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET JournalBegun = 1 WHERE id = ?"), {id});
-                WhileBusy([&] { db.commitTrans(); });
-                WhileBusy([&] { db.beginTrans(); });
-                appendLines(journalFile, block);
-            } else if (!block.isEmpty()) {
-                // Begun before a stop: written unless the journal's end holds them.
-                appendOnce(journalFile, block, readTail(journalFile, JournalTailBytes));
+            const QString lineText = rs.text(QStringLiteral("Line"));
+            bool journalDone = block.isEmpty();
+            if (!journalDone && result.journalError.isEmpty()) {
+                QString failed;
+                if (rs.integer(QStringLiteral("JournalBegun")) == 0) {
+                    // Noted first: after a stop from here on the lines may be in the journal.
+                    db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET JournalBegun = 1 WHERE id = ?"), {id});
+                    WhileBusy([&] { db.commitTrans(); });
+                    WhileBusy([&] { db.beginTrans(); });
+                    failed = appendLines(journalFile, block);
+                } else {
+                    // Begun before a stop: written unless the journal's end holds them.
+                    failed = appendOnce(journalFile, block, vx::files::readTail(journalFile, JournalTailBytes));
+                }
+                journalDone = failed.isEmpty();
+                result.journalError = failed;
             }
             vx::failpoint("pledgebook.after-journal");
-            const QByteArray line = vx::text::encode1252(rs.text(QStringLiteral("Line"))) + "\r\n";
-            appendOnce(salesFile, line, sales);
-            if (sales || sales.status.failure == vx::files::Failure::Missing) {
-                sales.status = {};
-                sales.bytes += line;
+            bool lineDone = lineText.isEmpty();
+            if (!lineDone && result.salesError.isEmpty()) {
+                const QByteArray line = vx::text::encode1252(lineText) + "\r\n";
+                result.salesError = appendOnce(salesFile, line, sales);
+                lineDone = result.salesError.isEmpty();
+                if (lineDone && (sales || sales.status.failure == vx::files::Failure::Missing)) {
+                    sales.status = {};
+                    sales.bytes += line;
+                }
             }
             vx::failpoint("pledgebook.after-append");
-            db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {id});
+            if (journalDone && lineDone)
+                db.execute(QStringLiteral("DELETE FROM tblAccountSalesLine WHERE id = ?"), {id});
+            else if (journalDone && !block.isEmpty())
+                db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET Journal = NULL, JournalBegun = 0 WHERE id = ?"),
+                           {id});
+            else if (lineDone && !lineText.isEmpty())
+                db.execute(QStringLiteral("UPDATE tblAccountSalesLine SET Line = '' WHERE id = ?"), {id});
         }
         WhileBusy([&] { db.commitTrans(); });
-        return true;
     } catch (const vx::db::Error &e) {
         db.close();   // rolls back what was not committed
-        if (error)
-            *error = e.description();
-        if (busy)
-            *busy = e.isBusy();
-        return false;
+        result.busy = e.isBusy();
+        result.databaseError = e.description();
     }
+    return result;
 }
 
 void AppendAccountSalesLines(const PawnState &state)
 {
-    QString error;
-    bool busy = false;
-    if (FinishAccountSalesLines(state, &error, &busy))
-        return;
-    if (busy) {
+    const FinishedLines done = FinishAccountSalesLines(state);
+    if (done.busy) {
         vx::MessageService::msgBox(PawnBusyMessage, vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
         return;
     }
-    vx::AppendJournalDetail(QStringLiteral("Error in module UpdateWithNewBalance. Error ") + error);
-    vx::MessageService::msgBox(QStringLiteral("Error opening the database."), vx::MsgButtons::Ok, vx::MsgIcon::None);
+    const QString failed = !done.databaseError.isEmpty() ? done.databaseError : done.salesError;
+    if (!failed.isEmpty()) {
+        vx::AppendJournalDetail(QStringLiteral("Error in module UpdateWithNewBalance. Error ") + failed);
+        vx::MessageService::msgBox(QStringLiteral("Error opening the database.\r\n") + failed, vx::MsgButtons::Ok,
+                                   vx::MsgIcon::None);
+    }
+    if (!done.journalError.isEmpty())
+        vx::MessageService::msgBox(done.journalError + QStringLiteral("\r\nThe journal lines are kept and written at "
+                                                                      "the next Save or start."),
+                                   vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
 }
 
 } // namespace pawn

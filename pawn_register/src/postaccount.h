@@ -81,15 +81,26 @@ QString AccountSalesLine(const PostingValues &values);
 // lacking only some of the final line end (what a failed append may leave).
 bool TextAlreadyThere(const QByteArray &file, const QByteArray &text);
 
+// What finishing the recorded lines came to.
+struct FinishedLines {
+    bool busy = false;       // another program held the pawn database past the wait
+    QString databaseError;   // the records could not be read or updated (busy too)
+    QString salesError;      // AccountSales.txt: the file and why it was not written
+    QString journalError;    // JournalDetail.txt: likewise
+    bool ok() const { return databaseError.isEmpty() && salesError.isEmpty() && journalError.isEmpty(); }
+};
+
 // Writes the journal lines and appends the AccountSales.txt lines recorded for this program
-// folder that the files do not hold yet, and removes their records: each reaches its file
-// once, also when the program was stopped between the commit and the append (then at its
-// next start). Nothing recorded, or no pawn database: true. False, with the reason, when a
-// line cannot be written or the records cannot be read; they stay for the next try. busy
-// (when given) tells that another program held the pawn database past the wait.
-bool FinishAccountSalesLines(const PawnState &state, QString *error = nullptr, bool *busy = nullptr);
-// The same, with a failure journalled and shown ("Error opening the database.", or that the
-// pawn database is in use); at start and after each Save.
+// folder (known by its device and inode, whatever path spells it; rows recorded before it was
+// known by the path) that the files do not hold yet, and removes their records: each reaches
+// its file once, also when the program was stopped between the commit and the append (then
+// at its next start). The two files are finished each on its own: lines that cannot be
+// written stay recorded for the next try without holding back the other file's. Nothing
+// recorded, or no pawn database: ok.
+FinishedLines FinishAccountSalesLines(const PawnState &state);
+// The same, with a failure journalled and shown ("Error opening the database." with the file
+// and the cause for AccountSales.txt; the journal's file and cause for JournalDetail.txt;
+// that the pawn database is in use); at start and after each Save.
 void AppendAccountSalesLines(const PawnState &state);
 
 // Shown when the pawn database stayed locked by another program past the wait.

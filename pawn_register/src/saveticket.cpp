@@ -3,12 +3,12 @@
 #include "busywait.h"
 #include "opendatabase.h"
 
-#include <QFileInfo>
 #include <QUrl>
 #include <vx/dbconnect.h>
 #include <vx/failpoint.h>
 #include <vx/journal.h>
 #include <vx/runtimeerror.h>
+#include <vx/safefile.h>
 
 namespace pawn {
 
@@ -39,7 +39,7 @@ Attached attach(vx::db::Connection &db, const QString &path, const QString &sche
 {
     Attached a;
     try {
-        if (!QFileInfo(path).isFile())
+        if (!vx::files::stampOf(path, vx::files::Follow::Yes).isRegular())
             throw vx::db::Error(QStringLiteral("Could not find file '%1'.").arg(path));
         db.execute(QStringLiteral("ATTACH DATABASE ? AS ") + schema,
                    {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw")});

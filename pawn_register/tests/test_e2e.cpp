@@ -3,11 +3,16 @@
 // saved, with what the databases then say.
 #include <QtTest>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vx/database.h>
 #include <vx/databaseholder.h>
 #include <vx/robot.h>
+#include <vx/seconduser.h>
 #include <vx/settings.h>
 #include <vx/testfolder.h>
 #include <vx/textfile.h>
@@ -116,6 +121,10 @@ private slots:
     void killedWhileSaving();
     void oneCopyPerProgramFolder();
     void startWhilePawnDatabaseBusy();
+    void manyWindowsInOneRun();
+    void journalOfAnotherOwner();
+    void pendingLinesFollowTheFolder_data();
+    void pendingLinesFollowTheFolder();
 };
 
 void TestE2E::loanSaved_data()
@@ -257,6 +266,127 @@ void TestE2E::startWhilePawnDatabaseBusy()
     }
     const vx::test::ProgramRun later = vx::test::runProgram("pledgebook", robotEnvironment(folder, Exit), {}, {}, 60000);
     QVERIFY2(later.finished && later.exitCode == 0, qPrintable(later.standardError));
+    verifyLoans(folder, db, 1);
+}
+
+// A shop's run: three loans saved one after the other, each entry window opened at once
+// after the last Save closed one, each ticket preview printed (the print dialog answered
+// by its default) and closed; then the report window opened, used (report, SMS) and closed
+// three times; then Exit. Every Save is stored and the program ends with 0.
+void TestE2E::manyWindowsInOneRun()
+{
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    QVERIFY(db.templateCopied);
+    // Due today, so that the report lists them.
+    QString loanDueToday = Loan;
+    loanDueToday.replace("click frmBuyStock/cmdAdd\n", "set frmBuyStock/txtLoandays 0\nclick frmBuyStock/cmdAdd\n");
+    QString steps;
+    for (int i = 0; i < 3; ++i)
+        steps += loanDueToday + "shown frmPrint\nclick frmPrint/MyButton1\nclick frmPrint/cmdClose\n";
+    for (int i = 0; i < 3; ++i)
+        steps += "click MDIForm1/MyButton3\nclick frmReport/cmdShow\ncell frmReport/Grid1 1 3\nclick frmReport/cmdSMS\n"
+                 "click frmReport/cmdClose\n";
+    const vx::test::ProgramRun run =
+        vx::test::runProgram("pledgebook", robotEnvironment(folder, steps + Exit), {}, {}, 120000);
+    QVERIFY2(run.finished, qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.standardError.count("MSGBOX Pledgebook: Saved"), 3);
+    QCOMPARE(run.standardError.count("MSGBOX Pledgebook: Send SMS"), 3);
+    QVERIFY2(!run.standardError.contains("QMdiArea"), qPrintable(run.standardError));
+    verifyLoans(folder, db, 3);
+}
+
+// The POS journal belongs to another user, the register runs as its own: both Saves store
+// their ticket and posting and their AccountSales.txt line at once; each says that
+// JournalDetail.txt cannot be written and why. Once it can, the next start writes the held
+// journal lines, once.
+void TestE2E::journalOfAnotherOwner()
+{
+    if (const QString why = vx::test::SecondUser::why(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    QVERIFY(db.templateCopied);
+    const QString journal = folder.file("Posdata/JournalDetail.txt");
+    folder.writeBytes("Posdata/JournalDetail.txt", "\"05Jun2024 09:00:00   \",\"The POS\"\r\n");
+    QVERIFY(vx::test::SecondUser::admit(QFileInfo(vx::test::executable("pledgebook")).path(), false));
+    QVERIFY(vx::test::SecondUser::admit(QFileInfo(vx::test::robotLibrary()).path(), false));
+    robotEnvironment(folder, {});   // the accounts program, made before the files change hands
+    // Everything the register uses becomes the second user's, but the journal.
+    const QString top = QFileInfo(folder.path()).path();
+    QVERIFY(::chown(QFile::encodeName(top).constData(), vx::test::SecondUser::Uid, vx::test::SecondUser::Gid) == 0);
+    for (QDirIterator it(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString entry = it.next();
+        if (entry != journal)
+            QVERIFY(::lchown(QFile::encodeName(entry).constData(), vx::test::SecondUser::Uid, vx::test::SecondUser::Gid) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(journal).constData(), 0644) == 0);
+
+    const auto asSecondUser = [&](const QString &steps) {
+        const auto [program, arguments] = vx::test::SecondUser::command(vx::test::executable("pledgebook"));
+        return vx::test::runProgram(QStandardPaths::findExecutable(program), robotEnvironment(folder, steps), {}, {},
+                                    120000, arguments);
+    };
+    const QString loanThenGone = Loan + "gone frmBuyStock\n";
+    const vx::test::ProgramRun run = asSecondUser(loanThenGone + loanThenGone + Exit);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(!run.standardError.contains("ROBOT STUCK"), qPrintable(run.standardError));
+    QCOMPARE(run.standardError.count("MSGBOX Pledgebook: Cannot write " + journal + ": "), 2);
+    QVERIFY2(!run.standardError.contains("Error opening the database."), qPrintable(run.standardError));
+    const QList<QByteArray> lines = salesLines(folder);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(count(db.pawn, "tblSummary"), qint64(2));
+    QCOMPARE(balanceOf(db.accounts), 1700.0);
+    QCOMPARE(folder.readBytes("Posdata/JournalDetail.txt"), QByteArray("\"05Jun2024 09:00:00   \",\"The POS\"\r\n"));
+
+    QVERIFY(::chown(QFile::encodeName(journal).constData(), vx::test::SecondUser::Uid, vx::test::SecondUser::Gid) == 0);
+    const vx::test::ProgramRun later = asSecondUser(Exit);
+    QVERIFY2(later.finished && later.exitCode == 0, qPrintable(later.standardError));
+    QVERIFY2(!later.standardError.contains("MSGBOX"), qPrintable(later.standardError));
+    verifyLoans(folder, db, 2);
+}
+
+void TestE2E::pendingLinesFollowTheFolder_data()
+{
+    QTest::addColumn<QString>("savedBy");      // how the killed run reached the folder
+    QTest::addColumn<QString>("finishedBy");   // how the next start reaches it
+    QTest::newRow("saved through a link, started by the path") << "link" << "path";
+    QTest::newRow("saved by the path, started through a link") << "path" << "link";
+    QTest::newRow("folder moved") << "path" << "moved";
+}
+
+// A Save killed right after its commit leaves its AccountSales.txt and journal lines pending;
+// a start that reaches the same program folder by another spelling writes them.
+void TestE2E::pendingLinesFollowTheFolder()
+{
+    QFETCH(QString, savedBy);
+    QFETCH(QString, finishedBy);
+    vx::test::ProgramFolder folder;
+    const Databases db = prepare(folder);
+    QVERIFY(db.templateCopied);
+    const QString top = QFileInfo(folder.path()).path();
+    const QString link = top + "/link", moved = top + "/moved";
+    QVERIFY(QFile::link(folder.path(), link));
+    const auto reachedBy = [&](const QString &how, const QString &steps) {
+        QProcessEnvironment env = robotEnvironment(folder, steps);
+        env.insert("VELTRIX_APP_DIR", how == "link" ? link : how == "moved" ? moved : folder.path());
+        return env;
+    };
+    const vx::test::ProgramRun killed =
+        vx::test::runProgram("pledgebook", reachedBy(savedBy, Loan), "pledgebook.after-commit", {}, 60000);
+    QVERIFY2(killed.killedAtFailpoint, qPrintable(killed.standardError));
+    QVERIFY(salesLines(folder).isEmpty());
+    const QProcessEnvironment next = reachedBy(finishedBy, Exit);
+    if (finishedBy == "moved")
+        QVERIFY(QDir().rename(folder.path(), moved));
+    const vx::test::ProgramRun started = vx::test::runProgram("pledgebook", next, {}, {}, 60000);
+    if (finishedBy == "moved")
+        QVERIFY(QDir().rename(moved, folder.path()));
+    QVERIFY2(started.finished && started.exitCode == 0, qPrintable(started.standardError));
+    QVERIFY2(!started.standardError.contains("MSGBOX"), qPrintable(started.standardError));
     verifyLoans(folder, db, 1);
 }
 

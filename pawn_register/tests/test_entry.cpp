@@ -64,6 +64,7 @@ void accountsProgram(const vx::test::ProgramFolder &folder, const QString &body)
 
 void flushDeletes()
 {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

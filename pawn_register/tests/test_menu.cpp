@@ -2,13 +2,20 @@
 #include <QtTest>
 
 #include "frmbuystock.h"
+#include "frmprint.h"
 #include "frmreport.h"
+#include "frmsaved.h"
+#include "frmsms.h"
+#include "ticketform.h"
 #include "mdiform1.h"
 #include "opendatabase.h"
 #include "pawnstate.h"
 
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <vx/database.h>
+#include <vx/grid.h>
 #include <vx/clock.h>
 #include <vx/messages.h>
 #include <vx/screenshot.h>
@@ -29,6 +36,7 @@ void accountsProgram(const vx::test::ProgramFolder &folder, const QString &body)
 
 void flushDeletes()
 {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -58,6 +66,9 @@ private slots:
     void pawnDatabaseFolder();
     void pawnDatabaseMissing();
     void screenshot();
+    void windowsReopenAtOnceAfterClose();
+    void windowClosedWhileItsHandlerWaits_data();
+    void windowClosedWhileItsHandlerWaits();
 };
 
 void TestMenu::buttonBar()
@@ -263,6 +274,156 @@ void TestMenu::screenshot()
     QVERIFY(m.mdiArea->viewport()->rect().intersects(f->parentWidget()->geometry()));
     QCOMPARE(f->itemCount(), 1);
     QCOMPARE(f->Grid1->cellText(1, 1), QStringLiteral("Gold ring 9ct"));
+}
+
+// Entry and report windows opened, used and closed three times, each reopened at once after
+// its close, before the closed one's deletion ran: a new window every time, never the closed
+// one brought forward.
+void TestMenu::windowsReopenAtOnceAfterClose()
+{
+    vx::test::ProgramFolder folder;
+    folder.createDatabase("Posdata/PAWNDATA.mdb", "PAWNDATA");
+    vx::MessageScript script;
+    PawnState state;
+    MDIForm1 m(state);
+    m.show();
+    QList<QPointer<QWidget>> closed;
+    for (vx::Button *menu : {m.MyButton5, m.MyButton1, m.MyButton3}) {
+        menu->performClick();
+        for (int round = 0; round < 3; ++round) {
+            QList<QMdiSubWindow *> open = m.mdiArea->subWindowList();
+            open.removeIf([](QMdiSubWindow *sub) { return !sub->isVisible(); });
+            QCOMPARE(open.size(), 1);
+            QWidget *window = open[0]->widget();
+            QVERIFY(window->isVisible());
+            QVERIFY(!closed.contains(window));
+            if (auto *entry = qobject_cast<frmBuyStock *>(window)) {
+                entry->txtItem->setText("Ring");
+                entry->txtPurchase->setText("100");
+                entry->cmdAdd_Click();
+                QCOMPARE(entry->itemCount(), 1);
+                entry->cmdClose_Click();
+            } else {
+                auto *report = qobject_cast<frmReport *>(window);
+                QVERIFY(report);
+                report->cmdShow_Click();
+                report->cmdClose_Click();
+            }
+            closed.append(window);
+            QVERIFY(!window->isVisible());
+            menu->performClick();   // before the deferred delete
+        }
+        flushDeletes();
+        for (const QPointer<QWidget> &w : closed)
+            QVERIFY(!w);
+        m.mdiArea->closeAllSubWindows();
+        flushDeletes();
+    }
+    QVERIFY2(script.shown.empty(), qPrintable(script.texts().join('|')));
+}
+
+void TestMenu::windowClosedWhileItsHandlerWaits_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("entry, Save's notice") << "entry";
+    QTest::newRow("report, its SMS window") << "report";
+    QTest::newRow("ticket, its print dialog") << "ticket";
+}
+
+// A window closed (and the same kind opened again) while one of its handlers waits in a
+// modal window, with deferred deletes run meanwhile: it stays whole until the handler
+// returns, and is deleted then.
+void TestMenu::windowClosedWhileItsHandlerWaits()
+{
+    QFETCH(QString, window);
+    vx::test::ProgramFolder folder;
+    const QString pawn = folder.createDatabase("Posdata/PAWNDATA.mdb", "PAWNDATA");
+    {
+        vx::db::Connection a;
+        a.openFile(folder.createDatabase("Posdata/Accounts.mdb", "Accounts"));
+        a.execute("INSERT INTO tblAccountDetail (CUSTID, CUSTNAME, CurrentRunBalance) VALUES (1234, 'Thandi', 100)");
+        folder.createDatabase("Posdata/AccountTrans.mdb", "AccountTrans");
+        vx::db::Connection p;
+        p.openFile(pawn);
+        p.execute("INSERT INTO tblSummary (CustID, BuyNumber, TransType, Custname, Cell, RepurchaseDate, Fees, "
+                  "TotalPurchaseCost, TotalRepurchCost, Comment, PurchaseDate) VALUES ('1234', '4999', 'LOAN', "
+                  "'Thandi', '0821234567', '2024-06-05', 150, 500, 800, '', '2024-05-06')");
+    }
+    vx::MessageScript script;
+    PawnState state;
+    MDIForm1 m(state);
+    m.show();
+
+    QPointer<QWidget> closing;
+    int modals = 0;
+    std::function<void()> handler;
+    bool wholeMeanwhile = false;
+    script.modalHandler = [&](QDialog *d) {
+        ++modals;
+        closing->close();
+        if (window == "entry")
+            m.MyButton5->performClick();
+        else if (window == "report")
+            m.MyButton3->performClick();
+        flushDeletes();
+        wholeMeanwhile = closing && !closing->isVisible();
+        Q_UNUSED(d);
+        return int(QDialog::Rejected);
+    };
+    if (window == "entry") {
+        m.MyButton5->performClick();
+        auto *f = qobject_cast<frmBuyStock *>(state.BuyStockWindow.data());
+        QVERIFY(f);
+        closing = f->parentWidget();   // the sub-window holding it
+        f->lblCustID->setText("1234");
+        f->txtCustomer->setText("Thandi");
+        f->txtItem->setText("Ring");
+        f->txtPurchase->setText("500");
+        f->txtRePurchase->setText("650");
+        f->cmdAdd_Click();
+        handler = [f] { f->cmdSave_Click(); };
+    } else if (window == "report") {
+        m.MyButton3->performClick();
+        auto *r = qobject_cast<frmReport *>(state.ReportWindow.data());
+        QVERIFY(r);
+        closing = r->parentWidget();
+        r->cmdShow_Click();
+        QCOMPARE(r->Grid1->rows(), 2);
+        r->Grid1->setActiveCell(1, 3);
+        handler = [r] { r->cmdSMS_Click(); };
+    } else {
+        TicketData data;
+        data.TicketNumber = "5000";
+        frmPrint *p = ShowTicket(state, data);
+        closing = p;
+        handler = [p] { p->MyButton1_Click(); };
+    }
+    handler();
+    QCOMPARE(modals, 1);
+    QVERIFY(wholeMeanwhile);
+    flushDeletes();
+    QVERIFY(!closing);
+    if (window == "entry") {
+        // Saved, announced and shown once; the window opened meanwhile is a new one.
+        vx::db::Connection p;
+        p.openFile(pawn);
+        QCOMPARE(p.query("SELECT COUNT(*) AS n FROM tblSummary").integer("n"), qint64(2));
+        QVERIFY(entryWindow(m));
+        QVERIFY(entryWindow(m)->isVisible());
+        const QList<QWidget *> tickets = [] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<frmPrint *>(w) && w->isVisible())
+                    found << w;
+            return found;
+        }();
+        QCOMPARE(tickets.size(), 1);
+        tickets[0]->close();
+    }
+    if (window == "report")
+        QVERIFY(state.ReportWindow && state.ReportWindow->isVisible());
+    m.mdiArea->closeAllSubWindows();
+    flushDeletes();
 }
 
 QTEST_MAIN(TestMenu)

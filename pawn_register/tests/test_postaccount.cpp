@@ -190,6 +190,9 @@ private slots:
     void failedStepStoresNothing();
     void salesLineReachesTheFileOnce_data();
     void salesLineReachesTheFileOnce();
+    void eachFileFinishedOnItsOwn_data();
+    void eachFileFinishedOnItsOwn();
+    void linesFollowTheFolderNotItsPath();
 };
 
 void TestPostAccount::accountFolder_data()
@@ -320,11 +323,11 @@ void TestPostAccount::postings()
     QVERIFY(shop.accountSales().isEmpty());
     QVERIFY(shop.journal().isEmpty());
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(1));
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QTEST(shop.accountSales(), "salesLine");
     QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
     QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QTEST(shop.accountSales(), "salesLine");
     QCOMPARE(shop.journal(), journalHeader(QString::number(id), journalValue, ticket.reference));
 }
@@ -336,7 +339,7 @@ void TestPostAccount::postingsAddUp()
     PawnState state;
     QVERIFY(save(state).saved);
     QVERIFY(save(state, Ticket(QStringLiteral("1234"), QStringLiteral("150.00"), QString(), QStringLiteral("BUY"))).saved);
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QCOMPARE(shop.balance(1234).toDouble(), 1050.0);
     vx::db::Recordset rs = shop.transactions();
     QCOMPARE(rs.recordCount(), 2);
@@ -347,7 +350,7 @@ void TestPostAccount::postingsAddUp()
                                              "4,2024-06-05,14:03:09,1234,150,5001,BUY,,900,1050\r\n"));
     // The same posting again in the same second has journal lines of its own.
     QVERIFY(save(state).saved);
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QCOMPARE(shop.journal().filter(QStringLiteral("Customer AccountID: 1234")).size(), 3);
     QCOMPARE(shop.journal().filter(QStringLiteral("Sale Value: 800")).size(), 2);
 }
@@ -436,7 +439,7 @@ void TestPostAccount::exclusiveLockIsWaitedFor()
     QCOMPARE(shop.balance(1234).toDouble(), 900.0);
     QCOMPARE(shop.transactions().recordCount(), 1);
     QVERIFY(shop.journal().isEmpty());   // written after the commit, with the line for the POS
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QCOMPARE(shop.journal().size(), 7);
 }
 
@@ -453,17 +456,15 @@ void TestPostAccount::startFacingAnExclusiveLock()
     QVERIFY(pos.holding());
     const vx::test::Ticker timer;
 
-    QString error;
-    bool busy = false;
-    QVERIFY(!FinishAccountSalesLines(state, &error, &busy));
+    const FinishedLines finished = FinishAccountSalesLines(state);
 
-    QVERIFY2(busy, qPrintable(error));
+    QVERIFY2(finished.busy, qPrintable(finished.databaseError));
     QVERIFY2(timer.ticks() >= 10, qPrintable(QString::number(timer.ticks())));
     QVERIFY(shop.journal().isEmpty());
     QVERIFY(shop.accountSales().isEmpty());
     QVERIFY(pos.running());   // still holding
     QVERIFY2(pos.finish(), pos.errors().constData());
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QCOMPARE(shop.journal().size(), 7);
     QCOMPARE(shop.accountSales().count("\r\n"), 1);
 }
@@ -573,8 +574,8 @@ void TestPostAccount::journalLinesReachTheJournalOnce()
     else if (before == QLatin1String("block, others"))
         shop.folder.writeBytes(QStringLiteral("Posdata/JournalDetail.txt"), others + block + others);
 
-    QVERIFY(FinishAccountSalesLines(state));
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
+    QVERIFY(FinishAccountSalesLines(state).ok());
 
     const QStringList journal = shop.journal();
     QCOMPARE(journal.filter(QStringLiteral("Customer AccountID: 1234")).size(), 1);
@@ -756,18 +757,109 @@ void TestPostAccount::salesLineReachesTheFileOnce()
     // The file cannot be written at first: the line stays recorded.
     if (fileBefore.isEmpty()) {
         QVERIFY(QDir(shop.folder.path()).mkpath(QStringLiteral("Posdata/AccountSales.txt")));
-        QString error;
-        QVERIFY(!FinishAccountSalesLines(state, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Cannot")), qPrintable(error));
+        const FinishedLines finished = FinishAccountSalesLines(state);
+        QVERIFY2(finished.salesError.contains(shop.folder.file("Posdata/AccountSales.txt") + ": it is not a regular file"),
+                 qPrintable(finished.salesError));
+        QVERIFY(finished.journalError.isEmpty());
         QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(2));
         QVERIFY(QDir(shop.folder.path()).rmdir(QStringLiteral("Posdata/AccountSales.txt")));
     }
 
-    QVERIFY(FinishAccountSalesLines(state));
-    QVERIFY(FinishAccountSalesLines(state));
+    QVERIFY(FinishAccountSalesLines(state).ok());
+    QVERIFY(FinishAccountSalesLines(state).ok());
     QTEST(shop.accountSales(), "fileAfter");
     QCOMPARE(shop.db(QStringLiteral("PAWNDATA.mdb"))->query(QStringLiteral("SELECT Folder FROM tblAccountSalesLine")).text("Folder"),
              QStringLiteral("/elsewhere"));
+}
+
+void TestPostAccount::eachFileFinishedOnItsOwn_data()
+{
+    QTest::addColumn<QString>("blocked");   // the file that cannot be written (a folder in its place)
+    QTest::newRow("journal") << "Posdata/JournalDetail.txt";
+    QTest::newRow("AccountSales.txt") << "Posdata/AccountSales.txt";
+}
+
+// Two Saves while one of the two files cannot be written: the other file gets both postings'
+// lines at once, each Save says which file failed and why, and the held lines follow, once
+// each and in order, when the file can be written again.
+void TestPostAccount::eachFileFinishedOnItsOwn()
+{
+    QFETCH(QString, blocked);
+    const bool journalBlocked = blocked.endsWith(QLatin1String("JournalDetail.txt"));
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    PawnState state;
+    QVERIFY(QDir(shop.folder.path()).mkpath(blocked));
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(save(state).saved);
+        AppendAccountSalesLines(state);   // as Save does after its commit
+    }
+    const QByteArray lines = "4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
+                             "4,2024-06-05,14:03:09,1234,800,5001,LOAN,,900,1700\r\n";
+    // "Cannot write" or "Cannot read" (a file looked for lines written before a stop).
+    const QString cause = QStringLiteral(" %1: it is not a regular file").arg(shop.folder.file(blocked));
+    const QStringList shown = shop.messages.texts();
+    QCOMPARE(shown.size(), 2);
+    for (const QString &text : shown) {
+        QVERIFY2(text.startsWith(journalBlocked ? QStringLiteral("Cannot ")
+                                                : QStringLiteral("Error opening the database.\r\nCannot ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(cause), qPrintable(text));
+    }
+    if (journalBlocked) {
+        QCOMPARE(shop.accountSales(), lines);
+    } else {
+        QCOMPARE(shop.journal().filter(QStringLiteral("Customer AccountID: 1234")).size(), 2);
+        QCOMPARE(shop.journal().filter(QStringLiteral("Error in module UpdateWithNewBalance. Error Cannot")).filter(cause).size(), 2);
+    }
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(2));
+
+    QVERIFY(QDir(shop.folder.path()).rmdir(blocked));
+    shop.messages.clear();
+    AppendAccountSalesLines(state);
+    QVERIFY2(shop.messages.texts().isEmpty(), qPrintable(shop.messages.texts().join('|')));
+    QCOMPARE(shop.accountSales(), lines);
+    const QStringList journal = shop.journal();
+    QCOMPARE(journal.filter(QStringLiteral("Customer AccountID: 1234")).size(), 2);
+    QCOMPARE(journal.filter(QStringLiteral("Sale Value: 800")).size(), 2);
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
+}
+
+// Recorded lines belong to the program folder, not to the path it was reached by: a start
+// through a link finishes what a start by the real path recorded. A row recorded before the
+// folder's identity was kept matches by its path.
+void TestPostAccount::linesFollowTheFolderNotItsPath()
+{
+    Shop shop;
+    shop.addCustomer(1234, 100.0);
+    const QString link = shop.folder.path() + QStringLiteral("-link");
+    QVERIFY(QFile::link(shop.folder.path(), link));
+    {
+        PawnState state;
+        QVERIFY(save(state).saved);
+        shop.db(QStringLiteral("PAWNDATA.mdb"))
+            ->execute(QStringLiteral("INSERT INTO tblAccountSalesLine (Folder, Line) VALUES (?, 'older, by path')"),
+                      {state.AppDir});
+        shop.db(QStringLiteral("PAWNDATA.mdb"))
+            ->execute(QStringLiteral("INSERT INTO tblAccountSalesLine (Folder, Line) VALUES (?, 'older, by the link')"),
+                      {link});
+    }
+    {
+        const QByteArray real = qgetenv("VELTRIX_APP_DIR");
+        qputenv("VELTRIX_APP_DIR", link.toLocal8Bit());
+        PawnState byLink;
+        qputenv("VELTRIX_APP_DIR", real);
+        QCOMPARE(byLink.AppDir, link);
+        QVERIFY(FinishAccountSalesLines(byLink).ok());
+    }
+    QCOMPARE(shop.accountSales(), QByteArray("4,2024-06-05,14:03:09,1234,800,5000,LOAN,,100,900\r\n"
+                                             "older, by the link\r\n"));
+    QCOMPARE(shop.journal().filter(QStringLiteral("Customer AccountID: 1234")).size(), 1);
+    PawnState state;
+    QVERIFY(FinishAccountSalesLines(state).ok());
+    QVERIFY(shop.accountSales().endsWith("older, by path\r\n"));
+    QCOMPARE(shop.count(QStringLiteral("PAWNDATA.mdb"), QStringLiteral("tblAccountSalesLine")), qint64(0));
+    QFile::remove(link);
 }
 
 QTEST_MAIN(TestPostAccount)

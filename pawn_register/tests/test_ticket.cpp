@@ -15,6 +15,7 @@
 #include <vx/clock.h>
 #include <vx/grid.h>
 #include <vx/messages.h>
+#include <vx/rawprinter.h>
 #include <vx/screenshot.h>
 #include <vx/testfolder.h>
 
@@ -228,6 +229,7 @@ private slots:
         pageView.resize(page.size());
         vx::saveScreenshot(&pageView, QStringLiteral("pledgebook"), QStringLiteral("ticket_page"));
         form->cmdClose_Click();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form);
     }
@@ -299,6 +301,86 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("\r\n\r\nOpen it in Excel and save as a PDF from there.")));
         QCOMPARE(QDir(f.savedDocs()).entryList(QDir::Files).size(), 0);
         form->close();
+    }
+
+    void printWaitsForThePrinterOffTheWindow_data()
+    {
+        QTest::addColumn<QString>("lpEnd");     // what the fake lp does once it has read the job
+        QTest::addColumn<bool>("hangs");        // it waits until the test lets it go
+        QTest::addColumn<QString>("message");   // the one message shown ("" none)
+        QTest::newRow("printed") << "exit 0" << false << QString();
+        QTest::newRow("refused") << "echo 'lp: The printer or class does not exist.'; exit 1" << false
+                                 << "The ticket could not be printed.\r\nlp refused the job (exit code 1): lp: The "
+                                    "printer or class does not exist.";
+        QTest::newRow("hangs, closed meanwhile")
+            << "while [ ! -e \"$HERE/release\" ]; do sleep 0.05; done; touch \"$HERE/done\"" << true << QString();
+    }
+
+    // Print hands the ticket to lp as a PDF and waits for it off the window's thread: the
+    // window answers meanwhile (closing it ends the wait), and a refused job is said once.
+    void printWaitsForThePrinterOffTheWindow()
+    {
+        QFETCH(QString, lpEnd);
+        QFETCH(bool, hangs);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString bin = f.folder.file(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        f.folder.writeBytes(QStringLiteral("bin/lp"),
+                            ("#!/bin/sh\nHERE='" + bin + "'\nprintf '%s\\n' \"$@\" > \"$HERE/args\"\n"
+                             "cat > \"$HERE/job\"\ntouch \"$HERE/started\"\n" + lpEnd + "\n")
+                                .toUtf8());
+        QFile::setPermissions(bin + QStringLiteral("/lp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+        const QByteArray printerDir = qgetenv(vx::RawPrinter::PrinterDirVariable);
+        qunsetenv(vx::RawPrinter::PrinterDirVariable);
+
+        PawnState state;
+        QPointer<frmPrint> form = ShowTicket(state, loanTicket());
+        vx::MessageScript script;
+        script.modalHandler = [](QDialog *d) {
+            return int(qobject_cast<QPrintDialog *>(d) ? QDialog::Accepted : QDialog::Rejected);
+        };
+        // While lp hangs, the window's events go on: it is closed from a timer.
+        QElapsedTimer sinceStarted;
+        qint64 answeredMs = -1;
+        QTimer probe;
+        probe.setInterval(10);
+        connect(&probe, &QTimer::timeout, &probe, [&] {
+            if (!hangs || !form || sinceStarted.isValid() || !QFileInfo::exists(bin + QStringLiteral("/started")))
+                return;
+            sinceStarted.start();
+            QTimer::singleShot(0, form, [&] {
+                answeredMs = sinceStarted.elapsed();
+                form->cmdClose_Click();
+            });
+        });
+        probe.start();
+        form->MyButton1_Click();
+        probe.stop();
+
+        QCOMPARE(script.texts().filter(QStringLiteral("printed")), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(head(bin + QStringLiteral("/job")), QByteArray("%PDF-"));
+        QFile args(bin + QStringLiteral("/args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QByteArray given = args.readAll();
+        QVERIFY2(given.contains("-t\nTicket 5000\n"), given.constData());
+        if (hangs) {
+            QVERIFY2(answeredMs >= 0 && answeredMs < 500, qPrintable(QString::number(answeredMs)));
+            QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/done")));   // the wait ended, lp still runs
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!form);
+            f.folder.writeBytes(QStringLiteral("bin/release"), {});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin + QStringLiteral("/done")), 10000);
+        } else {
+            QVERIFY(form && form->isVisible());
+            form->close();
+        }
+        qputenv("PATH", path);
+        if (!printerDir.isEmpty())
+            qputenv(vx::RawPrinter::PrinterDirVariable, printerDir);
     }
 
     void missingTemplateStillShowsTheValues()

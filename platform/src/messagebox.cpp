@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vx {
@@ -48,10 +49,17 @@ QWidget *dialogParent()
 MsgResult showMessageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
                          int defaultButton)
 {
-    QMessageBox box(dialogParent());
-    detail::setupMessageBox(box, text, buttons, icon, title, defaultButton);
-    box.exec();
-    return detail::messageBoxResult(box, buttons, defaultButton);
+    // On the heap: a window deleted while the box waits takes the box with it, and the
+    // answer is then that of a box closed without a button.
+    QPointer<QMessageBox> box = new QMessageBox(dialogParent());
+    detail::setupMessageBox(*box, text, buttons, icon, title, defaultButton);
+    MsgResult result = detail::messageBoxResult(*box, buttons, defaultButton);
+    QObject::connect(box, &QDialog::finished, box, [&result, &box, buttons, defaultButton] {
+        result = detail::messageBoxResult(*box, buttons, defaultButton);
+    });
+    box->exec();
+    delete box.data();
+    return result;
 }
 
 QString showInputBox(const QString &prompt, const QString &title, const QString &defaultText)

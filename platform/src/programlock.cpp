@@ -126,22 +126,34 @@ QString ProgramLock::lockPath(const QString &program)
 
 ProgramLock ProgramLock::holdOrExit(const QString &program)
 {
+    ProgramLock guard = tryHold(program);
+    guard.exitUnlessHeld();
+    return guard;
+}
+
+ProgramLock ProgramLock::tryHold(const QString &program)
+{
     ProgramLock guard;
-    const QString path = lockPath(program);
-    guard.m_lock = LockFile::tryHold(path);
-    if (guard.m_lock.heldElsewhere()) {
-        MessageService::msgBox(program + QStringLiteral(" is already running on this program folder."),
-                               MsgButtons::Ok, MsgIcon::Exclamation, program);
-        ProgramExit::endProgram(ExitFatal);
-    } else if (!guard.m_lock.held()) {
-        MessageService::msgBox(QStringLiteral("%1 cannot open its lock file %2: %3.")
-                                   .arg(program, path, files::Status::fromErrno(guard.m_lock.error()).text()),
-                               MsgButtons::Ok, MsgIcon::Critical, program);
-        ProgramExit::endProgram(ExitFatal);
-    }
+    guard.m_program = program;
+    guard.m_lock = LockFile::tryHold(lockPath(program));
     if (guard.m_lock.held())
         removeLeftoverTemporaries();
     return guard;
+}
+
+void ProgramLock::exitUnlessHeld() const
+{
+    if (m_lock.heldElsewhere()) {
+        MessageService::msgBox(m_program + QStringLiteral(" is already running on this program folder."),
+                               MsgButtons::Ok, MsgIcon::Exclamation, m_program);
+        ProgramExit::endProgram(ExitFatal);
+    } else if (!m_lock.held()) {
+        MessageService::msgBox(QStringLiteral("%1 cannot open its lock file %2: %3.")
+                                   .arg(m_program, lockPath(m_program),
+                                        files::Status::fromErrno(m_lock.error()).text()),
+                               MsgButtons::Ok, MsgIcon::Critical, m_program);
+        ProgramExit::endProgram(ExitFatal);
+    }
 }
 
 void removeLeftoverTemporaries()

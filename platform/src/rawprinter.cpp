@@ -41,27 +41,52 @@ bool writeJobFile(const QString &folder, const QString &queue, const QByteArray 
     return false;
 }
 
-bool sendToLp(const QString &queue, const QString &document, const QByteArray &data)
+// Runs lp with the bytes on its standard input; empty when it took the job, else why not.
+QString sendToLp(const QStringList &args, const QByteArray &data)
 {
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
     if (lp.isEmpty())
-        return false;
+        return QStringLiteral("the print command lp was not found");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")};
-    if (!document.isEmpty())
-        args << QStringLiteral("-t") << document;
     process.start(lp, args);
     if (!process.waitForStarted())
-        return false;
+        return QStringLiteral("lp could not be started: ") + process.errorString();
     process.write(data);
     process.closeWriteChannel();
     if (!process.waitForFinished(LpTimeoutMs)) {
         process.kill();
         process.waitForFinished();
-        return false;
+        return QStringLiteral("lp did not take the job within %1 s").arg(LpTimeoutMs / 1000);
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return {};
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return QStringLiteral("lp refused the job (exit code %1)").arg(process.exitCode())
+           + (said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+}
+
+// The job delivered off the calling thread, which serves its events meanwhile; the wait
+// allows for lp's kill after its time.
+QString deliverOffThread(const QString &queue, const QStringList &args, const QByteArray &data,
+                         const QObject *context, bool *gaveUp)
+{
+    const QByteArray folder = qgetenv(RawPrinter::PrinterDirVariable);
+    const OffThreadResult<QString> delivered = readOffThread<QString>(
+        [=] {
+            if (folder.isEmpty())
+                return sendToLp(args, data);
+            return writeJobFile(QString::fromLocal8Bit(folder), queue, data)
+                       ? QString()
+                       : QStringLiteral("the job file could not be written in ") + QString::fromLocal8Bit(folder);
+        },
+        LpTimeoutMs + 5000, context);
+    if (gaveUp)
+        *gaveUp = delivered.waited == Waited::GaveUp;
+    if (delivered.done())
+        return delivered.value;
+    return delivered.waited == Waited::GaveUp ? QStringLiteral("the wait for the printer was given up")
+                                              : QStringLiteral("the printer did not take the job in time");
 }
 
 } // namespace
@@ -146,19 +171,26 @@ bool RawPrinter::close()
 
 bool RawPrinter::deliver() const
 {
+    // lp (or a job folder on a share) may hang: it runs off the calling thread.
     const QString queue = queueName(m_name);
-    const QByteArray folder = qgetenv(PrinterDirVariable);
-    const QString document = m_document;
-    const QByteArray data = m_data;
-    // lp (or a job folder on a share) may hang: it runs off the calling thread, which serves
-    // its events meanwhile. sendToLp gives up after LpTimeoutMs; the wait allows for its kill.
-    const OffThreadResult<bool> delivered = readOffThread<bool>(
-        [=] {
-            return folder.isEmpty() ? sendToLp(queue, document, data)
-                                    : writeJobFile(QString::fromLocal8Bit(folder), queue, data);
-        },
-        LpTimeoutMs + 5000);
-    return delivered.done() && delivered.value;
+    QStringList args{QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")};
+    if (!m_document.isEmpty())
+        args << QStringLiteral("-t") << m_document;
+    return deliverOffThread(queue, args, m_data, nullptr, nullptr).isEmpty();
+}
+
+QString printDocument(const QString &printer, const QString &title, int copies, const QByteArray &data,
+                      const QObject *context, bool *gaveUp)
+{
+    QStringList args;
+    if (!printer.isEmpty())
+        args << QStringLiteral("-d") << printer;
+    if (copies > 1)
+        args << QStringLiteral("-n") << QString::number(copies);
+    if (!title.isEmpty())
+        args << QStringLiteral("-t") << title;
+    return deliverOffThread(printer.isEmpty() ? QStringLiteral("default") : RawPrinter::queueName(printer), args,
+                            data, context, gaveUp);
 }
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include "safefile_p.h"
 
 #include <QFile>
+#include <limits>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -428,6 +429,36 @@ ReadResult readFile(const QByteArray &path, qint64 limit)
 ReadResult readFile(const QString &path, qint64 limit)
 {
     return readFile(QFile::encodeName(path), limit);
+}
+
+ReadResult readTail(const QString &path, qint64 size)
+{
+    ReadResult result;
+    struct stat st{};
+    const int fd = openRegular(QFile::encodeName(path), std::numeric_limits<qint64>::max(), &st, &result.status, false);
+    if (fd < 0)
+        return result;
+    const qint64 from = std::max<qint64>(0, qint64(st.st_size) - size);
+    QByteArray data(qsizetype(qint64(st.st_size) - from), Qt::Uninitialized);
+    qsizetype total = 0;
+    while (total < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + total, size_t(data.size() - total), off_t(from + total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.status = Status::fromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (result.status.ok()) {
+        data.truncate(total);
+        result.bytes = std::move(data);
+    }
+    ::close(fd);
+    return result;
 }
 
 Status writeFile(const QByteArray &path, const QByteArray &bytes)

@@ -313,6 +313,31 @@ private slots:
         }
     }
 
+    // The window a box belongs to deleted while the box is open: the box goes with it, the
+    // call returns the answer of a box closed without a button, and nothing is freed twice.
+    void boxWhoseWindowIsDeleted()
+    {
+        m_watchdog.stop();
+        auto *window = new QWidget;
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QPointer<QMessageBox> shown;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box;
+                timer.stop();
+                delete window;
+            }
+        });
+        timer.start(10);
+        const MsgResult answer = MessageService::msgBox("Text", MsgButtons::OkCancel, MsgIcon::None, "Title");
+        m_watchdog.start(100);
+        QCOMPARE(answer, MsgResult::Cancel);
+        QVERIFY(shown.isNull());   // it went with its window
+    }
+
 private:
     QTimer m_watchdog;
     bool m_modalSeen = false;

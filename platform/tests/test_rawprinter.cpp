@@ -60,6 +60,8 @@ private slots:
     void lpRefusesOrIsMissing_data();
     void lpRefusesOrIsMissing();
     void callerServesEventsWhileLpWaits();
+    void documentGoesToLp_data();
+    void documentGoesToLp();
 };
 
 void TestRawPrinter::queueName_data()
@@ -203,6 +205,40 @@ void TestRawPrinter::callerServesEventsWhileLpWaits()
     QVERIFY(printJob(QStringLiteral("Kitchen"), {"docket"}));
     QVERIFY(ticks >= 3);
     QCOMPARE(fileBytes(lp.out() + ".data"), QByteArray("docket"));
+}
+
+void TestRawPrinter::documentGoesToLp_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QByteArray>("exitCode");
+    QTest::addColumn<QByteArray>("args");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("chosen printer, two copies") << "Front desk" << 2 << QByteArray("0")
+                                                << QByteArray("-d\nFront desk\n-n\n2\n-t\nTicket 5000\n") << QString();
+    QTest::newRow("default destination") << "" << 1 << QByteArray("0") << QByteArray("-t\nTicket 5000\n") << QString();
+    QTest::newRow("refused") << "Gone" << 1 << QByteArray("1") << QByteArray("-d\nGone\n-t\nTicket 5000\n")
+                             << "lp refused the job (exit code 1)";
+}
+
+// A document goes to lp as it is (no raw option, the printer's name as chosen); a refusal
+// comes back as its reason.
+void TestRawPrinter::documentGoesToLp()
+{
+    QFETCH(QString, printer);
+    QFETCH(int, copies);
+    QFETCH(QByteArray, exitCode);
+    FakeLp lp;
+    EnvVar noDir(vx::RawPrinter::PrinterDirVariable, QByteArray());
+    EnvVar path("PATH", lp.dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    EnvVar out("FAKE_LP_OUT", lp.out().toLocal8Bit());
+    EnvVar code("FAKE_LP_EXIT", exitCode);
+    bool gaveUp = true;
+    const QString error = vx::printDocument(printer, QStringLiteral("Ticket 5000"), copies, "%PDF-1.4 ...", nullptr, &gaveUp);
+    QTEST(error, "error");
+    QVERIFY(!gaveUp);
+    QTEST(fileBytes(lp.out() + ".args"), "args");
+    QCOMPARE(fileBytes(lp.out() + ".data"), QByteArray("%PDF-1.4 ..."));
 }
 
 QTEST_GUILESS_MAIN(TestRawPrinter)

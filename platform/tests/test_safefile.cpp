@@ -128,6 +128,30 @@ private slots:
         QCOMPARE(r.status.isCondition(), false);
     }
 
+    // The end of a file, read as a read reads.
+    void readTail_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("its end") << "ten.txt" << qint64(4) << int(Failure::None) << QByteArray("6789");
+        QTest::newRow("shorter than asked") << "ten.txt" << qint64(100) << int(Failure::None) << QByteArray("0123456789");
+        QTest::newRow("missing") << "nothing.txt" << qint64(4) << int(Failure::Missing) << QByteArray();
+        QTest::newRow("symlink") << "link" << qint64(4) << int(Failure::NotRegular) << QByteArray();
+        QTest::newRow("FIFO without writer") << "fifo" << qint64(4) << int(Failure::NotRegular) << QByteArray();
+    }
+    void readTail()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(int, failure);
+        QFETCH(QByteArray, bytes);
+        const auto r = vx::files::readTail(path(name), size);
+        QCOMPARE(int(r.status.failure), failure);
+        QCOMPARE(r.bytes, bytes);
+    }
+
     // Entries are looked at, and removed, without following a symlink.
     void entryLookAndRemoval_data()
     {

@@ -181,30 +181,34 @@ StationFigures LoadFinancialFigures(vx::db::Connection &connection, const WasteF
 
 namespace {
 
-// Places the copy that was read, opens it and reads its figures. *openFailed: the copy is in
-// place but cannot be opened (the caller reads the station once more).
+// Opens the copy that was read in its own work folder and reads its figures, then leaves
+// it as the local copy. *openFailed: the copy cannot be opened (the caller reads the station
+// once more).
 StationResult openAndRead(DashState &state, StationFiles &files, const QString &local,
                           const DatabaseOpener &opener, bool *openFailed)
 {
     *openFailed = false;
     if (!files.message.isEmpty())
         return message(files.message, FailureColour);
-    if (!PlaceDatabaseCopy(files.copy, local, nullptr))
+    if (!files.copy.work || files.copy.database.isEmpty())
         return message(MsgNoRecordedSales, FailureColour);
-    if (!opener(state, local)) {
+    StationResult r;
+    if (!opener(state, files.copy.database)) {
         *openFailed = true;
-        return {};
+    } else {
+        try {
+            const WasteFigures waste = GetWasteFigures(*state.Connection);
+            r.figures = LoadFinancialFigures(*state.Connection, waste);
+        } catch (const vx::db::Error &) {
+            r = message(MsgNoRecordedSales, FailureColour);
+        } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
+            r = message(MsgNoRecordedSales, FailureColour);
+        }
     }
-    try {
-        StationResult r;
-        const WasteFigures waste = GetWasteFigures(*state.Connection);
-        r.figures = LoadFinancialFigures(*state.Connection, waste);
-        return r;
-    } catch (const vx::db::Error &) {
+    vx::CloseConnection(state.Connection);   // the copy is moved closed
+    if (!PlaceDatabaseCopy(files.copy, local, nullptr) && !*openFailed)
         return message(MsgNoRecordedSales, FailureColour);
-    } catch (const vx::RuntimeError &) {   // figures beyond the currency's range
-        return message(MsgNoRecordedSales, FailureColour);
-    }
+    return r;
 }
 
 // CollectSales, after failedOpenings failed openings of copies read before.
@@ -309,7 +313,8 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
-                      const std::function<void(int)> &progress, const StationReader &read)
+                      const std::function<void(int)> &progress, const StationReader &read,
+                      const QObject *context)
 {
     if (state.Collecting)
         return false;
@@ -321,8 +326,9 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
 
     QPointer<const vx::Grid> locs(&gridLocs);
     QPointer<vx::Grid> fin(&gridFin);
+    const QPointer<const QObject> open(context ? context : &gridFin);
     CollectOptions options;
-    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), &gridFin};
+    options.wait = ShareWait{StationTimeoutMs(dashboardIniPath), open.data()};
     options.read = read ? read : StationReader(&ReadStationFiles);
     gridFin.setRows(1);
     gridFin.clearSpans();
@@ -332,7 +338,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
     const QList<Station> stations = stationsFromGrid(gridLocs);
     bool gaveUp = false;
     QHash<int, StationRead> reads = readStations(state, stations, options.read, options.wait, &gaveUp);
-    if (gaveUp || !locs || !fin)
+    if (gaveUp || !locs || !fin || !open)
         return true;   // the window went away while the stations were read
 
     for (const Station &station : stations) {
@@ -341,7 +347,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
         if (progress)
             progress(station.row);
         QCoreApplication::processEvents();
-        if (!locs || !fin)
+        if (!locs || !fin || !open)
             return true;   // the window went away while events ran
         if (!station.isActive()) {
             writeMessageRow(gridFin, station.row, station.description, MsgDisabled, DisabledColour);
@@ -355,7 +361,7 @@ bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &grid
             result = openAndRead(state, read->files.value, read->local, DatabaseOpener(&OpenDatabaseFile), &openFailed);
             if (openFailed)
                 result = collectSales(state, station.id, station.folder, options, 1);
-            if (!locs || !fin)
+            if (!locs || !fin || !open)
                 return true;   // the window went away while the station was read again
         }
         writeStationRow(gridFin, station.row, station.description, result);

@@ -1,8 +1,9 @@
 #pragma once
 // Collection of the stations' day totals and waste into the financial grid GridFin.
-// Every active station's \Posdata\SalesDashboard.mdb is copied to the program's
-// \Posdata\SalesDashboard<id>.mdb and read from there; a station that cannot be read gets
-// one message row instead of its figures, and the collection goes on with the next one.
+// Every active station's \Posdata\SalesDashboard.mdb is copied into a work folder of the
+// program's \Posdata, read there and left as \Posdata\SalesDashboard<id>.mdb; a station
+// that cannot be read gets one message row instead of its figures, and the collection goes
+// on with the next one.
 #include <QList>
 #include <QString>
 #include <array>
@@ -102,10 +103,12 @@ struct CollectOptions {
 
 // Reads (probe and copy, off the window's thread), opens (reading once more after a failed
 // opening) and reads one active station on the program's connection state.Connection,
-// which is closed again on every path. The copy replaces the local copy with its journal,
-// after any -journal, -wal or -shm of an older copy is removed, so that SQLite opens the
-// committed figures. A failed copy is never opened: the row gets its message instead, and
-// the local copy stays as it was; a database that changed during every try gives "Problem
+// which is closed again on every path. The copy is opened in its own work folder, where
+// SQLite resolves its journal or log to the committed figures, and then replaces the local
+// copy (any -journal, -wal or -shm of an older copy beside it removed first); the local copy
+// itself is never opened, so another copy of the program placing its own meanwhile changes
+// nothing shown. A failed copy is never opened: the row gets its message instead, and the
+// local copy stays as it was; a database that changed during every try gives "Problem
 // reading the data".
 StationResult CollectSales(DashState &state, int id, const QString &stationFolder,
                            const CollectOptions &options = {});
@@ -128,11 +131,12 @@ void writeStationRow(vx::Grid &gridFin, int row, const QString &description,
 // together; the progress window shows the station last started. Their rows are then written
 // in station-list order: before row i, progress(i) runs when given and pending window events
 // run once. Returns false, doing nothing, when a collection is already running (a click or
-// tick during those event passes); stops early when either grid is destroyed meanwhile.
+// tick during those event passes); stops early when either grid or `context` (the main
+// window's open life, when given) is destroyed meanwhile.
 bool CollectFinTotals(DashState &state, const vx::Grid &gridLocs, vx::Grid &gridFin,
                       int locationCount, const QString &dashboardIniPath,
                       const std::function<void(int)> &progress = {},
-                      const StationReader &read = {});
+                      const StationReader &read = {}, const QObject *context = nullptr);
 
 // "Extracting from POS " & i
 QString progressText(int stationRow);

@@ -18,6 +18,7 @@ struct DashState {
     // ---- members added by the start-up and refresh code ----
     QString OpenError;              // why the last OpenDatabaseFile failed ("" after a success)
     QPointer<QWidget> MainWindow;   // frmMain, made by Main
+    QPointer<const QObject> MainOpen;   // lives while frmMain is open (not closed)
     QPointer<QWidget> Updating;     // frmUpdating while it is shown (see frmupdating.h)
     // (end startup)
     // ---- members added by the collection and grid code ----

@@ -6,8 +6,8 @@
 #include "mdopendatabase.h"
 #include "reports.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <vx/formkit.h>
@@ -133,6 +133,7 @@ frmMain::frmMain(DashState &s, QWidget *parent)
 
     Timer1.setInterval(0);
     connect(&Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    state.MainOpen = m_life.openContext();
 }
 
 frmMain::~frmMain()
@@ -224,6 +225,15 @@ void frmMain::buildLocationsTab(QWidget *page)
     GridLocs->setDefaultRowHeight(25);
 }
 
+void frmMain::closeEvent(QCloseEvent *e)
+{
+    QWidget::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    Timer1.stop();
+    m_life.closed();
+}
+
 void frmMain::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
@@ -235,20 +245,22 @@ void frmMain::resizeEvent(QResizeEvent *e)
 
 void frmMain::Form_Load()
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     DashboardIniPath = DashboardIniFile(state);
     LoadAllLocations();
     // The stored tab first: the window shows during the first refresh.
     const QString stored = vx::GetSetting(App, Comms, QStringLiteral("DASHBOARD"), QStringLiteral("0"));
     if (const auto tab = StoredTab(stored))
         SSTab1->setCurrentIndex(*tab);
-    QPointer<frmMain> self(this);
     LoadTheDetail();
-    if (self)
-        m_loaded = true;
+    m_loaded = !isClosed();
 }
 
 void frmMain::LoadAllLocations()
 {
+    const WindowLife::Handler running(m_life);
     ShowUpdating(state);
     MasterFolder = vx::ReadINI(state.PosConfigPath, QStringLiteral("POS_STATIONS"), QStringLiteral("Masterpath"), state.AppDir);
 
@@ -337,6 +349,9 @@ void frmMain::askForReport(Report report)
 
 void frmMain::runReport(Report report)
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     switch (report) {
     case Report::Financial:
         ShowFinancial(state, *GridFin, *GridLocs);

@@ -12,6 +12,7 @@
 #include <vx/textbox.h>
 
 #include "stationfiles.h"
+#include "windowlife.h"
 
 namespace vx {
 class Button;
@@ -58,8 +59,10 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
 // it exists. Only plain files and folders are copied, into a work folder first (folders 0777
 // less the umask), which then takes the local copy's place. *error says why a master's folder
 // that exists was not copied, or an old copy could not be removed; it is empty otherwise.
+// *names, when given, gets the copy's files as listed before it took the local copy's place
+// (another copy of the program on the same folder may replace the local copy meanwhile).
 bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait,
-                             QString *error = nullptr);
+                             QString *error = nullptr, QStringList *names = nullptr);
 
 // ---- the window ------------------------------------------------------------------------
 
@@ -70,6 +73,11 @@ public:
     ~frmMain() override;
 
     DashState &state;
+
+    // Whether closing deletes the window (once no handler of it runs); off for a window
+    // that is not made with new.
+    void setDeleteWhenClosed(bool on) { m_life.setDeleteWhenClosed(on); }
+    bool isClosed() const { return m_life.isClosed(); }
 
     // Top bar.
     QWidget *picTop = nullptr;
@@ -126,7 +134,8 @@ public:
     bool loaded() const { return m_loaded; }
 
     // Open tables.
-    void LoadTheOpenTables();
+    void LoadTheOpenTables();                          // the files of the local copy
+    void LoadTheOpenTables(const QStringList &files);  // these files, listed in this order
     void SetupTableGrid();
     void ShowNoOpenTables();
     void ShowOpenTables();
@@ -142,6 +151,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildTopBar();
@@ -153,6 +163,7 @@ private:
     enum class Report { None, Financial, Journal, Voids };
     void askForReport(Report report);
     void runReport(Report report);
+    WindowLife m_life{this, false};
     QString m_tablesError;   // the open tables' copy failure said last
     int m_currentTab = 0;
     bool m_refreshing = false;

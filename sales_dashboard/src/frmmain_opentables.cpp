@@ -4,7 +4,6 @@
 #include "stationfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <vx/button.h>
 #include <vx/failpoint.h>
@@ -103,7 +102,8 @@ bool OpenTableFields(const QString &fileName, QStringList *fields, QString *erro
     return false;
 }
 
-bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait, QString *error)
+bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, const ShareWait &wait, QString *error,
+                             QStringList *names)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -137,26 +137,44 @@ bool CopyTheResdatFromMaster(DashState &state, const QString &masterFolder, cons
             return t;
         },
         wait, [](MasterTables &late) { late.work.reset(); });
-    if (read.done() && read.value.sameAsLocal)
+    if (read.done() && read.value.sameAsLocal) {
+        if (names && read.value.found)
+            *names = vx::paths::listFiles(local);
         return read.value.found;   // the master's own folder: never deleted
+    }
     if (!read.done() && sameOrNestedByName(local, masterFolder + QStringLiteral("/Resdat")))
         return false;
     // The old copy goes first: a master that is missing or does not answer leaves none. It is
     // moved aside before it is removed, so the new copy never mixes with its remains.
-    if (QFileInfo(local).isDir()) {
+    auto removeOld = [&] {
+        using vx::files::Follow;
+        if (!vx::files::stampOf(local, Follow::Yes).isDirectory())
+            return true;
         vx::files::LockedTempDir aside(appDir, OpenTablesPrefix);   // removed with what it holds
-        if (!aside.isValid() || !QDir().rename(local, aside.filePath(QStringLiteral("Resdat"))))
-            QDir(local).removeRecursively();
-        if (QFileInfo(local).exists())
-            return fail(QStringLiteral("The old copy %1 cannot be removed.").arg(local));
-    }
+        if (!aside.isValid() || !vx::files::renameNoReplace(local, aside.filePath(QStringLiteral("Resdat"))))
+            vx::files::removeTree(local);
+        return !vx::files::stampOf(local, Follow::Yes).exists();
+    };
+    if (!removeOld())
+        return fail(QStringLiteral("The old copy %1 cannot be removed.").arg(local));
     if (!read.done())
         return false;
     if (!read.value.work)
         return read.value.found ? fail(read.value.error) : false;
     const WorkFolderPtr work = std::move(read.value.work);
-    if (QDir().rename(work->filePath(QStringLiteral("Resdat")), local))
-        return true;
+    const QString copy = work->filePath(QStringLiteral("Resdat"));
+    // Listed here, in this run's own folder: another copy of the program may replace the
+    // local copy at any time.
+    if (names)
+        *names = vx::paths::listFiles(copy);
+    for (int attempt = 0; attempt < ReplaceTries; ++attempt) {
+        const vx::files::Status moved = vx::files::renameNoReplace(copy, local);
+        if (moved)
+            return true;
+        // Another copy of the program put its own copy there meanwhile: that one goes.
+        if (moved.failure != vx::files::Failure::Exists || !removeOld())
+            break;
+    }
     return fail(QStringLiteral("The copy cannot be moved to %1.").arg(local));
 }
 
@@ -181,11 +199,15 @@ void frmMain::ShowOpenTables()
 
 void frmMain::LoadTheOpenTables()
 {
+    LoadTheOpenTables(vx::paths::listFiles(vx::paths::join(state.AppDir, QStringLiteral("\\Resdat"))));
+}
+
+void frmMain::LoadTheOpenTables(const QStringList &files)
+{
     GridTab->setCols(13);
     GridTab->setRows(1);
-    const QString local = vx::paths::join(state.AppDir, QStringLiteral("\\Resdat"));
     int row = 1;
-    for (const QString &name : vx::paths::listFiles(local)) {
+    for (const QString &name : files) {
         if (!IsListedOpenTable(name))
             continue;
         QStringList fields;
@@ -225,6 +247,9 @@ void frmMain::SetupTableGrid()
 
 void frmMain::cmdView_Click()
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     ViewTabDetail();
 }
 
@@ -252,6 +277,9 @@ void frmMain::ViewTabDetail()
 
 void frmMain::cmdDelete_Click()
 {
+    if (isClosed())
+        return;
+    const WindowLife::Handler running(m_life);
     vx::MessageService::msgBox(QStringLiteral("This will remove the table from the system. Are you sure?"),
                                vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, QStringLiteral("Table Remove"));
 }

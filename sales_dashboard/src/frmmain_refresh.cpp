@@ -4,7 +4,6 @@
 #include "frmmain.h"
 #include "frmupdating.h"
 
-#include <QPointer>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -35,11 +34,11 @@ int IntervalMilliseconds(const QString &text)
 
 void frmMain::LoadTheDetail()
 {
-    if (m_refreshing)
+    if (m_refreshing || isClosed())
         return;   // a click or tick during the refresh's own event pass
-    QPointer<frmMain> self(this);
+    const WindowLife::Handler running(m_life);
     collectOnce();
-    if (!self || m_pendingReport == Report::None)
+    if (isClosed() || m_pendingReport == Report::None)
         return;
     const Report report = std::exchange(m_pendingReport, Report::None);
     if (m_pendingRow < GridFin->rows())
@@ -50,55 +49,58 @@ void frmMain::LoadTheDetail()
 void frmMain::collectOnce()
 {
     m_refreshing = true;
-    // The collection serves window events: "Exit" may close (and delete) this window
-    // meanwhile, so the end of the refresh touches it only while it still exists.
+    // The collection serves window events: "Exit" may close this window meanwhile (it is
+    // deleted only after this handler), and the refresh then stops at its next step.
     struct Done {
-        QPointer<frmMain> w;
-        DashState &state;
+        frmMain &w;
         ~Done()
         {
-            UnloadUpdating(state);
-            if (w)
-                w->m_refreshing = false;
+            UnloadUpdating(w.state);
+            w.m_refreshing = false;
         }
-    } done{this, state};
+    } done{*this};
     ShowUpdating(state);
 
     QString tablesError;
-    const bool tablesCopied =
-        CopyTheResdatFromMaster(state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), this}, &tablesError);
-    if (!done.w)
-        return;   // the window went away while the master was read
+    QStringList tableFiles;
+    const bool tablesCopied = CopyTheResdatFromMaster(
+        state, MasterFolder, ShareWait{StationTimeoutMs(DashboardIniPath), m_life.openContext()}, &tablesError,
+        &tableFiles);
+    if (isClosed())
+        return;   // the window was closed while the master was read
     // A copy that fails is said once, not at every refresh.
     if (!tablesError.isEmpty() && tablesError != m_tablesError)
         vx::MessageService::msgBox(QStringLiteral("The open tables of the master station could not be copied.\r\n")
                                        + tablesError,
                                    vx::MsgButtons::Ok, vx::MsgIcon::Exclamation);
     m_tablesError = tablesError;
-    if (!done.w)
+    if (isClosed())
         return;
     if (tablesCopied) {
         ShowOpenTables();
-        LoadTheOpenTables();
+        LoadTheOpenTables(tableFiles);
         SetupTableGrid();
     } else {
         ShowNoOpenTables();
     }
 
-    CollectFinTotals(state, *GridLocs, *GridFin, LocationCount, DashboardIniPath, [this](int row) {
-        if (frmUpdating *window = UpdatingWindow(state))
-            window->lblTill->setText(progressText(row));
-    });
+    CollectFinTotals(
+        state, *GridLocs, *GridFin, LocationCount, DashboardIniPath,
+        [this](int row) {
+            if (frmUpdating *window = UpdatingWindow(state))
+                window->lblTill->setText(progressText(row));
+        },
+        {}, m_life.openContext());
 }
 
 void frmMain::refreshWithTimerOff()
 {
-    if (m_refreshing)
+    if (m_refreshing || isClosed())
         return;
-    QPointer<frmMain> self(this);
+    const WindowLife::Handler running(m_life);
     Timer1.stop();
     LoadTheDetail();
-    if (self && Timer1.interval() > 0)
+    if (!isClosed() && Timer1.interval() > 0)
         Timer1.start();   // on again unless the window was closed during the refresh
 }
 

@@ -5,9 +5,9 @@
 #include "stationfiles.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <memory>
 #include <vx/button.h>
@@ -40,7 +40,6 @@ frmFin::frmFin(DashState &s, QWidget *parent) : QWidget(parent, Qt::Window), sta
 {
     setObjectName(QStringLiteral("frmFin"));
     setWindowTitle(QStringLiteral("Report"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(vx::twips(7455), vx::twips(9885));
     vx::setBackColour(this, 0x80000005);
     const QFont arial9(QStringLiteral("Arial"), 9);
@@ -90,20 +89,30 @@ void frmFin::Form_Load() { CopyTheDatabase(); }
 
 bool frmFin::CopyTheDatabase()
 {
-    frmUpdating &progress = ShowUpdating(state);
-    progress.repaint();
+    ShowUpdating(state);   // painted there
     UnloadUpdating(state);
     return false;
 }
 
 void frmFin::cmdClose_Click() { close(); }
 
+void frmFin::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    if (state.Report == this)
+        state.Report = nullptr;
+    m_life.closed();
+}
+
 QString frmFin::exportPath() const { return vx::paths::join(state.AppDir, ExportFileName); }
 
 bool frmFin::cmdExcel_Click()
 {
-    if (m_exporting)
+    if (m_exporting || m_life.isClosed())
         return false;
+    const WindowLife::Handler running(m_life);   // the window outlives this handler
     const QString path = exportPath();
     auto report = [](int number, const QString &description) {
         vx::MessageService::msgBox(
@@ -126,7 +135,6 @@ bool frmFin::cmdExcel_Click()
     const QString temporary = work->filePath(ExportFileName);
     m_exporting = true;
     cmdExcel->setEnabled(false);
-    const QPointer<frmFin> self(this);
     vx::OffThreadResult<Written> written = vx::readOffThread<Written>(
         [sheet = Grid1->xlsxSheet(), temporary, work = std::move(work)]() mutable {
             Written w;
@@ -136,8 +144,8 @@ bool frmFin::cmdExcel_Click()
                 vx::failpoint("tillview.export-written");
             return w;
         },
-        ExportTimeoutMs, this, [](Written &late) { late.work.reset(); });
-    if (!self)
+        ExportTimeoutMs, m_life.openContext(), [](Written &late) { late.work.reset(); });
+    if (m_life.isClosed())
         return false;   // the window was closed meanwhile; the work folder goes with the job
     m_exporting = false;
     cmdExcel->setEnabled(true);
@@ -168,7 +176,7 @@ bool frmFin::cmdExcel_Click()
 
 frmFin &reportWindow(DashState &state)
 {
-    if (auto *w = qobject_cast<frmFin *>(state.Report.data()))
+    if (auto *w = qobject_cast<frmFin *>(state.Report.data()); w && !w->isClosed())
         return *w;
     auto *w = new frmFin(state);
     state.Report = w;

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "windowlife.h"
+
 namespace vx {
 class Button;
 class Grid;
@@ -53,15 +55,23 @@ public:
     // replaced: a message, and the old file stays as it was. True when the file was written.
     bool cmdExcel_Click();
     bool exporting() const { return m_exporting; }
+    // Whether the window was closed: it is deleted once no handler of it runs, and never
+    // shown again (reportWindow makes a new one).
+    bool isClosed() const { return m_life.isClosed(); }
 
     // The path of the export file.
     QString exportPath() const;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    WindowLife m_life{this};
     bool m_exporting = false;
 };
 
-// The report window of the state, created on first use.
+// The open report window of the state; a new one when there is none (also when the last one
+// was closed).
 frmFin &reportWindow(DashState &state);
 
 } // namespace dash

@@ -3,6 +3,7 @@
 #include "dashstate.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,14 +38,21 @@ frmUpdating::frmUpdating(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void frmUpdating::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        life.closed();
+}
+
 frmUpdating &ShowUpdating(DashState &state)
 {
     auto *window = UpdatingWindow(state);
     if (!window) {
         window = new frmUpdating();
-        window->setAttribute(Qt::WA_DeleteOnClose);
         state.Updating = window;
     }
+    const WindowLife::Handler painting(window->life);   // not deleted while events are served
     window->show();
     window->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -53,18 +61,19 @@ frmUpdating &ShowUpdating(DashState &state)
 
 frmUpdating *UpdatingWindow(DashState &state)
 {
-    return qobject_cast<frmUpdating *>(state.Updating.data());
+    auto *window = qobject_cast<frmUpdating *>(state.Updating.data());
+    return window && !window->isClosed() ? window : nullptr;
 }
 
 void UnloadUpdating(DashState &state)
 {
-    if (QWidget *window = state.Updating.data()) {
+    if (frmUpdating *window = UpdatingWindow(state)) {
         state.Updating = nullptr;
         // Closed, not only hidden: when the main window went during a refresh, this is the
         // last window, and its closing ends the program.
         window->close();
-        delete window;
     }
+    state.Updating = nullptr;
 }
 
 } // namespace dash

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "windowlife.h"
+
 namespace dash {
 
 struct DashState;
@@ -15,14 +17,24 @@ public:
     QLabel *lblCaption = nullptr;   // "Collecting data....please wait"
     QLabel *lblTill = nullptr;      // progress text of the collection
     QLabel *lblTask = nullptr;
+
+    // Closed (by the program or the window system): deleted once ShowUpdating no longer
+    // serves events for it, and never shown again.
+    bool isClosed() const { return life.isClosed(); }
+    WindowLife life{this};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
 
-// Shows the progress window (made when none is shown; state.Updating) and lets it paint.
+// Shows the progress window (state.Updating; a new one when none is open, also when the last
+// one was closed) and lets it paint. The window returned may be closed by the events served
+// here; use it at once or look it up again with UpdatingWindow.
 frmUpdating &ShowUpdating(DashState &state);
-// The progress window while it is shown, else null.
+// The progress window while it is open, else null.
 frmUpdating *UpdatingWindow(DashState &state);
-// Closes and deletes the progress window when it is shown. Closing the last window ends
-// the program (while its event loop runs).
+// Closes the progress window when it is open; it is deleted once no handler of it runs.
+// Closing the last window ends the program (while its event loop runs).
 void UnloadUpdating(DashState &state);
 
 } // namespace dash

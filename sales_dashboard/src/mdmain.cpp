@@ -48,7 +48,7 @@ void Main(DashState &state)
     RemoveLeftovers(state.AppDir);
 
     auto *window = new frmMain(state);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setDeleteWhenClosed(true);
     state.MainWindow = window;
     // The window shows first; its load (station list and first refresh) runs in the event
     // loop, so Exit works throughout.

@@ -12,6 +12,7 @@
 #include <vx/grid.h>
 #include <vx/messages.h>
 #include <vx/paths.h>
+#include <vx/safefile.h>
 #include <vx/textfile.h>
 #include <vx/twips.h>
 
@@ -22,10 +23,10 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
 // How long a station may take for a report: the time-out of DASHBOARD_CONFIG.INI. The
-// report's wait gives up when the main window (which holds the grids) goes away.
+// report's wait gives up when the main window (which holds the grids) is closed.
 ShareWait reportWait(DashState &state)
 {
-    return ShareWait{StationTimeoutMs(DashboardIniFile(state)), state.MainWindow.data()};
+    return ShareWait{StationTimeoutMs(DashboardIniFile(state)), state.MainOpen.data()};
 }
 
 // The report grid emptied and sized anew: fresh cells, default widths and alignments.
@@ -88,16 +89,31 @@ QString journalCopyPath(const QString &appDir)
     return vx::paths::join(appDir, QStringLiteral("\\Posdata\\SalesJournalTemp.txt"));
 }
 
-bool copyJournal(DashState &state, const QString &stationFolder, QString *error)
+bool copyJournal(DashState &state, const QString &stationFolder, QStringList *lines, QString *error)
 {
     QString why;
     const QString copy = journalCopyPath(state.AppDir);
-    const bool ok = CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), copy,
-                                    JournalLimit, reportWait(state), &why)
-                    && vx::text::readLines(copy).has_value();
-    if (!ok && error)
-        *error = why.isEmpty() ? QStringLiteral("%1 cannot be read.").arg(copy) : why;
-    return ok;
+    auto failed = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // Copied and read in a work folder of this run's own, then left as the local copy.
+    vx::files::LockedTempDir work(QFileInfo(copy).absolutePath(), StationCopyPrefix);
+    if (!work.isValid())
+        return failed(work.status().text());
+    const QString inWork = work.filePath(QFileInfo(copy).fileName());
+    if (!CopyStationFile(state, stationFolder, QStringLiteral("\\Posdata\\SalesJournal.txt"), inWork, JournalLimit,
+                         reportWait(state), &why))
+        return failed(why);
+    const std::optional<QStringList> read = vx::text::readLines(inWork);
+    if (!read)
+        return failed(QStringLiteral("%1 cannot be read.").arg(inWork));
+    if (!ReplaceFile(inWork, copy, &why))
+        return failed(why);
+    if (lines)
+        *lines = *read;
+    return true;
 }
 
 bool readJournalCopy(const QString &appDir, QStringList *lines, QString *error)
@@ -128,10 +144,22 @@ bool readVoids(DashState &state, const QString &stationFolder, QList<VoidLine> *
             *error = reason;
         return false;
     };
+    DatabaseCopy copy;
     if (!CopyStationDatabase(state, stationFolder, QStringLiteral("\\Posdata\\Sales.mdb"), work, SalesDatabaseLimit,
-                         reportWait(state), &why))
+                             reportWait(state), &copy, &why))
         return fail(why);
-    if (!OpenDatabaseFile(state, work))
+    // Read in the copy's own work folder, then left as the work file.
+    struct Leave {
+        DashState &state;
+        DatabaseCopy &copy;
+        QString work;
+        ~Leave()
+        {
+            vx::CloseConnection(state.Connection);
+            PlaceDatabaseCopy(copy, work, nullptr);
+        }
+    } leave{state, copy, work};
+    if (!OpenDatabaseFile(state, copy.database))
         return fail(QStringLiteral("The copy of %1\\Posdata\\Sales.mdb cannot be opened.").arg(stationFolder));
     QList<VoidLine> read;
     try {
@@ -255,10 +283,12 @@ void stationReport(DashState &state, const vx::Grid &gridFin, const vx::Grid &gr
         return;
     const QString name = stationName(gridLocs, r);
     const QPointer<const vx::Grid> window(&gridFin);
+    const QPointer<const QObject> mainOpen(state.MainOpen);
+    const bool hadMain = !mainOpen.isNull();
     QString error;
     const bool ok = read(stationFolder(gridLocs, r), &error);
-    if (!window)
-        return;   // the main window went away while the station was read
+    if (!window || (hadMain && !mainOpen))
+        return;   // the main window went away or was closed while the station was read
     show(ok, error, name);
 }
 
@@ -266,21 +296,17 @@ void stationReport(DashState &state, const vx::Grid &gridFin, const vx::Grid &gr
 
 void CopyTheJournal(DashState &state, const vx::Grid &gridFin, const vx::Grid &gridLocs)
 {
+    // The lines are read where they were copied, so the report never shows a journal another
+    // copy of the program placed meanwhile: the reading has no failure of its own.
+    QStringList lines;
     stationReport(
-        state, gridFin, gridLocs, [&](const QString &folder, QString *error) { return copyJournal(state, folder, error); },
-        [&](bool copied, QString error, const QString &name) {
+        state, gridFin, gridLocs,
+        [&](const QString &folder, QString *error) { return copyJournal(state, folder, &lines, error); },
+        [&](bool copied, const QString &error, const QString &name) {
             if (!copied) {
                 vx::MessageService::msgBox(
                     QStringLiteral("An error occurred(ERR) trying to copy the file. Error ") + CrLf + error,
                     vx::MsgButtons::Ok);
-                return;
-            }
-            QStringList lines;
-            if (!readJournalCopy(state.AppDir, &lines, &error)) {
-                vx::MessageService::msgBox(QStringLiteral("An error occurred(ERR2) reading the data. Error ")
-                                               + CrLf + error + CrLf + CrLf
-                                               + QStringLiteral("Reload the data after another sale has been done"),
-                                           vx::MsgButtons::Ok);
                 return;
             }
             frmFin &w = reportWindow(state);

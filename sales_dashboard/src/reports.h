@@ -29,11 +29,12 @@ QList<FinancialLine> financialLines(const vx::Grid &gridFin, int row);
 // The station's journal and its local copy.
 QString journalSource(const QString &stationFolder);       // folder\Posdata\SalesJournal.txt
 QString journalCopyPath(const QString &appDir);           // appDir\Posdata\SalesJournalTemp.txt
-// Copies the station's journal over the local copy (replaced each time; off the window's
-// thread, stationfiles.h) and checks it can be read. False with the reason when the station
-// folder is empty, the journal does not lie inside the station folder, the station does not
-// answer in time, or the copy fails.
-bool copyJournal(DashState &state, const QString &stationFolder, QString *error);
+// Copies the station's journal into a work folder of this run's own (off the window's
+// thread, stationfiles.h), reads its lines there into *lines and leaves it as the local copy
+// (replaced each time). False with the reason when the station folder is empty, the journal
+// does not lie inside the station folder, the station does not answer in time, or the copy
+// or its reading fails; the local copy then stays as it was.
+bool copyJournal(DashState &state, const QString &stationFolder, QStringList *lines, QString *error);
 // The lines of the local copy, unchanged. False with the reason when it cannot be read.
 bool readJournalCopy(const QString &appDir, QStringList *lines, QString *error);
 

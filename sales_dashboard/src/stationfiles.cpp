@@ -4,12 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vx/failpoint.h>
 #include <vx/ini.h>
 #include <vx/paths.h>
@@ -35,45 +31,34 @@ namespace {
 
 constexpr qint64 StaleUnlockedAgeSeconds = 60;
 
-// What identifies a file's content for the copy: gone, or its inode, size and change times.
-struct Stamp {
-    bool exists = false;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
-    qint64 ctimeNs = 0;
-    bool operator==(const Stamp &) const = default;
-};
-
-Stamp stampOf(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true, quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
+// The database with its rollback journal and write-ahead log, as the file system shows them.
 struct DatabaseStamp {
-    Stamp database, journal, wal;
+    vx::files::Stamp database, journal, wal;
     bool operator==(const DatabaseStamp &) const = default;
 };
 
 DatabaseStamp databaseStamp(const QString &database)
 {
-    return {stampOf(database), stampOf(database + QStringLiteral("-journal")), stampOf(database + QStringLiteral("-wal"))};
+    using vx::files::Follow;
+    return {vx::files::stampOf(database, Follow::Yes), vx::files::stampOf(database + QStringLiteral("-journal"), Follow::Yes),
+            vx::files::stampOf(database + QStringLiteral("-wal"), Follow::Yes)};
 }
 
 const char *const Sidecars[] = {"-journal", "-wal", "-shm"};
 
-// Removes a file; one that is not there is no failure.
-bool removeFile(const QString &path, QString *error)
+bool fail(QString *error, const QString &reason)
 {
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-        return true;
     if (error)
-        *error = QStringLiteral("%1 cannot be removed: %2").arg(path, vx::files::Status::fromErrno(errno).text());
+        *error = reason;
     return false;
+}
+
+// Removes the file path names (vx::files::removeFile: one that is not there counts as
+// removed); false with the reason.
+bool removed(const QString &path, QString *error)
+{
+    const vx::files::Status status = vx::files::removeFile(path);
+    return status || fail(error, QStringLiteral("%1 cannot be removed: %2").arg(path, status.text()));
 }
 
 // Why copying source failed.
@@ -87,9 +72,16 @@ QString copyFailure(const QString &source, const vx::files::Status &status, qint
 
 bool ReplaceFile(const QString &from, const QString &to, QString *error)
 {
-    if (!removeFile(to, error))
-        return false;
-    const vx::files::Status moved = vx::files::renameNoReplace(from, to);
+    vx::files::Status moved;
+    // Another copy of the program may put its own file there between the removal and the
+    // rename: that one is removed in turn.
+    for (int attempt = 0; attempt < ReplaceTries; ++attempt) {
+        if (!removed(to, error))
+            return false;
+        moved = vx::files::renameNoReplace(from, to);
+        if (moved.failure != vx::files::Failure::Exists)
+            break;
+    }
     if (!moved && error)
         *error = QStringLiteral("%1: %2").arg(to, moved.text());
     return bool(moved);
@@ -110,7 +102,7 @@ void RemoveLeftovers(const QString &appDir)
     for (const QFileInfo &f : files)
         if (!f.isSymLink() && oldCopy.match(f.fileName()).hasMatch()
             && f.lastModified().secsTo(QDateTime::currentDateTime()) > StaleUnlockedAgeSeconds)
-            QFile::remove(f.absoluteFilePath());
+            vx::files::removeFile(f.absoluteFilePath());
 }
 
 DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit,
@@ -126,8 +118,8 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
     const QString database = copy.work->filePath(QFileInfo(target).fileName());
     for (int attempt = 0; attempt < DatabaseCopyTries; ++attempt) {
         const DatabaseStamp before = databaseStamp(source);
-        copy.journal = before.journal.exists;
-        copy.wal = before.wal.exists;
+        copy.journal = before.journal.exists();
+        copy.wal = before.wal.exists();
         vx::files::Status copied = vx::files::copyFile(source, database, limit);
         if (copied && copy.journal)
             copied = vx::files::copyFile(source + QStringLiteral("-journal"), database + QStringLiteral("-journal"), limit);
@@ -148,7 +140,7 @@ DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 l
         }
         // A journal of this try must not pass for the next one's.
         for (const char *sidecar : {"-journal", "-wal"})
-            ::unlink(QFile::encodeName(database + QLatin1String(sidecar)).constData());
+            vx::files::removeFile(database + QLatin1String(sidecar));
     }
     copy.changing = true;
     copy.error = QStringLiteral("%1 changed while it was copied, %2 times.").arg(source).arg(DatabaseCopyTries);
@@ -165,25 +157,19 @@ bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error
         return false;
     }
     for (const char *sidecar : Sidecars)
-        if (!removeFile(target + QLatin1String(sidecar), error))
+        if (!removed(target + QLatin1String(sidecar), error))
             return false;
     if (!ReplaceFile(copy.database, target, error))
         return false;
-    if (copy.journal && !ReplaceFile(copy.database + QStringLiteral("-journal"), target + QStringLiteral("-journal"), error))
-        return false;
-    if (copy.wal && !ReplaceFile(copy.database + QStringLiteral("-wal"), target + QStringLiteral("-wal"), error))
-        return false;
+    // What opening the copy left of its journal or log goes with it.
+    for (const char *sidecar : {"-journal", "-wal"})
+        if (vx::files::entryExists(copy.database + QLatin1String(sidecar))
+            && !ReplaceFile(copy.database + QLatin1String(sidecar), target + QLatin1String(sidecar), error))
+            return false;
     return true;
 }
 
 namespace {
-
-bool fail(QString *error, const QString &reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
 
 // Runs copy(source) off the window's thread for the file `relative` below the station's root
 // folder. False with the reason when the folder is empty, the file would lie outside it, or
@@ -241,15 +227,19 @@ bool CopyStationFile(DashState &state, const QString &stationFolder, const QStri
 }
 
 bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
-                         const QString &target, qint64 limit, const ShareWait &wait, QString *error)
+                         const QString &target, qint64 limit, const ShareWait &wait, DatabaseCopy *copy,
+                         QString *error)
 {
-    DatabaseCopy copy;
+    DatabaseCopy copied;
     if (!copyFromStation<DatabaseCopy>(
             state, stationFolder, relative, wait,
             [target, limit](const QString &source) { return CopyDatabase(source, target, limit); },
-            [](DatabaseCopy &late) { late.work.reset(); }, &copy, error))
+            [](DatabaseCopy &late) { late.work.reset(); }, &copied, error))
         return false;
-    return PlaceDatabaseCopy(copy, target, error);
+    if (!copied.work || copied.database.isEmpty())
+        return fail(error, copied.error);
+    *copy = std::move(copied);
+    return true;
 }
 
 } // namespace dash

@@ -2,7 +2,8 @@
 // Reading the files of the stations and of the master station. Their folders are shares
 // that may stop answering, so every access to them runs off the window's thread with the
 // time-out STATION_TIMEOUT of DASHBOARD_CONFIG.INI; what is read is copied into a work folder
-// in the program folder and moved into place on the window's thread. A share whose
+// of this run's own in the program folder, read there, and then moved into place on the
+// window's thread (other copies of the program may share the program folder). A share whose
 // read timed out is not read again until that read has ended: meanwhile it counts as not
 // answering at once, so stalled reads never pile up.
 #include "dashstate.h"
@@ -48,8 +49,11 @@ inline const QString OpenTablesPrefix = QStringLiteral("Resdat");
 inline const QString ExportPrefix = QStringLiteral(".export");
 
 // Moves the file from over the file to: the old one is removed first, then from is renamed
-// with the claim rename of vx::files. False with the reason; from stays then.
+// with the claim rename of vx::files; when another copy of the program put a file of that
+// name there meanwhile, again, ReplaceTries times in all. False with the reason; from stays
+// then.
 bool ReplaceFile(const QString &from, const QString &to, QString *error);
+constexpr int ReplaceTries = 5;
 // Removes what a killed run left in the program folder and its Posdata: unlocked work folders
 // and temporaries (vx::files), and copies of station databases that an older build left
 // beside the local copies.
@@ -68,14 +72,17 @@ struct DatabaseCopy {
 // How often the copy is made again when the station's database changed meanwhile.
 constexpr int DatabaseCopyTries = 3;
 // Copies source (a regular file of at most limit bytes) and its -journal or -wal into a new
-// work folder beside target (vx::files: a link, FIFO or device is never opened). When the
+// work folder beside target (vx::files: a link, FIFO or device is never opened), under
+// target's name. The copy is opened and read there, in a folder of this run's own: two
+// copies of the program on one program folder never open each other's. When the
 // database or its journal changed while they were copied, copies again, DatabaseCopyTries
 // times in all. afterCopy, when given, runs after each try's copy, before the check.
 DatabaseCopy CopyDatabase(const QString &source, const QString &target, qint64 limit,
                           const std::function<void()> &afterCopy = {});
-// Puts the copy in place of target: first removes any -journal, -wal or -shm beside target
-// (they belong to an older copy), then moves the database and its journal there. False with
-// the reason; the work folder is released in any case.
+// Leaves the copy, once it was read and closed, in place of target: first removes any
+// -journal, -wal or -shm beside target (they belong to an older copy), then moves the
+// database there with what is left of its journal or log. target is never opened by the
+// program. False with the reason; the work folder is released in any case.
 bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error);
 
 // Copies the file `relative` ("\Posdata\SalesJournal.txt") below the station's root folder,
@@ -85,10 +92,12 @@ bool PlaceDatabaseCopy(DatabaseCopy &copy, const QString &target, QString *error
 bool CopyStationFile(DashState &state, const QString &stationFolder, const QString &relative,
                      const QString &target, qint64 limit, const ShareWait &wait, QString *error);
 
-// CopyStationFile for a database: copied with its journal or write-ahead log (CopyDatabase)
-// and put in place of target with them (PlaceDatabaseCopy).
+// CopyStationFile for a database: copied with its journal or write-ahead log into a work
+// folder beside target (CopyDatabase), *copy; the caller reads it there and then leaves it
+// as target (PlaceDatabaseCopy).
 bool CopyStationDatabase(DashState &state, const QString &stationFolder, const QString &relative,
-                         const QString &target, qint64 limit, const ShareWait &wait, QString *error);
+                         const QString &target, qint64 limit, const ShareWait &wait, DatabaseCopy *copy,
+                         QString *error);
 
 // The most the dashboard copies of a station's files: a day's totals database, the day's
 // journal, and the sales database of the void report (an Access database holds 2 GB).

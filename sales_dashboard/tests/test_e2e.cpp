@@ -2,6 +2,10 @@
 // station's share (every file call there blocks for good) and stand in for the user's clicks.
 #include <QtTest>
 
+#include "collect.h"
+#include "dashstate.h"
+#include "financialgrid.h"
+#include "frmmain.h"
 #include "frmmain_fixture.h"
 #include "stationfiles.h"
 
@@ -9,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <vx/grid.h>
 #include <vx/robot.h>
 #include <vx/stalledshare.h>
 
@@ -31,6 +36,7 @@ private slots:
     void exitDuringFirstRefreshOfDeadStations();
     void reportAskedDuringRefreshRunsAfterIt();
     void leftoversOfKilledRunsAreRemoved();
+    void copiesOnOneFolderShowOnlyCommittedFigures();
 };
 
 // "Exit" pressed while a refresh waits on a station whose share stopped answering: the
@@ -221,6 +227,92 @@ void TestE2e::leftoversOfKilledRunsAreRemoved()
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(f.path("Resdat")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0777 & ~mask);
+}
+
+// Two copies of the program on one program folder refresh over and over while a third (this
+// test) collects too: a station killed mid-sale leaves a hot journal (its uncommitted
+// 999999), another keeps its last sale in its write-ahead log (555). Every collection shows
+// the committed figures, and every copy of the master's open tables lists its table,
+// whatever the other copies place meanwhile.
+void TestE2e::copiesOnOneFolderShowOnlyCommittedFigures()
+{
+    DashFolder f;
+    const QString hot = f.addStation(1, "Hot", "Stations/Hot", 10, 1);
+    QVERIFY(dashtest::killedWriter(hot, "PRAGMA cache_size=10; BEGIN; UPDATE tblSalesFinancial SET turnoveramount=999999;"
+                                        "CREATE TABLE filler(x); INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 "
+                                        "UNION ALL SELECT i+1 FROM n WHERE i<2000) SELECT randomblob(400) FROM n;"));
+    QVERIFY(QFileInfo(hot + "-journal").size() > 0);
+    const QString wal = f.addStation(2, "Wal", "Stations/Wal", 10, 1);
+    {
+        vx::db::Connection c;
+        c.openFile(wal);
+        c.query(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    QVERIFY(dashtest::killedWriter(wal, "PRAGMA wal_autocheckpoint=0; UPDATE tblSalesFinancial SET turnoveramount=555;"));
+    QVERIFY(QFileInfo(wal + "-wal").size() > 0);
+    const QString table = QStringLiteral("12_Anna_12122026_1015_Window_4_1_12122026_1040_0_245.50");
+    f.addOpenTable("Stations/Wal", table);
+    f.setMaster(f.path("Stations/Wal"));
+
+    constexpr int Refreshes = 40;
+    QString steps = QStringLiteral("shown frmMain\ncell frmMain/GridFin 3 0\n");
+    for (int i = 0; i < Refreshes; ++i)
+        steps += QStringLiteral("click frmMain/cmdRefresh\n");
+    steps += QStringLiteral("click frmMain/cmdClose\n");
+    const QProcessEnvironment env = vx::test::withRobot(f.folder.environment(), steps);
+    QProcess copies[2];
+    for (QProcess &copy : copies) {
+        copy.setProcessEnvironment(env);
+        copy.start(vx::test::executable(QStringLiteral("tillview")));
+        QVERIFY(copy.waitForStarted());
+    }
+
+    dash::DashState state;
+    vx::Grid locs, fin;
+    locs.setCols(5);
+    locs.setRows(3);
+    const QString folders[] = {f.path("Stations/Hot"), f.path("Stations/Wal")};
+    for (int row = 1; row <= 2; ++row) {
+        locs.setCellText(row, 1, QString::number(row));
+        locs.setCellText(row, 3, folders[row - 1]);
+        locs.setCellText(row, 4, QStringLiteral("1"));
+    }
+    fin.setCols(dash::FinColumns);
+    const QString ini = f.path("DASHBOARD_CONFIG.INI");
+    auto running = [&] {
+        return copies[0].state() != QProcess::NotRunning || copies[1].state() != QProcess::NotRunning;
+    };
+    int rounds = 0;
+    for (QElapsedTimer clock; !clock.isValid() || (running() && clock.elapsed() < 240000); ++rounds) {
+        if (!clock.isValid())
+            clock.start();
+        QVERIFY(dash::CollectFinTotals(state, locs, fin, 2, ini));
+        QCOMPARE(fin.cellText(1, 1), QStringLiteral("10.00"));
+        QCOMPARE(fin.cellText(2, 1), QStringLiteral("555.00"));
+        QCOMPARE(fin.cellText(3, 1), QStringLiteral("565.00"));
+        QString error;
+        QStringList tables;
+        QVERIFY2(dash::CopyTheResdatFromMaster(state, f.path("Stations/Wal"), {}, &error, &tables), qPrintable(error));
+        QCOMPARE(tables, QStringList{table});
+    }
+    for (QProcess &copy : copies) {
+        QVERIFY2(copy.state() == QProcess::NotRunning || copy.waitForFinished(60000),
+                 "a copy did not end after its refreshes");
+        const QString errors = QString::fromLocal8Bit(copy.readAllStandardError());
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(errors.count(QStringLiteral("ROBOT click frmMain/cmdRefresh")), Refreshes);
+        QVERIFY2(!errors.contains("ROBOT STUCK") && !errors.contains("MSGBOX"), qPrintable(errors));
+    }
+    qInfo("%d collections beside the two copies", rounds);
+    // What each left: the copies it read, under the names the stations have here.
+    QCOMPARE(entriesLike(f.path("Posdata"), ".stationcopy.*"), QStringList());
+    for (const QString &copy : {QStringLiteral("Posdata/SalesDashboard1.mdb"), QStringLiteral("Posdata/SalesDashboard2.mdb")}) {
+        vx::db::Connection c;
+        c.openFile(f.path(copy));
+        const QString turnover = c.query(QStringLiteral("SELECT turnoveramount FROM tblSalesFinancial")).text(QStringLiteral("turnoveramount"));
+        QVERIFY2(turnover == QStringLiteral("10") || turnover == QStringLiteral("555"), qPrintable(copy + ": " + turnover));
+    }
 }
 
 QTEST_MAIN(TestE2e)

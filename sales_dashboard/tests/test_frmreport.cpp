@@ -150,7 +150,7 @@ void TestFrmReport::journalExportKeepsEveryCharacter()
                                  "code _x0041_ stays\r\n", 76));
     QString error;
     DashState state;
-    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
+    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), nullptr, &error), qPrintable(error));
     QStringList lines;
     QVERIFY2(readJournalCopy(folder.path(), &lines, &error), qPrintable(error));
     const QString line = QStringLiteral("12/12/2026 10:00:00  \x1b!") + QChar(0)
@@ -199,7 +199,7 @@ void TestFrmReport::tooLongLinesAreCutAndNamed()
     folder.writeBytes(QStringLiteral("Till1/Posdata/SalesJournal.txt"), journal);
     DashState state;
     QString error;
-    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), &error), qPrintable(error));
+    QVERIFY2(copyJournal(state, folder.file(QStringLiteral("Till1")), nullptr, &error), qPrintable(error));
     QStringList lines;
     QVERIFY2(readJournalCopy(folder.path(), &lines, &error), qPrintable(error));
     frmFin &w = reportWindow(state);

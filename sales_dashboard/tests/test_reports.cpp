@@ -228,7 +228,7 @@ void TestReports::journalFailuresAreReported()
     QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY(state.Report.isNull());
     QString error;
-    QVERIFY(!copyJournal(state, path, &error));
+    QVERIFY(!copyJournal(state, path, nullptr, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(folder.readBytes(QStringLiteral("Posdata/SalesJournalTemp.txt")), QByteArray("previous\r\n"));
 }

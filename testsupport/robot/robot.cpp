@@ -25,7 +25,7 @@
 //   wait <file>             waits until the file exists: a test's go-ahead
 // click, press, set, expect, close, cell and presscell wait until their widget exists and is
 // enabled. A path is an object name, or names separated by "/" where each is looked for below
-// the one before ("frmBuyStock/MyButton3").
+// the one before ("frmBuyStock/MyButton3"); of several windows of the first name, a shown one.
 // While a step's action runs (and serves events, e.g. waiting for another program), the next
 // step waits for it to return, as a user waits for a busy program: the steps run from one
 // timer, and Qt does not fire a timer again while its slot runs.
@@ -65,12 +65,12 @@ QWidget *find(const QString &path)
     if (path.isEmpty())
         return nullptr;
     const QStringList names = path.split(QLatin1Char('/'));
+    // A window closed but not yet deleted may share its name with the one opened after it:
+    // the one on screen is taken, as a user would.
     QWidget *found = nullptr;
     for (QWidget *w : QApplication::allWidgets()) {
-        if (w->objectName() == names.first()) {
+        if (w->objectName() == names.first() && (!found || (!found->isVisible() && w->isVisible())))
             found = w;
-            break;
-        }
     }
     for (int i = 1; found && i < names.size(); ++i)
         found = found->findChild<QWidget *>(names[i]);

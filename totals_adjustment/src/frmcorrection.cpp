@@ -288,17 +288,18 @@ void frmCorrection::cmdCalc_Click()
     CheckTotals();
 }
 
-bool frmCorrection::WriteToJournal()
+bool frmCorrection::WriteToJournal(const CashierTotals &replaced)
 {
-    return JournalCorrection(JournalLines(txtCashier->text(), Current, Amounts()));
+    return JournalCorrection(JournalLines(txtCashier->text(), replaced, Amounts()));
 }
 
 bool frmCorrection::AdjustTotals()
 {
     const QString cashier = txtCashier->text();
     SaveResult result;
+    CashierTotals replaced;
     try {
-        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts());
+        result = tally::AdjustTotals(Folder, cashier, Current.turnover, Amounts(), &replaced);
     } catch (const vx::db::Error &e) {
         DatabaseError(e);
         return false;
@@ -308,7 +309,7 @@ bool frmCorrection::AdjustTotals()
     }
     if (result == SaveResult::Saved) {
         // After the commit: the journal tells only of a change that was made.
-        if (!WriteToJournal())
+        if (!WriteToJournal(replaced))
             vx::MessageService::msgBox(QStringLiteral("The totals were saved, but the journal lines could not be "
                                                       "written to JournalDetail.txt."),
                                        vx::MsgButtons::Ok, vx::MsgIcon::Exclamation, kTitle);

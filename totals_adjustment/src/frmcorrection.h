@@ -40,7 +40,8 @@ public:
     void LoadButtonnames();
     void SumTotal();
     bool CheckTotals();
-    bool WriteToJournal();
+    // The journal lines of a correction that replaced `replaced` (the row as Save read it).
+    bool WriteToJournal(const CashierTotals &replaced);
     // Journals and stores the correction; false (reported) when nothing was saved. When the
     // cashier's turnover changed since it was shown, the figures are shown again.
     bool AdjustTotals();

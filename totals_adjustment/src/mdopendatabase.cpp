@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +29,12 @@ constexpr qint64 kMaxBackupBytes = qint64(1) << 30;
 // The ones this program works on.
 const char *const kNeededTables[] = {"tblSalesCashier", "tblSalesFinancial"};
 
+// The folder part of a path.
+QString FolderOf(const QString &path)
+{
+    return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+}
+
 enum class Opened {
     Yes,
     Damaged,   // missing, empty, not a database, or none of the sales tables: the backup may replace it
@@ -45,8 +50,9 @@ bool NotADatabase(const QString &error)
 Opened TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &error)
 {
     vx::CloseConnection(connection);
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
+    using vx::files::Kind;
+    const vx::files::Stamp info = vx::files::stampOf(path);
+    if (info.kind == Kind::Link) {
         error = QStringLiteral("%1 is a link, not the database file.").arg(path);
         return Opened::Failed;
     }
@@ -54,11 +60,11 @@ Opened TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &erro
         error = QStringLiteral("Could not find file '%1'.").arg(path);
         return Opened::Damaged;
     }
-    if (!info.isFile()) {
+    if (!info.isRegular()) {
         error = QStringLiteral("%1 is not a file.").arg(path);
         return Opened::Failed;
     }
-    if (info.size() == 0) {
+    if (info.size == 0) {
         error = QStringLiteral("The sales database is an empty file.");
         return Opened::Damaged;
     }
@@ -90,10 +96,10 @@ Opened TryOpen(vx::ConnectionPtr &connection, const QString &path, QString &erro
 
 bool AnyExists(const QString &base)
 {
-    if (QFileInfo::exists(base) || QFileInfo(base).isSymLink())
+    if (vx::files::entryExists(base))
         return true;
     for (const char *side : kSideFiles)
-        if (QFileInfo::exists(base + QLatin1String(side)))
+        if (vx::files::entryExists(base + QLatin1String(side)))
             return true;
     return false;
 }
@@ -116,7 +122,7 @@ bool MoveAside(const QString &target, QString &aside, QString &error)
 {
     const QString name = FreeDamagedName(target);
     aside.clear();
-    if (QFileInfo::exists(target)) {
+    if (vx::files::entryExists(target)) {
         if (const vx::files::Status s = vx::files::renameNoReplace(target, name); !s) {
             error = QStringLiteral("The damaged sales database could not be moved to %1: %2").arg(name, s.text());
             return false;
@@ -125,7 +131,7 @@ bool MoveAside(const QString &target, QString &aside, QString &error)
     }
     for (const char *side : kSideFiles) {
         const QString from = vx::paths::resolve(target + QLatin1String(side));
-        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+        if (!vx::files::entryExists(from))
             continue;
         if (const vx::files::Status s = vx::files::renameNoReplace(from, name + QLatin1String(side)); !s) {
             error = QStringLiteral("The file %1 could not be moved aside: %2").arg(from, s.text());
@@ -138,7 +144,7 @@ bool MoveAside(const QString &target, QString &aside, QString &error)
 // The program's log: stamped lines in TallyfixLog.txt beside the sales database.
 void LogErr(const QString &folder, const QString &text)
 {
-    const QString log = QFileInfo(SalesDatabasePath(folder)).absolutePath() + QStringLiteral("/TallyfixLog.txt");
+    const QString log = FolderOf(SalesDatabasePath(folder)) + QStringLiteral("/TallyfixLog.txt");
     vx::AppendStampedLine(log, text);
 }
 
@@ -229,7 +235,7 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     if (first == Opened::Yes)
         return true;
     const QString backup = SalesBackupPath(folder);
-    if (first == Opened::Failed || !QFileInfo(backup).isFile())
+    if (first == Opened::Failed || !vx::files::stampOf(backup, vx::files::Follow::Yes).isRegular())
         return Fail(error, why);
     vx::CloseConnection(connection);
     const QString target = vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb"));
@@ -251,7 +257,7 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
         const Opened usable = TryOpen(check, partial, backupWhy);
         vx::CloseConnection(check);
         if (usable != Opened::Yes) {
-            QFile::remove(partial);
+            vx::files::removeFile(partial);
             return Fail(error, QStringLiteral("The backup %1 cannot be used: %2").arg(backup, backupWhy));
         }
     }
@@ -259,20 +265,20 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
     ReplaceLock guard;
     QString lockError;
     if (!guard.take(vx::paths::resolve(target), lockError)) {
-        QFile::remove(partial);
+        vx::files::removeFile(partial);
         return Fail(error, lockError);
     }
     // The unusable file is kept, with its journal, beside the restored one.
     QString aside, moveError;
     if (!MoveAside(target, aside, moveError)) {
-        QFile::remove(partial);
+        vx::files::removeFile(partial);
         return Fail(error, moveError);
     }
     vx::failpoint("tallyfix.after-damaged-moved");
     LogErr(folder, aside.isEmpty() ? QStringLiteral("Sales.mdb missing. Error: ") + why
                                    : QStringLiteral("Sales.mdb moved to %1. Error: %2").arg(aside, why));
     if (const vx::files::Status s = vx::files::renameNoReplace(partial, target); !s) {
-        QFile::remove(partial);
+        vx::files::removeFile(partial);
         return Fail(error, QStringLiteral("The backup could not be put in place of %1: %2").arg(target, s.text()));
     }
     guard.release();
@@ -292,9 +298,9 @@ bool OpenSalesDatabase(vx::ConnectionPtr &connection, const QString &folder, QSt
 int RemoveRestoreLeftovers(const QString &folder)
 {
     const QString target = vx::paths::resolve(vx::paths::join(folder, QStringLiteral("posdata\\Sales.mdb")));
-    int removed = vx::files::removeStaleTemporaries(QFileInfo(target).absolutePath());
+    int removed = vx::files::removeStaleTemporaries(FolderOf(target));
     const QString partial = RestoringPath(target);
-    if (QFileInfo(partial).isFile() && !QFileInfo(partial).isSymLink() && QFile::remove(partial))
+    if (vx::files::stampOf(partial).isRegular() && vx::files::removeFile(partial))
         ++removed;
     return removed;
 }

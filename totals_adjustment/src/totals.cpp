@@ -34,6 +34,13 @@ vx::Currency Stored(const vx::db::Recordset &rs, const QString &column)
     return vx::Currency::fromDouble(rs.number(column));
 }
 
+CashierTotals Figures(const vx::db::Recordset &rs)
+{
+    return {Stored(rs, QStringLiteral("turnoveramount")), Stored(rs, QStringLiteral("totalcash")),
+            Stored(rs, QStringLiteral("totalcard")), Stored(rs, QStringLiteral("totalcard2")),
+            Stored(rs, QStringLiteral("totalcharge"))};
+}
+
 } // namespace
 
 bool AmountKeyPasses(int code)
@@ -90,23 +97,21 @@ bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &t
     vx::CloseConnection(c);
     if (rs.eof())
         return false;
-    t.turnover = Stored(rs, QStringLiteral("turnoveramount"));
-    t.cash = Stored(rs, QStringLiteral("totalcash"));
-    t.card = Stored(rs, QStringLiteral("totalcard"));
-    t.card2 = Stored(rs, QStringLiteral("totalcard2"));
-    t.charge = Stored(rs, QStringLiteral("totalcharge"));
+    t = Figures(rs);
     return true;
 }
 
-SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover, const NewAmounts &a)
+SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover, const NewAmounts &a,
+                        CashierTotals *replaced)
 {
     auto c = Open(folder);
     {
         vx::db::Transaction tx(*c);
-        auto row = c->query(QStringLiteral("select turnoveramount from tblSalesCashier where cashiername = ?"), {cashier});
+        auto row = c->query(QStringLiteral("select * from tblSalesCashier where cashiername = ?"), {cashier});
         if (row.eof())
             throw vx::db::Error(QStringLiteral("No sales totals found for ") + cashier);
-        if (Stored(row, QStringLiteral("turnoveramount")) != shownTurnover)
+        const CashierTotals stored = Figures(row);
+        if (stored.turnover != shownTurnover)
             return SaveResult::TurnoverChanged;
         auto first = c->query(QStringLiteral("select ID from tblSalesFinancial order by ID limit 1"));
         if (first.eof())
@@ -127,6 +132,8 @@ SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Curre
                     Cents(Stored(sums, QStringLiteral("newCard2"))).toDouble(),
                     Cents(Stored(sums, QStringLiteral("newcharge"))).toDouble(), first.integer(QStringLiteral("ID"))});
         tx.commit();
+        if (replaced)
+            *replaced = stored;
     }
     vx::CloseConnection(c);
     return SaveResult::Saved;

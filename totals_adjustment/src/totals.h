@@ -39,14 +39,16 @@ QStringList LoadCashiers(const QString &folder);
 bool ReadCashier(const QString &folder, const QString &cashier, CashierTotals &totals);
 enum class SaveResult { Saved, TurnoverChanged };
 
-// In one write transaction: reads the cashier's turnover again and, when it is no longer
-// `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise stores the amounts,
-// in whole cents, in the cashier's row and sets the first row of tblSalesFinancial to the
-// sums over all cashiers. Throws vx::db::Error (nothing changed) when the database cannot be
-// written, the cashier has no row or there is no day totals row. The journal lines follow
-// the commit (JournalCorrection).
+// In one write transaction: reads the cashier's row again and, when its turnover is no
+// longer `shownTurnover`, changes nothing and gives TurnoverChanged. Otherwise stores the
+// amounts, in whole cents, in the cashier's row and sets the first row of tblSalesFinancial
+// to the sums over all cashiers. `replaced` (when given) receives the row's figures as read
+// inside that transaction: what the change replaced, whatever was shown when the cashier was
+// picked. Throws vx::db::Error (nothing changed) when the database cannot be written, the
+// cashier has no row or there is no day totals row. The journal lines follow the commit
+// (JournalCorrection).
 SaveResult AdjustTotals(const QString &folder, const QString &cashier, vx::Currency shownTurnover,
-                        const NewAmounts &amounts);
+                        const NewAmounts &amounts, CashierTotals *replaced = nullptr);
 
 // Appends the lines to the POS journal in one write, all or none; false when they could not
 // be written.

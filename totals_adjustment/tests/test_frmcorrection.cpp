@@ -73,6 +73,8 @@ private slots:
     void amountsBeyondTheRange();
     void turnoverChangedByThePos_data();
     void turnoverChangedByThePos();
+    void tendersMovedByThePos_data();
+    void tendersMovedByThePos();
     void screenshot();
 };
 
@@ -443,6 +445,43 @@ void TestFrmCorrection::turnoverChangedByThePos()
         QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
         QCOMPARE(rows(f.db(), "select TotalCash from tblSalesFinancial")[0][0], QVariant(1550.0));
     }
+}
+
+// The POS moves 50.50 from cash to card of the cashier on screen (turnover unchanged), committed
+// before Save or while Save waits for the write lock: the journal says what the change replaced.
+void TestFrmCorrection::tendersMovedByThePos_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("waitFirst");
+    QTest::newRow("committed before Save") << 0 << true;
+    QTest::newRow("committed while Save waits") << 1000 << false;
+}
+
+void TestFrmCorrection::tendersMovedByThePos()
+{
+    QFETCH(int, holdMs);
+    QFETCH(bool, waitFirst);
+    Fixture f;
+    f.form->List1_Click(QStringLiteral("Thandi"));
+    QCOMPARE(f.form->lblCash->text(), QString("600.00"));
+    f.type("500", "500", "0", "0");
+    {
+        ShellHolder pos(f.db(),
+                        "BEGIN IMMEDIATE; UPDATE tblSalesCashier SET totalcash = totalcash - 50.5, "
+                        "totalcard = totalcard + 50.5 WHERE cashiername = 'Thandi';",
+                        holdMs);
+        QVERIFY(pos.holding);
+        if (waitFirst)
+            QVERIFY(pos.finish());
+        f.form->cmdSave_Click();
+        QVERIFY(pos.finish());
+    }
+    QCOMPARE(f.messages.texts(), QStringList({QStringLiteral("Complete.") + QString(23, ' ')}));
+    QCOMPARE(f.journal(), QStringList({"Sales adjusted for Thandi", "Cash adjusted FROM 549.50 to 500",
+                                       "Card adjusted FROM 450.50 to 500", "Card2 adjusted FROM 0.00 to 0",
+                                       "Charge adjusted FROM 0.00 to 0"}));
+    QCOMPARE(rows(f.db(), "select totalcash, totalcard from tblSalesCashier where cashiername = 'Thandi'")[0],
+             QVariantList({500.0, 500.0}));
 }
 
 void TestFrmCorrection::screenshot()

@@ -60,10 +60,19 @@ public:
     // that cannot be opened at all (nor made) ends the program the same way, with "<program>
     // cannot open its lock file <path>: <reason>.".
     static ProgramLock holdOrExit(const QString &program);
+    // holdOrExit in two steps, for a program that has something to settle before it may end
+    // (before its window system is up): tryHold takes the lock without a word (leftover
+    // temporaries removed once held), exitUnlessHeld then ends the program as holdOrExit
+    // does when it is not held.
+    static ProgramLock tryHold(const QString &program);
+    void exitUnlessHeld() const;
 
     bool held() const { return m_lock.held(); }
+    // Another copy holds it (rather than a lock file that cannot be opened).
+    bool heldElsewhere() const { return m_lock.heldElsewhere(); }
 
 private:
+    QString m_program;
     LockFile m_lock;
 };
 

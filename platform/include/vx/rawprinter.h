@@ -24,7 +24,19 @@
 #include <QByteArray>
 #include <QString>
 
+class QObject;
+
 namespace vx {
+
+// A document the print system converts itself (a PDF), handed over as endDoc hands over a raw
+// job: to VELTRIX_PRINTER_DIR's folder when set (<queue>-<n>.prn, the queue "default" for no
+// printer), else to `lp [-d <printer>] [-n <copies>] [-t <title>]` with the bytes on its
+// standard input (no printer: the default destination). Waited for off the calling thread
+// while its events are served, at most 30 s; the wait ends early when `context` (when given)
+// goes away or the application quits (*gaveUp then set, when given). Empty when the job was
+// taken, else why not.
+QString printDocument(const QString &printer, const QString &title, int copies, const QByteArray &data,
+                      const QObject *context = nullptr, bool *gaveUp = nullptr);
 
 class RawPrinter {
 public:

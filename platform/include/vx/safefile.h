@@ -74,6 +74,10 @@ struct ReadResult {
 ReadResult readFile(const QByteArray &path, qint64 limit);
 ReadResult readFile(const QString &path, qint64 limit);
 
+// The last `size` bytes of a regular file (all of a shorter one), opened as readFile opens:
+// for a file that only grows (a journal) and is searched from its end.
+ReadResult readTail(const QString &path, qint64 size);
+
 // Replaces the file's content: temporary name in the same folder, flushed, renamed into
 // place. A regular file replaced keeps its permissions. The temporary file is removed on
 // failure.
