@@ -1,7 +1,6 @@
 #include "vx/process.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -158,17 +157,19 @@ private slots:
     // on to its own end.
     void givenUpWaitLeavesTheProgramRunning()
     {
+        // The program ends only once the test releases it, after the wait returned: a wait
+        // that went on after it was given up would never return.
         const QString marker = m_dir.filePath("finished.txt");
+        const QString release = m_dir.filePath("release.txt");
         bool stop = false;
         QTimer::singleShot(100, this, [&] { stop = true; });
-        QElapsedTimer clock;
-        clock.start();
-        const auto r = process::runAndWait("sh -c \"sleep 1.5; touch '" + marker + "'\"", process::WindowStyle::Hide,
-                                           10, [&] { return stop; });
+        const auto r = process::runAndWait("sh -c \"while [ ! -e '" + release + "' ]; do sleep 0.05; done; touch '"
+                                               + marker + "'\"",
+                                           process::WindowStyle::Hide, 10, [&] { return stop; });
         QVERIFY(r.started);
         QVERIFY(r.stillRunning);
-        QVERIFY2(clock.elapsed() < 1400, "the wait went on after it was given up");
         QVERIFY(!QFileInfo::exists(marker));
+        QFile(release).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
     }
 
