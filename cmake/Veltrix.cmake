@@ -1,5 +1,6 @@
 # veltrix_add_test(NAME <name> SOURCES <files...> LIBS <libs...>)
 # One Qt Test executable registered in CTest, run offscreen.
+set(VELTRIX_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run (longer under sanitizers)")
 function(veltrix_add_test)
   if(NOT VELTRIX_BUILD_TESTS)
     return()
@@ -15,7 +16,7 @@ function(veltrix_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRIX_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots"
-    TIMEOUT 300)
+    TIMEOUT ${VELTRIX_TEST_TIMEOUT})
 endfunction()
 
 # veltrix_add_program(<exe> [LIBS <libs...>])
@@ -27,7 +28,7 @@ function(veltrix_add_program exe)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.h)
   add_library(${exe}_lib STATIC ${sources})
   target_include_directories(${exe}_lib PUBLIC ${dir}/src)
-  target_link_libraries(${exe}_lib PUBLIC veltrix_common veltrix_platform Qt6::Widgets ${P_LIBS})
+  target_link_libraries(${exe}_lib PUBLIC veltrix_common veltrix_widgets ${P_LIBS})
   if(EXISTS ${dir}/main.cpp)
     add_executable(${exe} ${dir}/main.cpp)
     target_link_libraries(${exe} PRIVATE ${exe}_lib)

@@ -1,12 +1,6 @@
 #include "vx/messages.h"
 #include "messages_p.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <cstdio>
 
 namespace vx {
@@ -15,51 +9,7 @@ namespace {
 
 QString g_appTitle;
 MessageScript *g_script = nullptr;
-
-QMessageBox::StandardButton standardButton(MsgResult r)
-{
-    switch (r) {
-    case MsgResult::Ok: return QMessageBox::Ok;
-    case MsgResult::Cancel: return QMessageBox::Cancel;
-    case MsgResult::Abort: return QMessageBox::Abort;
-    case MsgResult::Retry: return QMessageBox::Retry;
-    case MsgResult::Ignore: return QMessageBox::Ignore;
-    case MsgResult::Yes: return QMessageBox::Yes;
-    case MsgResult::No: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::Icon boxIcon(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::None: return QMessageBox::NoIcon;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    }
-    return QMessageBox::NoIcon;
-}
-
-void writeUnattended(const QString &title, const QString &text)
-{
-    const QByteArray line = detail::unattendedLine(title, text).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
-
-QString effectiveTitle(const QString &title)
-{
-    return title.isEmpty() ? MessageService::appTitle() : title;
-}
-
-QWidget *dialogParent()
-{
-    if (QWidget *w = QApplication::activeModalWidget())
-        return w;
-    return QApplication::activeWindow();
-}
+const detail::MessagePresenter *g_presenter = nullptr;
 
 } // namespace
 
@@ -93,34 +43,27 @@ QString unattendedLine(const QString &title, const QString &text)
     return QLatin1String("MSGBOX ") + title + QLatin1String(": ") + shown;
 }
 
-void setupMessageBox(QMessageBox &box, const QString &text, MsgButtons buttons, MsgIcon icon,
-                     const QString &title, int defaultButton)
+void writeUnattended(const QString &title, const QString &text)
 {
-    box.setText(text);
-    box.setWindowTitle(title);
-    box.setIcon(boxIcon(icon));
-    QMessageBox::StandardButtons set;
-    for (MsgResult r : buttonResults(buttons))
-        set |= standardButton(r);
-    box.setStandardButtons(set);
-    box.setDefaultButton(standardButton(defaultResult(buttons, defaultButton)));
+    const QByteArray line = unattendedLine(title, text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
-MsgResult messageBoxResult(const QMessageBox &box, MsgButtons buttons, int defaultButton)
-{
-    const QList<MsgResult> results = buttonResults(buttons);
-    if (QAbstractButton *clicked = box.clickedButton()) {
-        for (MsgResult r : results) {
-            if (box.button(standardButton(r)) == clicked)
-                return r;
-        }
-    }
-    if (results.contains(MsgResult::Cancel))
-        return MsgResult::Cancel;
-    return defaultResult(buttons, defaultButton);
-}
+MessageScript *currentScript() { return g_script; }
+
+void setMessagePresenter(const MessagePresenter *presenter) { g_presenter = presenter; }
 
 } // namespace detail
+
+namespace {
+
+QString effectiveTitle(const QString &title)
+{
+    return title.isEmpty() ? MessageService::appTitle() : title;
+}
+
+} // namespace
 
 void MessageService::setAppTitle(const QString &title) { g_appTitle = title; }
 
@@ -143,21 +86,11 @@ MsgResult MessageService::msgBox(const QString &text, MsgButtons buttons, MsgIco
         script->answers.pop_front();
         return answer;
     }
-    if (unattended()) {
-        writeUnattended(caption, text);
+    if (unattended() || !g_presenter) {
+        detail::writeUnattended(caption, text);
         return detail::defaultResult(buttons, defaultButton);
     }
-    // On the heap: a window deleted while the box waits takes the box with it, and the
-    // answer is then that of a box closed without a button.
-    QPointer<QMessageBox> box = new QMessageBox(dialogParent());
-    detail::setupMessageBox(*box, text, buttons, icon, caption, defaultButton);
-    MsgResult result = detail::messageBoxResult(*box, buttons, defaultButton);
-    QObject::connect(box, &QDialog::finished, box, [&result, &box, buttons, defaultButton] {
-        result = detail::messageBoxResult(*box, buttons, defaultButton);
-    });
-    box->exec();
-    delete box.data();
-    return result;
+    return g_presenter->msgBox(text, buttons, icon, caption, defaultButton);
 }
 
 QString MessageService::inputBox(const QString &prompt, const QString &title,
@@ -172,33 +105,11 @@ QString MessageService::inputBox(const QString &prompt, const QString &title,
         script->inputs.pop_front();
         return answer;
     }
-    if (unattended()) {
-        writeUnattended(caption, prompt);
+    if (unattended() || !g_presenter) {
+        detail::writeUnattended(caption, prompt);
         return defaultText;
     }
-    bool ok = false;
-    const QString typed = QInputDialog::getText(dialogParent(), caption, prompt,
-                                                QLineEdit::Normal, defaultText, &ok);
-    return ok ? typed : QString();
-}
-
-int MessageService::showModal(QDialog *dialog)
-{
-    if (!dialog)
-        return QDialog::Rejected;
-    if (MessageScript *script = g_script) {
-        script->shown.push_back({appTitle(), dialog->windowTitle(), MsgButtons::Ok, MsgIcon::None});
-        if (script->modalHandler)
-            return script->modalHandler(dialog);
-        dialog->reject();
-        return QDialog::Rejected;
-    }
-    if (unattended()) {
-        writeUnattended(appTitle(), dialog->windowTitle());
-        dialog->reject();
-        return QDialog::Rejected;
-    }
-    return dialog->exec();
+    return g_presenter->inputBox(prompt, caption, defaultText);
 }
 
 MessageScript::MessageScript() : m_previous(g_script) { g_script = this; }

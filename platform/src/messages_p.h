@@ -1,5 +1,6 @@
 #pragma once
-// Pieces of the message service kept apart from exec() so that they can be tested.
+// Pieces of the message service shared by its two halves (the service in the core library,
+// its windows in the widgets library) and kept apart from exec() so that they can be tested.
 #include "vx/messages.h"
 #include <QList>
 
@@ -13,6 +14,20 @@ QList<MsgResult> buttonResults(MsgButtons buttons);
 MsgResult defaultResult(MsgButtons buttons, int defaultButton);
 // "MSGBOX <title>: <text>" with every line break (CR LF, LF, CR) shown as \n.
 QString unattendedLine(const QString &title, const QString &text);
+// Writes unattendedLine to standard error.
+void writeUnattended(const QString &title, const QString &text);
+// The test's script in front, or null.
+MessageScript *currentScript();
+
+// Shows a message or a prompt in a window and returns the answer (title already chosen).
+struct MessagePresenter {
+    MsgResult (*msgBox)(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
+                        int defaultButton);
+    QString (*inputBox)(const QString &prompt, const QString &title, const QString &defaultText);
+};
+// Installed by the widgets library; without one every message is answered as unattended.
+void setMessagePresenter(const MessagePresenter *presenter);
+
 // Fills a message box: text, title, icon, buttons and default button.
 void setupMessageBox(QMessageBox &box, const QString &text, MsgButtons buttons, MsgIcon icon,
                      const QString &title, int defaultButton);

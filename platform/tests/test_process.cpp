@@ -177,7 +177,7 @@ private slots:
     {
         process::Result r;
         QTimer::singleShot(0, this, [&] {
-            QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
             r = process::runAndWait("sh -c \"sleep 3\"", process::WindowStyle::Hide, 10);
         });
         QCoreApplication::exec();

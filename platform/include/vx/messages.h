@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, input prompts and modal windows go through this service.
-// - Interactive: a QMessageBox / QInputDialog / dialog exec().
+// - Interactive: a QMessageBox / QInputDialog / dialog exec(), shown by the widgets library
+//   (messagebox.cpp). A program without it answers every message as unattended.
 // - VELTRIX_UNATTENDED=1: each message is one line "MSGBOX <title>: <text>" on standard
 //   error (line breaks shown as \n) and is answered with its default button; a modal
 //   window is answered by its default (see showModal).
@@ -42,7 +43,8 @@ public:
     // Shows a dialog modally and returns its exec() result. Unattended: the dialog is
     // rejected (closed without its buttons) after being announced on standard error as
     // "MSGBOX <title>: <dialog's window title>". Tests: the script's modal handler runs
-    // with the dialog (for example to click one of its buttons) instead of exec().
+    // with the dialog (for example to click one of its buttons) instead of exec(). In the
+    // widgets library.
     static int showModal(QDialog *dialog);
 
     static bool unattended();   // VELTRIX_UNATTENDED=1
