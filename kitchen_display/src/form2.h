@@ -206,7 +206,7 @@ public:
     // KDSOrders: the files imported, rejected, and those that could not be taken out. Shared
     // with the tick's work off the window's thread, which may outlive a wait that timed out.
     std::shared_ptr<OrderInbox> inbox =
-        std::make_shared<OrderInbox>(state, [&s = state] { return OrdersFolder(s); }, false);
+        std::make_shared<OrderInbox>(OrderInbox::Place{state.AppDir, state.AppDir, state.KdsPath}, false);
     // Looks at KDSOrders and imports every order file that is ready (name, when given, is the
     // one that asked for it) off the window's thread, and reloads the list once when one was.
     OrderInbox::Outcome importOrderFile(const QString &name);

@@ -189,7 +189,7 @@ public:
     // KDSOrders: the files imported, rejected, and those that could not be taken out. Shared
     // with the tick's work off the window's thread, which may outlive a wait that timed out.
     std::shared_ptr<OrderInbox> inbox =
-        std::make_shared<OrderInbox>(state, [&s = state] { return s.ordersFolder(); }, false);
+        std::make_shared<OrderInbox>(OrderInbox::Place{state.AppDir, state.KdsPath, state.KdsPath}, false);
     QStringList completedOrderIds;                // every id read from OrderCompleted
 
     // OrderCompleted taken from KDSOrders: the ids it held, and a message when it was set aside.

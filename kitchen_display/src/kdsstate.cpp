@@ -6,13 +6,10 @@ namespace kds {
 
 KdsState::KdsState() : AppDir(vx::paths::appDir()) {}
 
-KdsState::~KdsState() { deleteWindows(); }
-
-void KdsState::deleteWindows()
+KdsState::~KdsState()
 {
     for (const QPointer<QWidget> &w : m_released)
         delete w.data();
-    m_released.clear();
     for (QPointer<QWidget> *w : {&frmSplash, &frmDisplay, &frmDispatch, &frmPrint, &frmOldOrders,
                                  &frmLargeScreen, &frmSetup})
         delete w->data();

@@ -71,8 +71,7 @@ struct KdsState {
     void release(QWidget *window);
 
     KdsState();
-    ~KdsState();   // deleteWindows()
-    void deleteWindows();   // those left, released or not
+    ~KdsState();   // deletes the windows left, released or not
     KdsState(const KdsState &) = delete;
     KdsState &operator=(const KdsState &) = delete;
 

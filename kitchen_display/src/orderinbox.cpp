@@ -1,5 +1,6 @@
 #include "orderinbox.h"
 
+#include "kdsstate.h"
 #include "module1.h"
 #include "orderfile.h"
 
@@ -208,8 +209,8 @@ TickFailed databaseCondition(const vx::db::Error &e)
 
 } // namespace
 
-OrderInbox::OrderInbox(KdsState &s, std::function<QString()> folder, bool watchNow)
-    : state(s), m_folder(std::move(folder)), m_claimSalt(QRandomGenerator::global()->generate() & 0xffff)
+OrderInbox::OrderInbox(Place place, bool watchNow)
+    : m_place(std::move(place)), m_claimSalt(QRandomGenerator::global()->generate() & 0xffff)
 {
     if (watchNow)
         startWatching();
@@ -241,7 +242,7 @@ qint64 OrderInbox::nowMs() const
 
 QString OrderInbox::folder() const
 {
-    return m_folder();
+    return KdsState::ordersFolderOf(m_place.ordersRoot);
 }
 
 QString OrderInbox::failedFolder() const
@@ -256,7 +257,7 @@ QString OrderInbox::station() const
         if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
             c = QLatin1Char('_');
     }
-    const QByteArray where = QCryptographicHash::hash(QDir::cleanPath(state.AppDir).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray where = QCryptographicHash::hash(QDir::cleanPath(m_place.appDir).toUtf8(), QCryptographicHash::Sha1);
     return (host.isEmpty() ? QStringLiteral("station") : host) + QLatin1Char('-')
         + QString::fromLatin1(where.toHex().left(8));
 }
@@ -478,7 +479,7 @@ int OrderInbox::importReady(const Reader &read, const Writer &write, const QStri
 
     Tick tick(read, write);   // its connection: closing it rolls back what is open
     try {
-        tick.c.open(vx::JetConnectionText(state.databaseFile()));
+        tick.c.open(vx::JetConnectionText(KdsState::databaseFileOf(m_place.kdsPath)));
     } catch (const vx::db::Error &e) {
         throw NoDatabase{e.description()};
     }

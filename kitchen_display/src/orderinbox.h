@@ -25,8 +25,6 @@
 // per condition. Only bad input goes to KDSOrders\Failed, with one message: an entry that is
 // not a regular file of at most MaxFileBytes, a name that cannot be handled, a file that is
 // not an order, rows the database refuses.
-#include "kdsstate.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -90,10 +88,18 @@ public:
     // first is shown, once, as "Error " + it).
     using Writer = std::function<QStringList(vx::db::Connection &)>;
 
-    // folder gives the inbox's path when it is used (the settings may move it after construction).
+    // Where the inbox works. The inbox keeps copies: its work runs off the window's thread and
+    // may outlive the program's state when a share stopped answering.
+    // The paths below them are resolved when used, off the window's thread: resolving lists
+    // folders of the share.
+    struct Place {
+        QString appDir;       // the program folder: names the station
+        QString ordersRoot;   // the folder whose KDSOrders is the inbox
+        QString kdsPath;      // the root of the kitchen database the orders go to
+    };
     // Watches the folder at once unless watchNow is false; startWatching() then does (a caller
     // that runs it off its window's thread: the folder may be on a share that does not answer).
-    OrderInbox(KdsState &s, std::function<QString()> folder, bool watchNow = true);
+    explicit OrderInbox(Place place, bool watchNow = true);
     void startWatching();
     ~OrderInbox();
     OrderInbox(const OrderInbox &) = delete;
@@ -177,8 +183,7 @@ private:
     // A failure that is not the file's fault: one message per key until a tick passes without one.
     void noteCondition(const QString &key, const QString &text);
 
-    KdsState &state;
-    std::function<QString()> m_folder;
+    const Place m_place;
     std::function<qint64()> m_clock;
 
     // What look() saw.

@@ -168,7 +168,8 @@ struct Inbox {
     qint64 now = 1000;   // the monotonic clock, when the test sets it
     void open(bool ownClock = false)
     {
-        inbox = std::make_unique<kds::OrderInbox>(state, [this] { return state.ordersFolder(); });
+        inbox = std::make_unique<kds::OrderInbox>(
+            kds::OrderInbox::Place{state.AppDir, state.KdsPath, state.KdsPath});
         if (ownClock)
             inbox->setClock([this] { return now; });
     }
@@ -362,11 +363,13 @@ void TestOrderInbox::stationIsTheProgramFolder()
     kds::KdsState a, b;
     a.AppDir = "/srv/kitchen/one";
     b.AppDir = "/srv/kitchen/two";
-    const auto folder = [] { return QStringLiteral("/nonexistent"); };
-    kds::OrderInbox inA(a, folder), inA2(a, folder), inB(b, folder);
+    const auto place = [](const kds::KdsState &s) {
+        return kds::OrderInbox::Place{s.AppDir, QStringLiteral("/nonexistent"), QStringLiteral("/nonexistent")};
+    };
+    kds::OrderInbox inA(place(a)), inA2(place(a)), inB(place(b));
     QCOMPARE(inA.station(), inA2.station());
     QVERIFY(inA.station() != inB.station());
-    QVERIFY(inA.workingFolder().startsWith("/nonexistent/Working/"));
+    QVERIFY(inA.workingFolder().startsWith("/nonexistent/KDSOrders/Working/"));
 }
 
 QTEST_MAIN(TestOrderInbox)

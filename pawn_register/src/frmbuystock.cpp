@@ -234,7 +234,7 @@ void frmBuyStock::MyButton3_Click()
 {
     // The wait serves window events: this window may be closed, saved or deleted before the
     // accounts program ends. Only the guard is looked at afterwards.
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     // A customer left by an earlier run (from the main menu) is never taken: only one that
@@ -272,7 +272,7 @@ bool frmBuyStock::VerifyBox()
 
 void frmBuyStock::cmdAdd_Click()
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     if (!VerifyBox())
@@ -283,7 +283,7 @@ void frmBuyStock::cmdAdd_Click()
 
 void frmBuyStock::AddDetails()
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     // The row and the totals are worked out first: an amount beyond the currency's range
@@ -323,7 +323,7 @@ void frmBuyStock::AddDetails()
 
 void frmBuyStock::Form_KeyPress(int &KeyAscii)
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     if (KeyAscii != '+')
@@ -377,7 +377,7 @@ bool frmBuyStock::eventFilter(QObject *watched, QEvent *event)
 
 void frmBuyStock::cmdDelete_Click()
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     const int row = Grid1->activeRow();

@@ -4,7 +4,7 @@
 // to the customer's account and shows the ticket.
 #include "pawnrules.h"
 #include "pawnstate.h"
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 #include <QLabel>
 #include <QWidget>
@@ -100,7 +100,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    WindowLife m_life{this};   // deleted once closed and no handler of it runs
+    vx::WindowLife m_life{this};   // deleted once closed and no handler of it runs
     QList<ItemAmounts> m_itemAmounts;   // one per item row, in the grid's order
     vx::Currency m_fee;                 // the fee when the first row was added
     void buildControls();

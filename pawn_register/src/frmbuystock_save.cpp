@@ -22,7 +22,7 @@ void frmBuyStock::cmdSave_Click()
 {
     // Closed meanwhile (Exit, or its own Close while Save waits), the window stays whole until
     // this returns: a stored ticket is still announced and shown.
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     if (txtCustomer->text().isEmpty()) {

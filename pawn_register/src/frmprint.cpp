@@ -120,7 +120,7 @@ void frmPrint::MyButton1_Click()
 {
     // The print system may not answer: the window goes on answering and may be closed
     // meanwhile, which ends the wait.
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     SaveDocAsPDF();
@@ -130,7 +130,7 @@ void frmPrint::MyButton1_Click()
         return;
     bool gaveUp = false;   // closed, or the program ends: nobody to tell
     const QString failed = PrintGrid(*Grid1, printer, QStringLiteral("Ticket ") + Grid1->cellText(5, 8),
-                                     m_life.closeContext(), &gaveUp);
+                                     m_life.openContext(), &gaveUp);
     if (!failed.isEmpty() && !gaveUp && !m_life.isClosed())
         vx::MessageService::msgBox(QStringLiteral("The ticket could not be printed.\r\n") + failed, vx::MsgButtons::Ok,
                                    vx::MsgIcon::Exclamation);
@@ -138,7 +138,7 @@ void frmPrint::MyButton1_Click()
 
 void frmPrint::MyButton2_Click()
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     SaveDocAsPDF();

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 class QPrinter;
 
@@ -55,7 +55,7 @@ protected:
 
 private:
     PawnState &m_state;
-    WindowLife m_life{this};   // deleted once closed and no handler of it runs
+    vx::WindowLife m_life{this};   // deleted once closed and no handler of it runs
 };
 
 } // namespace pawn

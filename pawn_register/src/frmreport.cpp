@@ -266,7 +266,7 @@ void frmReport::cmdShow_Click()
 
 void frmReport::runReport(const std::function<vx::db::Recordset(vx::db::Connection &)> &query)
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     try {
@@ -304,7 +304,7 @@ void frmReport::ShowBalances()
 
 void frmReport::cmdSMS_Click()
 {
-    const WindowLife::Running running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     if (m_life.isClosed())
         return;
     const int row = Grid1->activeRow();

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vx/database.h>
 
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 class QLineEdit;
 class QListWidget;
@@ -81,7 +81,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    WindowLife m_life{this};   // deleted once closed and no handler of it runs
+    vx::WindowLife m_life{this};   // deleted once closed and no handler of it runs
     void runReport(const std::function<vx::db::Recordset(vx::db::Connection &)> &query);
     PawnState &m_state;
 };

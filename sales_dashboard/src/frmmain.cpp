@@ -247,7 +247,7 @@ void frmMain::Form_Load()
 {
     if (isClosed())
         return;
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     DashboardIniPath = DashboardIniFile(state);
     LoadAllLocations();
     // The stored tab first: the window shows during the first refresh.
@@ -260,7 +260,7 @@ void frmMain::Form_Load()
 
 void frmMain::LoadAllLocations()
 {
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     ShowUpdating(state);
     MasterFolder = vx::ReadINI(state.PosConfigPath, QStringLiteral("POS_STATIONS"), QStringLiteral("Masterpath"), state.AppDir);
 
@@ -351,7 +351,7 @@ void frmMain::runReport(Report report)
 {
     if (isClosed())
         return;
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     switch (report) {
     case Report::Financial:
         ShowFinancial(state, *GridFin, *GridLocs);

@@ -12,7 +12,7 @@
 #include <vx/textbox.h>
 
 #include "stationfiles.h"
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 namespace vx {
 class Button;
@@ -163,7 +163,7 @@ private:
     enum class Report { None, Financial, Journal, Voids };
     void askForReport(Report report);
     void runReport(Report report);
-    WindowLife m_life{this, false};
+    vx::WindowLife m_life{this};
     QString m_tablesError;   // the open tables' copy failure said last
     int m_currentTab = 0;
     bool m_refreshing = false;

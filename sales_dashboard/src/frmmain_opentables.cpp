@@ -249,7 +249,7 @@ void frmMain::cmdView_Click()
 {
     if (isClosed())
         return;
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     ViewTabDetail();
 }
 
@@ -279,7 +279,7 @@ void frmMain::cmdDelete_Click()
 {
     if (isClosed())
         return;
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     vx::MessageService::msgBox(QStringLiteral("This will remove the table from the system. Are you sure?"),
                                vx::MsgButtons::YesNo, vx::MsgIcon::Exclamation, QStringLiteral("Table Remove"));
 }

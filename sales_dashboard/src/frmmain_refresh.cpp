@@ -36,7 +36,7 @@ void frmMain::LoadTheDetail()
 {
     if (m_refreshing || isClosed())
         return;   // a click or tick during the refresh's own event pass
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     collectOnce();
     if (isClosed() || m_pendingReport == Report::None)
         return;
@@ -97,7 +97,7 @@ void frmMain::refreshWithTimerOff()
 {
     if (m_refreshing || isClosed())
         return;
-    const WindowLife::Handler running(m_life);
+    const vx::WindowLife::Handler running(m_life);
     Timer1.stop();
     LoadTheDetail();
     if (!isClosed() && Timer1.interval() > 0)

@@ -112,7 +112,7 @@ bool frmFin::cmdExcel_Click()
 {
     if (m_exporting || m_life.isClosed())
         return false;
-    const WindowLife::Handler running(m_life);   // the window outlives this handler
+    const vx::WindowLife::Handler running(m_life);   // the window outlives this handler
     const QString path = exportPath();
     auto report = [](int number, const QString &description) {
         vx::MessageService::msgBox(

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 namespace vx {
 class Button;
@@ -66,7 +66,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    WindowLife m_life{this};
+    vx::WindowLife m_life{this, true};
     bool m_exporting = false;
 };
 

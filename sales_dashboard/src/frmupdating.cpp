@@ -52,7 +52,7 @@ frmUpdating &ShowUpdating(DashState &state)
         window = new frmUpdating();
         state.Updating = window;
     }
-    const WindowLife::Handler painting(window->life);   // not deleted while events are served
+    const vx::WindowLife::Handler painting(window->life);   // not deleted while events are served
     window->show();
     window->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

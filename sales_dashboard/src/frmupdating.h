@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "windowlife.h"
+#include <vx/windowlife.h>
 
 namespace dash {
 
@@ -21,7 +21,7 @@ public:
     // Closed (by the program or the window system): deleted once ShowUpdating no longer
     // serves events for it, and never shown again.
     bool isClosed() const { return life.isClosed(); }
-    WindowLife life{this};
+    vx::WindowLife life{this, true};
 
 protected:
     void closeEvent(QCloseEvent *event) override;

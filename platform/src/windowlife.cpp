@@ -1,46 +1,41 @@
-#include "windowlife.h"
+#include "vx/windowlife.h"
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QWidget>
+#include <utility>
 
-namespace pawn {
+namespace vx {
 
-WindowLife::~WindowLife()
+WindowLife::WindowLife(QWidget *window, bool deleteWhenClosed)
+    : m_window(window), m_open(std::make_unique<QObject>()), m_deleteWhenClosed(deleteWhenClosed)
 {
-    delete m_context;
 }
+
+WindowLife::~WindowLife() = default;
 
 void WindowLife::closed()
 {
     if (m_closed)
         return;
     m_closed = true;
-    delete m_context;
-    m_context = nullptr;
-    // Taken over from Qt: the sub-window's close asks the window first, so both flags are
-    // still to be acted on.
+    m_open.reset();
+    // A sub-window's close asks the window first, so both flags are still to be acted on.
     QList<QWidget *> owners{m_window};
     if (auto *sub = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
         owners.prepend(sub);
     for (QWidget *w : owners) {
         if (w->testAttribute(Qt::WA_DeleteOnClose)) {
             w->setAttribute(Qt::WA_DeleteOnClose, false);
-            m_deleteLater.append(w);
+            m_deleteOnClose.append(w);
         }
     }
     if (m_running == 0)
         release();
 }
 
-const QObject *WindowLife::closeContext()
-{
-    if (!m_context && !m_closed)
-        m_context = new QObject;
-    return m_context;
-}
-
-WindowLife::Running::~Running()
+WindowLife::Handler::~Handler()
 {
     if (--m_life.m_running == 0 && m_life.m_closed)
         m_life.release();
@@ -48,16 +43,18 @@ WindowLife::Running::~Running()
 
 void WindowLife::release()
 {
-    if (m_deleteLater.isEmpty())
+    if (m_deleteOnClose.isEmpty()) {
+        if (m_deleteWhenClosed)
+            m_window->deleteLater();
         return;
-    // At the next turn of whichever event loop runs (a deferred delete would wait for the
-    // loop it was asked in); the window holds this object, so it is looked at only while the
-    // window lives.
+    }
+    // A deferred delete would wait for the loop it was asked in. The window holds this
+    // object, so it is looked at only while the window lives.
     QTimer::singleShot(0, qApp, [this, window = QPointer<QWidget>(m_window)] {
         if (!window || m_running > 0)
             return;   // gone already, or a handler began meanwhile: its end releases again
-        // The outermost one; deleting a sub-window deletes the window in it.
-        const QList<QPointer<QWidget>> owners = std::exchange(m_deleteLater, {});
+        // Deleting a sub-window deletes the window in it.
+        const QList<QPointer<QWidget>> owners = std::exchange(m_deleteOnClose, {});
         for (const QPointer<QWidget> &w : owners) {
             if (w) {
                 delete w.data();
@@ -67,4 +64,4 @@ void WindowLife::release()
     });
 }
 
-} // namespace pawn
+} // namespace vx
