@@ -379,6 +379,25 @@ Status Status::fromErrno(int error)
 
 namespace {
 
+// Reads size bytes into data, at offset (at the file position when offset < 0), unless the
+// file ends first: the number read, or -1 with errno set.
+qsizetype readFully(int fd, char *data, qsizetype size, qint64 offset)
+{
+    qsizetype total = 0;
+    while (total < size) {
+        const ssize_t n = offset < 0 ? ::read(fd, data + total, size_t(size - total))
+                                     : ::pread(fd, data + total, size_t(size - total), off_t(offset + total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
 ReadResult readFrom(const QByteArray &path, qint64 limit, bool follow)
 {
     ReadResult result;
@@ -396,16 +415,15 @@ ReadResult readFrom(const QByteArray &path, qint64 limit, bool follow)
                 break;
             data.resize(qsizetype(std::min<qint64>(qint64(data.size()) * 2, limit + 1)));
         }
-        const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qsizetype wanted = data.size() - total;
+        const qsizetype n = readFully(fd, data.data() + total, wanted, -1);
         if (n < 0) {
             result.status = Status::fromErrno(errno);
             break;
         }
-        if (n == 0)
-            break;
         total += n;
+        if (n < wanted)
+            break;   // the end of the file
     }
     if (result.status.ok()) {
         if (total > limit) {
@@ -440,20 +458,10 @@ ReadResult readTail(const QString &path, qint64 size)
         return result;
     const qint64 from = std::max<qint64>(0, qint64(st.st_size) - size);
     QByteArray data(qsizetype(qint64(st.st_size) - from), Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < data.size()) {
-        const ssize_t n = ::pread(fd, data.data() + total, size_t(data.size() - total), off_t(from + total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.status = Status::fromErrno(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    if (result.status.ok()) {
+    const qsizetype total = readFully(fd, data.data(), data.size(), from);
+    if (total < 0) {
+        result.status = Status::fromErrno(errno);
+    } else {
         data.truncate(total);
         result.bytes = std::move(data);
     }
