@@ -27,34 +27,50 @@ int storedOrders(vx::db::Connection &db)
     }
 }
 
+// A kitchen folder with its database made, and orderwall started on it: the database's
+// path, empty when the station did not start.
+QString startStation(vx::test::ProgramFolder &folder, QProcess &station, const QProcessEnvironment &env)
+{
+    const QString dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
+    QDir().mkpath(folder.file(QStringLiteral("KDSOrders")));
+    QDir().mkpath(folder.file(QStringLiteral("KDSResult")));
+    station.setProcessEnvironment(env);
+    station.setStandardErrorFile(QProcess::nullDevice());
+    station.start(vx::test::executable(QStringLiteral("orderwall")), {});
+    if (!station.waitForStarted(10000))
+        return {};
+    QThread::msleep(1500);   // its window loads and its poll starts
+    return dbPath;
+}
+
+// Writes order file number f into KDSOrders.
+bool writeOrder(vx::test::ProgramFolder &folder, int f)
+{
+    QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
+    const QByteArray bytes =
+        (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 // range(0): files written.
 void BM_OrderwallEndToEnd(benchmark::State &s)
 {
     const int files = int(s.range(0));
     for (auto _ : s) {
         vx::test::ProgramFolder folder;
-        const QString dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
-        QDir().mkpath(folder.file(QStringLiteral("KDSOrders")));
-        QDir().mkpath(folder.file(QStringLiteral("KDSResult")));
         QProcess station;
-        station.setProcessEnvironment(folder.environment());
-        station.setStandardErrorFile(QProcess::nullDevice());
-        station.start(vx::test::executable(QStringLiteral("orderwall")), {});
-        if (!station.waitForStarted(10000)) {
+        const QString dbPath = startStation(folder, station, folder.environment());
+        if (dbPath.isEmpty()) {
             s.SkipWithError("orderwall did not start");
             return;
         }
-        QThread::msleep(1500);   // its window loads and its poll starts
 
         vx::db::Connection db;
         db.openFile(dbPath);
         QElapsedTimer clock;
         clock.start();
         for (int f = 1; f <= files; ++f) {
-            QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
-            const QByteArray bytes =
-                (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) {
+            if (!writeOrder(folder, f)) {
                 s.SkipWithError("an order file could not be written");
                 return;
             }
@@ -86,32 +102,23 @@ void BM_OrderwallTakeDelay(benchmark::State &s)
 {
     const bool fileEvents = s.range(0) != 0;
     vx::test::ProgramFolder folder;
-    const QString dbPath = folder.createDatabase(QStringLiteral("Posdata/KDS.mdb"), QStringLiteral("KDS"));
-    QDir().mkpath(folder.file(QStringLiteral("KDSOrders")));
-    QDir().mkpath(folder.file(QStringLiteral("KDSResult")));
     QProcess station;
-    station.setProcessEnvironment(fileEvents ? folder.environment() : vx::test::withoutFileEvents(folder.environment()));
-    station.setStandardErrorFile(QProcess::nullDevice());
-    station.start(vx::test::executable(QStringLiteral("orderwall")), {});
-    if (!station.waitForStarted(10000)) {
+    const QString dbPath = startStation(
+        folder, station, fileEvents ? folder.environment() : vx::test::withoutFileEvents(folder.environment()));
+    if (dbPath.isEmpty()) {
         s.SkipWithError("orderwall did not start");
         return;
     }
-    QThread::msleep(1500);   // its window loads and its poll starts
 
     vx::db::Connection db;
     db.openFile(dbPath);
     int f = 0;
     for (auto _ : s) {
         ++f;
-        QFile out(folder.file(QStringLiteral("KDSOrders/%1.txt").arg(f, 5, 10, QLatin1Char('0'))));
-        const QByteArray bytes =
-            (kitchenbench::orderFileLines(f).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) {
+        if (!writeOrder(folder, f)) {
             s.SkipWithError("an order file could not be written");
             break;
         }
-        out.close();
         QElapsedTimer clock;
         clock.start();
         while (storedOrders(db) != f && clock.elapsed() < 60000)
